@@ -1,0 +1,98 @@
+// The keyed-table engine: the table store the billing program was written against,
+// here kept in one SQLite database per data directory. Every operation returns a
+// status, 0 for success and a small positive number on failure; handles are small
+// numbers handed out by the open operations.
+//
+// A table path names a table in the database of its directory: "TK_SCCUS" is the table
+// TK_SCCUS of the database in the current directory, "/books/TK_SCCUS" that of /books.
+// Field 1 of every table is its unique key, ordered as bytes; record numbers are 1-based
+// positions in key order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Status codes. Only "nonzero means failure" is promised to callers.
+enum EngineStatus : int16_t {
+    ENGINE_OK = 0,
+    ENGINE_NOT_READY = 1,        // engine_init not called, or already stopped
+    ENGINE_NO_SUCH_TABLE = 2,    // database or table missing
+    ENGINE_BAD_HANDLE = 3,
+    ENGINE_TOO_MANY_OPEN = 4,
+    ENGINE_BAD_FIELD = 5,        // field number out of range or of another type
+    ENGINE_NOT_FOUND = 6,        // search found no record
+    ENGINE_NO_RECORD = 7,        // no current record (empty table, bad position)
+    ENGINE_END_OF_TABLE = 8,     // next past the last record, first on an empty table
+    ENGINE_DUPLICATE_KEY = 9,
+    ENGINE_IO_ERROR = 10,        // SQLite reported an error
+    ENGINE_BUSY = 11,            // another process holds the database too long
+    ENGINE_BAD_DATE = 12,
+    ENGINE_EXISTS = 13,          // creating something that is already there
+};
+
+int16_t engine_set_defaults(int buffer_size, int max_tables, int max_record_buffers,
+                            int max_locks, int max_files, const char* sort_order);
+int16_t engine_init();
+int16_t engine_exit();
+
+// Opens an existing table; index 0 is the key order; with write_through set every
+// change is committed and on disk when the call that made it returns.
+int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through);
+int16_t engine_close_table(int16_t table);
+int16_t engine_open_record_buffer(int16_t table, int16_t* record);
+int16_t engine_close_record_buffer(int16_t record);
+
+int16_t engine_empty_record(int16_t record);
+int16_t engine_put_alpha(int16_t record, int field, const char* value);
+int16_t engine_put_short(int16_t record, int field, int16_t value);
+int16_t engine_put_long(int16_t record, int field, int32_t value);
+int16_t engine_put_number(int16_t record, int field, double value);
+int16_t engine_put_date(int16_t record, int field, int32_t value);
+// Copies at most size - 1 characters and terminates; a blank field gives "".
+int16_t engine_get_alpha(int16_t record, int field, int size, char* destination);
+int16_t engine_get_short(int16_t record, int field, int16_t* destination);
+int16_t engine_get_long(int16_t record, int field, int32_t* destination);
+int16_t engine_get_number(int16_t record, int field, double* destination);
+int16_t engine_get_date(int16_t record, int field, int32_t* destination);
+
+// Mode 0 with one key field: the record whose field 1 equals field 1 of the buffer
+// becomes current. When there is none the status is nonzero and nothing moves.
+int16_t engine_search_key(int16_t table, int16_t record, int key_fields, int mode);
+int16_t engine_get_record(int16_t table, int16_t record);
+int16_t engine_first_record(int16_t table);
+int16_t engine_next_record(int16_t table);
+int16_t engine_goto_record(int16_t table, int32_t number);
+int16_t engine_current_record_number(int16_t table, int32_t* number);
+int16_t engine_record_count(int16_t table, int32_t* count);
+// Insert makes the new record current. Delete makes the record that followed current
+// (the new last record when the last one went).
+int16_t engine_insert_record(int16_t table, int16_t record);
+int16_t engine_update_record(int16_t table, int16_t record);
+int16_t engine_delete_record(int16_t table);
+
+// Day numbers: day 1 is 1 January of year 1 of the Gregorian calendar. A year of 0 to 99
+// means 1900 plus the year. Encoding an invalid date fails and stores nothing.
+int16_t engine_encode_date(int month, int day, int year, int32_t* date);
+int16_t engine_decode_date(int32_t date, int* month, int* day, int* year);
+
+// Making a data directory's tables; used by the setup tool and tests, never by the
+// program itself.
+enum class FieldType { alpha, short_int, long_int, number, date };
+struct FieldDef {
+    const char* name;
+    FieldType type;
+    int width;  // characters of an alpha field; 0 for the others
+};
+// True when the directory's database file exists.
+bool engine_database_exists(const std::string& directory);
+std::string engine_database_path(const std::string& directory);
+// Creates a table with these fields, field 1 its key; ENGINE_EXISTS when it is there.
+int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields);
+// Groups every write that follows, on every open database, into one transaction until
+// engine_end_batch (the setup tool writes large books this way). Outside a batch each
+// write is its own committed transaction.
+int16_t engine_begin_batch();
+int16_t engine_end_batch(bool commit);
+// Runs the engine's own checks on the database of a directory (PRAGMA integrity_check).
+bool engine_check_integrity(const std::string& directory);
