@@ -1,0 +1,133 @@
+// The six tables of the books, their record layouts and the one instance of each record
+// type through which every screen reads and writes its table.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine.h"
+
+constexpr int SLOT_SERVICE = 0;
+constexpr int SLOT_CUSTOMER = 1;
+constexpr int SLOT_BILL_HEADER = 2;
+constexpr int SLOT_BILL_LINE = 3;
+constexpr int SLOT_RECEIPT = 4;
+constexpr int SLOT_COMPANY = 5;
+constexpr int TABLE_COUNT = 6;
+
+extern const char SERVICE_TABLE[10];
+extern const char CUSTOMER_TABLE[10];
+extern const char BILL_HEADER_TABLE[10];
+extern const char BILL_LINE_TABLE[10];
+extern const char RECEIPT_TABLE[10];
+extern const char COMPANY_TABLE[10];
+extern const char COMPANY_CODE[6];
+
+// The company's data directory, prefixed to the five company tables; nothing fills it,
+// so the tables are opened by bare name in the current directory.
+extern char data_directory[81];
+
+constexpr int16_t RECEIPT_PAYMENT = 0;
+constexpr int16_t RECEIPT_ALLOCATION = 1;
+constexpr int16_t RECEIPT_DISCOUNT = 2;
+
+struct CompanyRec {
+    char code[6];
+    char name[36];
+    char address[36];
+    char city[26];
+    char state[3];
+    char zip[11];
+    char message1[41];
+    char message2[41];
+    char message3[41];
+    char message4[41];
+    int32_t next_bill_number;
+    int16_t forms_type;
+    char data_path[65];
+};
+
+struct CustomerRec {
+    char number[6];
+    char name[36];
+    char address[36];
+    char city[26];
+    char state[3];
+    char zip[11];
+    char phone[15];
+    double tax_rate;
+    char repeat_service_code[4];
+    double repeat_quantity;
+    double repeat_amount;
+};
+
+struct ServiceRec {
+    char code[4];
+    char description[31];
+    int16_t taxable;  // 'Y' or 'N'
+    char unit[4];
+    double price;
+    double cost;
+};
+
+struct BillHeaderRec {
+    char bill_number[6];
+    char customer_number[5];
+    char ship_name[36];
+    char ship_address[36];
+    char ship_city[26];
+    char ship_state[3];
+    char ship_zip[11];
+    double tax_rate;
+    char po_number[11];
+    int32_t bill_date;
+    int16_t printed;
+    double bill_amount;
+    double tax_amount;
+    double balance_due;
+};
+
+struct BillLineRec {
+    char line_key[9];
+    char service_code[4];
+    double quantity;
+    char description[31];
+    char unit[4];
+    double price;
+    double tax;
+    double extension;
+};
+
+struct ReceiptRec {
+    char receipt_key[9];
+    int16_t kind;
+    int32_t receipt_date;
+    double amount;
+    int32_t reserved;
+    int32_t other_bill;
+};
+
+extern CompanyRec company_rec;
+extern CustomerRec customer_rec;
+extern ServiceRec service_rec;
+extern BillHeaderRec bill_header_rec;
+extern BillLineRec bill_line_rec;
+extern ReceiptRec receipt_rec;
+
+// Each pair moves every field between the slot's record buffer and the instance.
+void get_service();
+void put_service();
+void get_customer();
+void put_customer();
+void get_bill_header();
+void put_bill_header();
+void get_bill_line();
+void put_bill_line();
+void get_receipt();
+void put_receipt();
+void get_company();
+void put_company();
+
+// The name and the fields of the table bound to a slot, for making a data directory.
+const char* table_name(int slot);
+const std::vector<FieldDef>& table_fields(int slot);

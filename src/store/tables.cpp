@@ -1,0 +1,93 @@
+#include "store/tables.h"
+
+#include <cstdio>
+
+#include "platform/engine.h"
+#include "store/records.h"
+#include "ui/messages.h"
+
+int16_t table_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
+int16_t record_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
+int16_t last_table_status = 0;
+bool first_pending = false;
+
+namespace {
+
+// Records the status; a failure to open or close a table ends the program.
+void check_file_status(int16_t status) {
+    last_table_status = status;
+    if (status != 0) fatal_file_error(1, status);
+}
+
+}  // namespace
+
+int db_start() {
+    last_table_status = engine_set_defaults(0, 6, 0, 0, 0, nullptr);
+    if (last_table_status != 0) return 0;
+    last_table_status = engine_init();
+    if (last_table_status != 0) return 0;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) table_handles[slot] = record_handles[slot] = -1;
+    return 1;
+}
+
+void db_stop() { engine_exit(); }
+
+void open_table(const char* name, int slot, int index) {
+    char path[89];
+    std::snprintf(path, sizeof path, "%s%s", slot == SLOT_COMPANY ? "" : data_directory, name);
+    check_file_status(engine_open_table(path, &table_handles[slot], index, 1));
+    check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]));
+}
+
+void close_table(int slot) {
+    if (table_handles[slot] == -1) return;
+    check_file_status(engine_close_record_buffer(record_handles[slot]));
+    check_file_status(engine_close_table(table_handles[slot]));
+    table_handles[slot] = record_handles[slot] = -1;
+}
+
+void close_all_tables() {
+    for (int slot = 0; slot < SLOT_COUNT; ++slot)
+        if (table_handles[slot] != -1) close_table(slot);
+}
+
+// On a miss the record buffer keeps the key in field 1 and blanks elsewhere, so the
+// table's get operation still gives the key and empty values.
+int find_key(int slot, const char* key) {
+    engine_empty_record(record_handles[slot]);
+    engine_put_alpha(record_handles[slot], 1, key);
+    last_table_status = engine_search_key(table_handles[slot], record_handles[slot], 1, 0);
+    if (last_table_status != 0) return last_table_status;
+    return engine_get_record(table_handles[slot], record_handles[slot]);
+}
+
+int next_record(int slot) {
+    if (first_pending) {
+        last_table_status = engine_first_record(table_handles[slot]);
+        first_pending = false;
+    } else {
+        last_table_status = engine_next_record(table_handles[slot]);
+    }
+    if (last_table_status != 0) return last_table_status;
+    return engine_get_record(table_handles[slot], record_handles[slot]);
+}
+
+int goto_record(int slot, int32_t number) {
+    engine_goto_record(table_handles[slot], number);
+    return engine_get_record(table_handles[slot], record_handles[slot]);
+}
+
+int32_t current_record_number(int slot) {
+    int32_t number = -1;
+    if (engine_current_record_number(table_handles[slot], &number) != 0) return -1;
+    return number;
+}
+
+int insert_record(int slot) {
+    last_table_status = engine_insert_record(table_handles[slot], record_handles[slot]);
+    return last_table_status;
+}
+
+int update_record(int slot) { return engine_update_record(table_handles[slot], record_handles[slot]); }
+
+int delete_record(int slot) { return engine_delete_record(table_handles[slot]); }

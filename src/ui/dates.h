@@ -1,0 +1,15 @@
+// Dates as the operator types and reads them (MM/DD/YY) and as the tables keep them
+// (engine day numbers, 0 for no date); amounts rounded to cents.
+#pragma once
+
+#include <cstdint>
+
+// 1 and the date stored when the text is a valid date; 0 and nothing changed otherwise.
+int parse_date(const char* text, int32_t* date);
+// "%02d/%02d/%02d", a year above 100 shown less 1900, the date 0 as "". The text lives in
+// a static buffer that the next call overwrites; it is also copied to destination if given
+// (at least 12 bytes: the longest text is "12/31/8099").
+const char* format_date(char* destination, int32_t date);
+// 1 when a valid date was entered and stored, 27 on Escape (the date is then unchanged).
+int edit_date_at(int row, int col, int32_t* date);
+void round_to_cents(double* amount);

@@ -1,0 +1,130 @@
+#include "ui/messages.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/config.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "store/tables.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+const char* const error_messages[ERROR_MESSAGE_COUNT] = {
+    "",
+    "      FILE SYSTEM ERROR- Application Aborted",
+    " ERROR ATTEMPTING TO BUILD NEW COMPANY FILES - CHECK DISK SPACE",
+    " ERROR ATTEMPTING TO ACCESS/BUILD DIRECTORY SPECIFIED",
+    "ERROR",
+    " CREDIT BILLS CANNOT ACCEPT RECEIPTS - USE CREDIT BILL ALLOCATION",
+    " ALLOCATION AMOUNT CANNOT EXCEED BILL'S BALANCE",
+    " VALUE CANNOT BE ZERO (0)",
+    " USER SERVICE CODES MUST BE BETWEEN 100 AND 999",
+    " SERVICE CODE NOT FOUND",
+    " INVALID DATE - Must be MM/DD/YY -or- MMDDYY",
+    " VALUE EXCEEDS MAXIMUM (9999.99)",
+    "       BILL NOT FOUND",
+    " RECEIPTS HAVE EXCEEDED MAXIMUM ALLOWED PER BILL",
+    " ERROR Writing COMPANY Record",
+    " ERROR Updating COMPANY Record",
+    " ERROR Writing BILL HEADER Record",
+    " ERROR Updating BILL HEADER Record",
+    " ERROR Writing RECEIPT Record",
+    " ERROR Writing SERVICE record",
+    " ERROR Updating SERVICE record",
+    " ERROR Writing BILL LINE Record",
+    " ERROR Updating BILL LINE Record",
+    "COMPANY FILES ALREADY EXIST - CREATE ABORTED",
+    " NOT THE SAME CUSTOMER - YOU MUST ALLOCATE TO SAME CUSTOMER",
+    " NO AMOUNT TO ALLOCATE TO - MUST HAVE A BALANCE TO ALLOCATE TO",
+    " EDIT OF BILL NOT ALLOWED - PAYMENTS HAVE BEEN APPLIED",
+    " BILL NUMBER OUT OF RANGE - MUST BE 1 - 99999",
+    " LINES HAVE EXCEEDED MAXIMUM ALLOWED PER BILL",
+    " UNABLE TO CREATE NEW FILE",
+    " COMPANY NOT FOUND -or- INVALID COMPANY CODE",
+    " FIELD CANNOT BE BLANK - ENTER A VALUE FOR THIS FIELD",
+    " THIS BILL DOES NOT HAVE A CREDIT BALANCE",
+    " CUSTOMER NOT FOUND",
+    " YOU MAY NOT DELETE THE CURRENTLY ACTIVE COMPANY",
+    " RECEIPT NOT FOUND - NO SUCH RECEIPT FOR THIS BILL",
+    " SORT SPACE NOT AVAILABLE",
+    " SORT EXCEEDED SORT SPACE AVAILABLE",
+    " NO RECORDS FITTING REPORT CRITERIA",
+    " MERGE ERROR",
+    " PRINTER OFFLINE / BUSY / OUT OF PAPER",
+    "UNABLE TO LOCK RECORD",
+    "Unabe to Open Report Output to a File",
+    " ERROR Updating RECEIPT Record",
+    "$$ INTERNAL ERROR - PLEASE CALL VELBROOK SUPPORT AT 1-800-555-0143 $$",
+    " ** NOT IMPLEMENTED **",
+    " Error Writing CUSTOMER Record",
+    "",
+};
+
+bool error_log_enabled = false;
+
+namespace {
+
+void log_error(int n) {
+    char line[300];
+    std::snprintf(line, sizeof line, "ERROR:%d / %d %s %s\n", n, int(last_table_status), error_messages[n],
+                  clock_local_text().c_str());
+    append_error_log("error.log", line);
+}
+
+void wait_for_enter_or_escape() {
+    for (;;) {
+        int key = get_key();
+        if (key == 27 || key == 13) return;
+    }
+}
+
+[[noreturn]] void end_after_fatal(const char* first_line) {
+    shutdown_screen();
+    console_finish();
+    console_clear_output();
+    std::fputs(first_line, stdout);
+    end_program(0);
+}
+
+}  // namespace
+
+void show_error(int n) {
+    if (n < 0 || n >= ERROR_MESSAGE_COUNT) n = 44;  // callers pass constants; never index past the table
+    int remembered = current_window;
+    char title[100];
+    std::snprintf(title, sizeof title,
+                  " ERROR MESSAGE  -  $$$ ERROR %d / %d $$$      Press <ESC> to Continue ", n,
+                  int(last_table_status));
+    int w = open_window(21, 22, 3, 77, scheme.C_ERRTEXT, scheme.C_ERRORS, 1, 1);
+    frame_window(w, 2, title, scheme.C_ERRTEXT, scheme.C_ERRORS);
+    beep();
+    put_text_at(2, 2, error_messages[n]);
+    if (error_log_enabled) log_error(n);
+    wait_for_enter_or_escape();
+    close_window(w);
+    select_window(remembered);
+}
+
+void fatal_error(int n) {
+    show_error(n);
+    char lines[200];
+    std::snprintf(lines, sizeof lines, "FATAL ERROR - %d - PROGRAM TERMINATED\nError = %s\n\n", n,
+                  error_messages[n < 0 || n >= ERROR_MESSAGE_COUNT ? 44 : n]);
+    end_after_fatal(lines);
+}
+
+void fatal_file_error(int n, int status) {
+    show_error(n);
+    char line[80];
+    std::snprintf(line, sizeof line, "FATAL ERROR - File Manager # %d\n", status);
+    end_after_fatal(line);
+}
+
+void append_error_log(const char* file_name, const char* line) {
+    std::FILE* file = std::fopen(file_name, "a");
+    if (!file) return;
+    std::fputs(line, file);
+    std::fclose(file);
+}

@@ -1,0 +1,83 @@
+#include "screen_fixture.h"
+
+#include "app/config.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/script_console.h"
+#include "store/tables.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+namespace {
+
+[[noreturn]] void throw_program_end(int status) { throw ProgramEnded{status}; }
+
+unsigned char pattern_char(int row, int col) { return static_cast<unsigned char>('A' + (row * 7 + col) % 26); }
+unsigned char pattern_attr(int row, int col) { return static_cast<unsigned char>((row * 13 + col * 5) % 255 + 1); }
+
+}  // namespace
+
+void ScreenTest::SetUp() {
+    set_program_end_hook(throw_program_end);
+    clock_fix(ClockReading{1993, 1, 7, 10, 15, 0, 4});
+    keys("");
+    scheme = DEFAULT_COLOURS;
+    video_mode = init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
+    for (bool& enabled : function_key_enabled) enabled = false;
+    function_key_enabled[0] = true;
+    edit_upper_case = false;
+    f1_hint_active = false;
+    error_log_enabled = false;
+    last_table_status = 0;
+    first_pending = false;
+    std::fill(std::begin(display_memory), std::end(display_memory), 0);
+}
+
+void ScreenTest::TearDown() {
+    init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
+    console_use(nullptr);
+    if (dump_stream_) std::fclose(dump_stream_);
+    std::free(dump_buffer_);
+    dump_stream_ = nullptr;
+    dump_buffer_ = nullptr;
+    clock_release();
+    set_program_end_hook(nullptr);
+}
+
+void ScreenTest::keys(const std::string& script) {
+    if (!dump_stream_) dump_stream_ = open_memstream(&dump_buffer_, &dump_size_);
+    script_console_start(script, dump_stream_);
+}
+
+std::string ScreenTest::dumps() {
+    std::fflush(dump_stream_);
+    return std::string(dump_buffer_ ? dump_buffer_ : "", dump_size_);
+}
+
+std::string ScreenTest::text_at(int row, int col, int length) { return screen_row(row).substr(size_t(col - 1), size_t(length)); }
+
+std::string ScreenTest::row_text(int row) { return screen_row(row); }
+
+int ScreenTest::attr_at(int row, int col) { return cell_attr(row, col); }
+
+int ScreenTest::bells() { return script_bell_count(); }
+
+int ScreenTest::keys_left() { return script_keys_left(); }
+
+void ScreenTest::fill_pattern() {
+    for (int row = 1; row <= CONSOLE_ROWS; ++row)
+        for (int col = 1; col <= CONSOLE_COLS; ++col) {
+            display_memory[cell_offset(row, col)] = pattern_char(row, col);
+            display_memory[cell_offset(row, col) + 1] = pattern_attr(row, col);
+        }
+}
+
+bool ScreenTest::screen_is_pattern() {
+    for (int row = 1; row <= CONSOLE_ROWS; ++row)
+        for (int col = 1; col <= CONSOLE_COLS; ++col)
+            if (cell_char(row, col) != pattern_char(row, col) || cell_attr(row, col) != pattern_attr(row, col))
+                return false;
+    return true;
+}

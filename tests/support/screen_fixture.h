@@ -1,0 +1,47 @@
+// In-process runs of screens with a key script: the display memory, the bells and the
+// program's end can be looked at afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/program_end.h"
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts a script console with these keys (script notation of the script console).
+    void keys(const std::string& script);
+    // Text of a screen row from a column, as code page 437 bytes.
+    static std::string text_at(int row, int col, int length);
+    static std::string row_text(int row);
+    static int attr_at(int row, int col);
+    static int bells();
+    static int keys_left();
+    // The screen dumps that {Dump} in the script wrote so far.
+    std::string dumps();
+    // Fills the whole screen with a pattern of characters and attributes that no window
+    // draws, so that a restore can be checked cell by cell.
+    static void fill_pattern();
+    static bool screen_is_pattern();
+
+private:
+    char* dump_buffer_ = nullptr;
+    size_t dump_size_ = 0;
+    std::FILE* dump_stream_ = nullptr;
+};
+
+// Runs f and returns the status the program ended with, or -1 when it did not end.
+template <typename F>
+int ended_with(F&& f) {
+    try {
+        f();
+    } catch (const ProgramEnded& end) {
+        return end.status;
+    }
+    return -1;
+}
