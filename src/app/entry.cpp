@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "app/main.h"
+#include "platform/console.h"
+
+int main() {
+    console_start();
+    billing_program();
+}

@@ -56,6 +56,25 @@ std::string ScreenTest::dumps() {
     return std::string(dump_buffer_ ? dump_buffer_ : "", dump_size_);
 }
 
+std::vector<std::string> ScreenTest::dump_lines() {
+    std::vector<std::string> lines;
+    std::string all = dumps();
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        lines.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string ScreenTest::dumped_attr(const std::vector<std::string>& lines, size_t first, int row, int col) {
+    size_t line = first + size_t(row - 1);
+    if (line >= lines.size()) return "";
+    return lines[line].substr(size_t(col - 1) * 2, 2);
+}
+
 std::string ScreenTest::text_at(int row, int col, int length) { return screen_row(row).substr(size_t(col - 1), size_t(length)); }
 
 std::string ScreenTest::row_text(int row) { return screen_row(row); }

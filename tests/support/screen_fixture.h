@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/program_end.h"
 
@@ -24,6 +25,11 @@ protected:
     static int keys_left();
     // The screen dumps that {Dump} in the script wrote so far.
     std::string dumps();
+    // The same, split into lines: a {Dump} gives 25 lines of text, a {DumpAttr} 25 lines
+    // of 80 two-digit hexadecimal attributes.
+    std::vector<std::string> dump_lines();
+    // The attribute of a cell in the attribute dump that starts at line first.
+    static std::string dumped_attr(const std::vector<std::string>& lines, size_t first, int row, int col);
     // Fills the whole screen with a pattern of characters and attributes that no window
     // draws, so that a restore can be checked cell by cell.
     static void fill_pattern();

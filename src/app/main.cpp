@@ -1,0 +1,130 @@
+#include "app/main.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/config.h"
+#include "app/menus.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/dates.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+int16_t today_year;
+int16_t today_month;
+int16_t today_day;
+char today_text[9];
+int32_t today_date;
+char current_company_code[6];
+int32_t next_bill_counter;
+
+const char PRODUCT_SUBTITLE[] = "Billing & Receivables System";
+const char MAKER_NOTICE[] = "Copyright (C) 1993 - Velbrook Software Inc.";
+
+namespace {
+
+void take_todays_date() {
+    int year, month, day;
+    clock_today(&year, &month, &day);
+    today_year = int16_t(year - (year / 100) * 100);
+    today_month = int16_t(month);
+    today_day = int16_t(day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%2d", today_month, today_day, today_year);
+    std::snprintf(today_text, sizeof today_text, "%.8s", text);
+}
+
+void set_up_colours() {
+    video_mode = init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
+    read_configuration();
+    function_key_enabled[0] = true;
+    if (video_mode == 7) {
+        set_colour(7, 0);
+        scheme = MONOCHROME_COLOURS;
+    }
+    scheme.C_ATTNTXT = int16_t(scheme.C_ATTNTXT + 128);
+    clear_window();
+}
+
+void show_title_screen() {
+    put_text_at(3, 33, "T A L L Y O N");
+    put_text_at(5, 25, PRODUCT_SUBTITLE);
+    put_text_at(7, 18, MAKER_NOTICE);
+}
+
+// A missing company record reads back as its key and empty fields: no company is loaded.
+void load_company() {
+    std::memset(&company_rec, 0, sizeof company_rec);
+    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
+    std::strcpy(company_rec.code, COMPANY_CODE);
+    find_key(SLOT_COMPANY, company_rec.code);
+    get_company();
+    std::strcpy(current_company_code, company_rec.code);
+}
+
+void start_up() {
+    take_todays_date();
+    set_up_colours();
+    if (!db_start()) fatal_error(1);
+    parse_date(today_text, &today_date);
+    show_title_screen();
+    load_company();
+    put_text_at(24, 31, "Press Any Key ...");
+    read_key();
+    clear_window();
+    close_table(SLOT_COMPANY);
+}
+
+bool company_loaded() { return company_rec.name[0] != '\0'; }
+
+void draw_desktop(bool loaded) {
+    select_window(0);
+    clear_at(1, 1, 0);
+    put_text_at(1, 2, company_rec.name);
+    next_bill_counter = company_rec.next_bill_number;
+    if (!loaded) {
+        set_colour(scheme.C_ATTNTXT, scheme.C_DSKTOP);
+        put_text_at(1, 2, "## NO COMPANY SELECTED ##");
+    }
+    set_colour(scheme.C_DSKTEXT, scheme.C_DSKTOP);
+    put_text_at(1, 65, "Today: ");
+    put_text(today_text);
+    goto_rc(25, 2);
+    put_char(251);
+    put_text("Velbrook's TALLYON System");
+    put_text_at(25, 60, "Ver. S1.0 - 01/07/93");
+}
+
+}  // namespace
+
+void billing_program() {
+    start_up();
+    for (;;) {
+        bool loaded = company_loaded();
+        draw_desktop(loaded);
+        if (loaded)
+            billing_main_menu();
+        else
+            select_company();
+        if (!company_loaded()) exit_to_dos();
+    }
+}
+
+void select_company() { show_error(45); }
+
+void exit_to_dos() {
+    shutdown_screen();
+    console_finish();
+    console_clear_output();
+    std::printf("\n%54s\n", "Thank You for using TALLYON");
+    std::printf("%60s\n", (std::string("Velbrook's ") + PRODUCT_SUBTITLE).c_str());
+    std::fflush(stdout);
+    db_stop();
+    end_program(0);
+}

@@ -1,0 +1,32 @@
+// Menu items whose screens are not built yet answer with " ** NOT IMPLEMENTED **".
+#include "app/actions.h"
+#include "ui/messages.h"
+
+namespace {
+void not_implemented() { show_error(45); }
+}  // namespace
+
+void bill_entry() { not_implemented(); }
+void receipts() { not_implemented(); }
+void receipt_editing() { not_implemented(); }
+void credit_bill_application() { not_implemented(); }
+void repeat_billing() { not_implemented(); }
+void customer_maintenance() { not_implemented(); }
+void service_maintenance() { not_implemented(); }
+void company_maintenance() { not_implemented(); }
+void invoice_printing() { not_implemented(); }
+void statements() { not_implemented(); }
+void aging_report() { not_implemented(); }
+void period_billing_report() { not_implemented(); }
+void customer_list_report() { not_implemented(); }
+void services_list_report() { not_implemented(); }
+void customer_review() { not_implemented(); }
+void income_distribution_report() { not_implemented(); }
+void receipt_activity_report() { not_implemented(); }
+void credit_allocation_report() { not_implemented(); }
+void tax_billed_report() { not_implemented(); }
+void company_list_report() { not_implemented(); }
+void system_status() { not_implemented(); }
+void bill_purge() { not_implemented(); }
+void mark_bills_printed() { not_implemented(); }
+void clear_bill_totals() { not_implemented(); }

@@ -1,0 +1,155 @@
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "books_fixture.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+
+namespace {
+
+class PickList : public BooksTest {
+protected:
+    void with_customers(int n) {
+        for (int i = 1; i <= n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "Cust %02d", i);
+            add_customer(i, name);
+        }
+        open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+    }
+
+    // What each {Dump} showed: the customer numbers listed and the position text.
+    struct Shown {
+        std::vector<int> listed;
+        std::string position;
+    };
+    std::vector<Shown> pages() {
+        std::vector<Shown> all;
+        auto lines = dump_lines();
+        static const std::regex name(R"(Cust (\d\d))"), position(R"((\d+ of \d+))");
+        for (size_t first = 0; first + 25 <= lines.size(); first += 25) {
+            Shown shown;
+            for (int row = 3; row <= 22; ++row) {
+                std::smatch m;
+                if (std::regex_search(lines[first + size_t(row - 1)], m, name)) shown.listed.push_back(std::stoi(m[1]));
+            }
+            std::smatch m;
+            if (std::regex_search(lines[first + 22], m, position)) shown.position = m[1];
+            all.push_back(shown);
+        }
+        return all;
+    }
+    static std::vector<int> range(int from, int to) {
+        std::vector<int> v;
+        for (int i = from; i <= to; ++i) v.push_back(i);
+        return v;
+    }
+};
+
+TEST_F(PickList, TwentyFiveRecords) {
+    with_customers(25);
+    keys("{Dump}{PgDn}{Dump}{PgDn}{Dump}{PgUp}{Dump}{Esc}");
+    customer_list();
+    auto shown = pages();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].listed, range(1, 20));
+    EXPECT_EQ(shown[0].position, "21 of 25");
+    EXPECT_EQ(shown[1].listed, range(21, 25));
+    EXPECT_EQ(shown[1].position, "25 of 25");
+    EXPECT_EQ(shown[2].listed, range(25, 25));
+    EXPECT_EQ(shown[3].listed, range(1, 20));
+    EXPECT_STREQ(picked_key, "");
+}
+
+TEST_F(PickList, FortyAndFortyFiveRecordsPageBack) {
+    with_customers(45);
+    keys("{PgDn}{PgDn}{Dump}{PgUp}{Dump}{Esc}");
+    customer_list();
+    auto shown = pages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].listed, range(41, 45));
+    EXPECT_EQ(shown[0].position, "45 of 45");
+    EXPECT_EQ(shown[1].listed, range(5, 24));
+}
+
+TEST_F(PickList, ExactlyFortyRecords) {
+    with_customers(40);
+    keys("{PgDn}{Dump}{PgUp}{Dump}{Esc}");
+    customer_list();
+    auto shown = pages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].listed, range(21, 40));
+    EXPECT_EQ(shown[0].position, "40 of 40");
+    EXPECT_EQ(shown[1].listed, range(1, 20));
+}
+
+TEST_F(PickList, BarWrapsAndEnterPicksTheKey) {
+    with_customers(25);
+    const struct {
+        const char* script;
+        const char* key;
+    } cases[] = {
+        {"{Enter}", "   1"},
+        {"{Up}{Enter}", "  20"},             // full page: Up on row 1 goes to row 20
+        {"{Up}{Down}{Enter}", "   1"},       // Down on row 20 goes to row 1
+        {"{PgDn}{Up}{Enter}", "  25"},       // short page: the last row shown
+        {"{PgDn}{Up}{Down}{Enter}", "  21"},
+        {"{Down}{Down}x5{Enter}", "   3"},   // letters and digits do not search
+        {"{Down}{Esc}", ""},
+    };
+    for (const auto& c : cases) {
+        keys(c.script);
+        customer_list();
+        EXPECT_STREQ(picked_key, c.key) << c.script;
+        EXPECT_EQ(keys_left(), 0) << c.script;
+    }
+}
+
+TEST_F(PickList, BarCoversFortyOneCells) {
+    with_customers(3);
+    keys("{Down}{DumpAttr}{Esc}");
+    customer_list();
+    auto lines = dump_lines();
+    EXPECT_EQ(dumped_attr(lines, 0, 4, 35), "75");  // pick-list background as the bar's text
+    EXPECT_EQ(dumped_attr(lines, 0, 4, 75), "75");
+    EXPECT_EQ(dumped_attr(lines, 0, 4, 76), "57");
+    EXPECT_EQ(dumped_attr(lines, 0, 3, 35), "57");
+}
+
+TEST_F(PickList, EmptyTableSaysSoAndWaitsForAKey) {
+    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    fill_pattern();
+    keys("{Dump}x");
+    services_list();
+    EXPECT_STREQ(picked_key, "");
+    EXPECT_NE(dumps().find("* NO RECORDS *"), std::string::npos);
+    EXPECT_TRUE(screen_is_pattern());
+    EXPECT_EQ(keys_left(), 0);
+}
+
+TEST_F(PickList, TitleIsCutToTwentyFiveCharacters) {
+    add_customer(1, "One");
+    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+    keys("{Dump}{Esc}");
+    pick_list(table_handles[SLOT_CUSTOMER], record_handles[SLOT_CUSTOMER], 1, 2,
+              "A VERY LONG TITLE OF A LIST THAT GOES ON");
+    auto lines = dump_lines();
+    EXPECT_NE(lines[1].find("A VERY LONG TITLE OF A LI  (PgUp PgDn \u2191\u2193)"), std::string::npos);
+}
+
+TEST_F(PickList, InvoiceListShowsTheShipToName) {
+    insert(SLOT_BILL_HEADER, [] {
+        std::snprintf(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, "%5ld", 101L);
+        std::snprintf(bill_header_rec.ship_name, sizeof bill_header_rec.ship_name, "Ship To Name");
+    });
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    keys("{Dump}{Enter}");
+    invoice_list();
+    EXPECT_STREQ(picked_key, "  101");
+    EXPECT_NE(dump_lines()[2].find("   101  Ship To Name"), std::string::npos);
+}
+
+}  // namespace

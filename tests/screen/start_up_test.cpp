@@ -1,0 +1,145 @@
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/main.h"
+#include "books_fixture.h"
+#include "platform/engine.h"
+#include "store/records.h"
+#include "ui/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartUp : public BooksTest {
+protected:
+    // Runs the whole program on the key script; returns its exit status and keeps what
+    // it printed on standard output.
+    int run_program(const std::string& script) {
+        keys(script);
+        testing::internal::CaptureStdout();
+        int status = ended_with([] { billing_program(); });
+        printed_ = testing::internal::GetCapturedStdout();
+        return status;
+    }
+    std::string printed_;
+};
+
+const std::string closing_lines = "\n" + std::string(54 - 27, ' ') + "Thank You for using TALLYON\n" +
+                                  std::string(60 - 39, ' ') + "Velbrook's Billing & Receivables System\n";
+
+TEST_F(StartUp, TodaysDateAndTheTitleScreen) {
+    add_company("Harbor Light Services");
+    EXPECT_EQ(run_program("{Dump}{DumpAttr}x"), 0);
+    EXPECT_STREQ(today_text, "01/07/93");
+    EXPECT_EQ(today_date, 727570);
+    auto lines = dump_lines();
+    ASSERT_GE(lines.size(), 50u);
+    EXPECT_EQ(lines[2].substr(32, 13), "T A L L Y O N");
+    EXPECT_EQ(lines[4].substr(24, 28), PRODUCT_SUBTITLE);
+    EXPECT_EQ(std::string(PRODUCT_SUBTITLE).size(), 28u);
+    EXPECT_EQ(lines[6].substr(17, 43), MAKER_NOTICE);
+    EXPECT_EQ(std::string(MAKER_NOTICE).size(), 43u);
+    EXPECT_EQ(lines[23].substr(30, 17), "Press Any Key ...");
+    EXPECT_EQ(dumped_attr(lines, 25, 3, 33), "70");  // black on light grey
+}
+
+TEST_F(StartUp, DesktopHeaderStatusRowAndExit) {
+    add_company("Harbor Light Services");
+    EXPECT_EQ(run_program(" {Dump}{DumpAttr}X"), 0);
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 50u);
+    EXPECT_EQ(lines[0].substr(1, 21), "Harbor Light Services");
+    EXPECT_EQ(lines[0].substr(64, 15), "Today: 01/07/93");
+    EXPECT_EQ(lines[24].substr(1, 3), "\u221a");
+    EXPECT_EQ(lines[24].substr(4, 25), "Velbrook's TALLYON System");
+    EXPECT_EQ(lines[24].substr(61, 20), "Ver. S1.0 - 01/07/93");
+    EXPECT_EQ(dumped_attr(lines, 25, 1, 65), "70");
+    EXPECT_NE(lines[5].find("BILLING MAIN MENU"), std::string::npos);
+    EXPECT_EQ(printed_, closing_lines);
+    EXPECT_EQ(window_table[1].bottom, 0);
+}
+
+TEST_F(StartUp, EscapeInTheMainMenuOpensItAgainWithTheFirstItem) {
+    add_company("Harbor Light Services");
+    EXPECT_EQ(run_program(" {Down}{Down}{Esc}{DumpAttr}x"), 0);
+    auto lines = dump_lines();
+    EXPECT_EQ(dumped_attr(lines, 0, 8, 15), "71");  // bar back on BILL ENTER/EDIT
+    EXPECT_EQ(printed_, closing_lines);
+}
+
+TEST_F(StartUp, WithoutACompanyRecordTheProgramEndsAfterError45) {
+    EXPECT_EQ(run_program(" {Dump}{DumpAttr}{Enter}"), 0);
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 50u);
+    EXPECT_EQ(lines[0].substr(1, 25), "## NO COMPANY SELECTED ##");
+    EXPECT_EQ(dumped_attr(lines, 25, 1, 2), "F5");  // blinking magenta on light grey
+    EXPECT_NE(lines[21].find(" ** NOT IMPLEMENTED **"), std::string::npos);
+    EXPECT_NE(lines[19].find("$$$ ERROR 45 / "), std::string::npos);
+    EXPECT_EQ(printed_, closing_lines);
+}
+
+TEST_F(StartUp, AMissingTableIsFatal) {
+    add_company("Harbor Light Services");
+    {
+        // Drop the company table behind the engine's back.
+        db_stop();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE COMPANY", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(run_program(" {Dump}{Enter}"), 0);
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_NE(lines[21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos);
+    EXPECT_EQ(printed_.rfind("FATAL ERROR - File Manager # ", 0), 0u);
+    EXPECT_GT(std::stoi(printed_.substr(29)), 0);
+}
+
+TEST_F(StartUp, MonochromeFromTheConfigurationOverridesColourKeys) {
+    add_company("Harbor Light Services");
+    std::ofstream("BILL.INI") << "C_MENUS=4\nMONITOR=m\nC_HLTTXT=12\n";
+    EXPECT_EQ(run_program("x{DumpAttr}x"), 0);
+    EXPECT_EQ(scheme.C_MENUS, 0);
+    EXPECT_EQ(scheme.C_HLTTXT, 15);
+    EXPECT_EQ(scheme.C_ATTNTXT, 143);
+    auto lines = dump_lines();
+    EXPECT_EQ(dumped_attr(lines, 0, 9, 14), "07");   // a menu item: light grey on black
+    EXPECT_EQ(dumped_attr(lines, 0, 6, 11), "0F");   // the frame in the highlight colour
+    EXPECT_EQ(dumped_attr(lines, 0, 1, 65), "07");
+}
+
+TEST_F(StartUp, AttentionColourFromTheConfigurationBlinks) {
+    std::ofstream("BILL.INI") << "C_ATTNTXT=12\n";
+    EXPECT_EQ(run_program(" {DumpAttr}{Enter}"), 0);
+    EXPECT_EQ(scheme.C_ATTNTXT, 12 + 128);
+    EXPECT_EQ(dumped_attr(dump_lines(), 0, 1, 2), "FC");
+}
+
+TEST_F(StartUp, DesktopColourTakesEffectFromTheSecondPass) {
+    add_company("Harbor Light Services");
+    std::ofstream("BILL.INI") << "C_DSKTOP=3\n";
+    EXPECT_EQ(run_program("{DumpAttr} {DumpAttr}{Esc}{DumpAttr}x"), 0);
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 75u);
+    EXPECT_EQ(dumped_attr(lines, 0, 3, 33), "70");   // title screen in black on light grey
+    EXPECT_EQ(dumped_attr(lines, 25, 1, 2), "70");   // first pass: the start-up colour
+    EXPECT_EQ(dumped_attr(lines, 25, 1, 65), "30");  // "Today:" already in the desktop colours
+    EXPECT_EQ(dumped_attr(lines, 50, 1, 2), "30");   // second pass
+}
+
+TEST_F(StartUp, SelectCompanyShowsError45AndReturns) {
+    add_company("Harbor Light Services");
+    EXPECT_EQ(run_program(" c{Dump}{Enter}x"), 0);
+    auto lines = dump_lines();
+    EXPECT_NE(lines[21].find(" ** NOT IMPLEMENTED **"), std::string::npos);
+    EXPECT_EQ(printed_, closing_lines);
+}
+
+}  // namespace

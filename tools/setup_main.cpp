@@ -1,0 +1,108 @@
+// tallyon-setup: makes a data directory for the program, with empty books and the
+// company record, and on request a demo book or a large book for benchmarks.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "book_writer.h"
+#include "demo_book.h"
+#include "platform/engine.h"
+#include "store/records.h"
+#include "ui/messages.h"
+
+namespace {
+
+struct Options {
+    std::string directory;
+    std::string company;
+    bool demo = false;
+    long bills = 0;
+};
+
+[[noreturn]] void usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "tallyon-setup: %s\n", problem);
+    std::fputs("usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N]\n", stderr);
+    std::exit(2);
+}
+
+Options read_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--company" && i + 1 < argc) {
+            options.company = argv[++i];
+        } else if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--bills" && i + 1 < argc) {
+            char* end = nullptr;
+            options.bills = std::strtol(argv[++i], &end, 10);
+            if (*end || options.bills < 1) usage("--bills needs a number of bills from 1");
+        } else if (arg[0] != '-' && options.directory.empty()) {
+            options.directory = arg;
+        } else {
+            usage(("unexpected argument " + arg).c_str());
+        }
+    }
+    if (options.directory.empty()) usage("no data directory given");
+    if (options.company.empty()) usage("no company name given");
+    if (options.company.size() > 35) usage("the company name has at most 35 characters");
+    if (options.demo && options.bills) usage("--demo and --bills exclude each other");
+    return options;
+}
+
+bool make_directory(const std::string& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    return std::filesystem::is_directory(directory, error);
+}
+
+// Removes what a failed run made, so that a second try starts clean.
+void remove_database(const std::string& directory) {
+    std::string db = engine_database_path(directory);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((db + suffix).c_str());
+}
+
+[[noreturn]] void fail(const Options& options, const std::string& message) {
+    std::fprintf(stderr, "tallyon-setup: %s\n", message.c_str());
+    engine_exit();
+    remove_database(options.directory);
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = read_options(argc, argv);
+    if (!make_directory(options.directory)) {
+        std::fprintf(stderr, "tallyon-setup: cannot make the directory %s: %s\n", options.directory.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    if (engine_database_exists(options.directory)) {
+        std::fprintf(stderr, "%s\n", error_messages[23]);
+        return 1;
+    }
+    std::string error;
+    if (engine_init() != 0) fail(options, "the table engine does not start");
+    if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
+    engine_begin_batch();
+    int bills = 0;
+    if (options.demo) bills = write_demo_book(options.company);
+    if (options.bills) bills = write_large_book(options.company, int(options.bills));
+    int32_t next_bill = 101;
+    if (options.demo) next_bill = 101 + bills;
+    if (options.bills) next_bill = bills < 99999 ? bills + 1 : 99999;
+    write_company(options.company, next_bill, options.demo);
+    if (engine_end_batch(true) != 0) fail(options, "the books could not be written");
+    close_books();
+    engine_exit();
+    std::printf("Books of \"%s\" made in %s", options.company.c_str(), options.directory.c_str());
+    if (bills) std::printf(" with %d bills", bills);
+    std::printf(".\n");
+    return 0;
+}
