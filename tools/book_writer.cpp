@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/engine.h"
+#include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/dates.h"
@@ -36,8 +37,8 @@ void insert_current(int slot) {
 void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* service, double tax_rate,
                 double* amount, double* tax) {
     std::memset(&bill_line_rec, 0, sizeof bill_line_rec);
-    std::snprintf(bill_line_rec.line_key, sizeof bill_line_rec.line_key, "%05ld%02d", long(bill), seq);
-    if (service) std::snprintf(bill_line_rec.service_code, sizeof bill_line_rec.service_code, "%3d", service->code);
+    make_sequence_key(bill_line_rec.line_key, sizeof bill_line_rec.line_key, bill, seq);
+    if (service) make_service_key(bill_line_rec.service_code, sizeof bill_line_rec.service_code, service->code);
     copy_text(bill_line_rec.description, sizeof bill_line_rec.description,
               line.description && *line.description ? line.description : service ? service->description : "");
     if (line.quantity != 0 && service) {
@@ -113,7 +114,7 @@ void write_company(const std::string& name, int32_t next_bill_number, bool with_
 
 void write_service(const ServiceSpec& service) {
     std::memset(&service_rec, 0, sizeof service_rec);
-    std::snprintf(service_rec.code, sizeof service_rec.code, "%3d", service.code);
+    make_service_key(service_rec.code, sizeof service_rec.code, service.code);
     copy_text(service_rec.description, sizeof service_rec.description, service.description);
     service_rec.taxable = int16_t(service.taxable);
     copy_text(service_rec.unit, sizeof service_rec.unit, service.unit);
@@ -125,7 +126,7 @@ void write_service(const ServiceSpec& service) {
 
 void write_customer(const CustomerSpec& c) {
     std::memset(&customer_rec, 0, sizeof customer_rec);
-    std::snprintf(customer_rec.number, sizeof customer_rec.number, "%4d", c.number);
+    make_customer_key(customer_rec.number, sizeof customer_rec.number, c.number);
     copy_text(customer_rec.name, sizeof customer_rec.name, c.name);
     copy_text(customer_rec.address, sizeof customer_rec.address, c.address);
     copy_text(customer_rec.city, sizeof customer_rec.city, c.city);
@@ -134,8 +135,8 @@ void write_customer(const CustomerSpec& c) {
     copy_text(customer_rec.phone, sizeof customer_rec.phone, c.phone);
     customer_rec.tax_rate = c.tax_rate;
     if (c.repeat_service != 0) {
-        std::snprintf(customer_rec.repeat_service_code, sizeof customer_rec.repeat_service_code, "%3d",
-                      c.repeat_service);
+        make_service_key(customer_rec.repeat_service_code, sizeof customer_rec.repeat_service_code,
+                         c.repeat_service);
         customer_rec.repeat_quantity = c.repeat_quantity;
         customer_rec.repeat_amount = c.repeat_amount;
     }
@@ -150,8 +151,8 @@ BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date
     for (const LineSpec& line : lines)
         write_line(number, seq++, line, find_spec(services, line.service_code), customer.tax_rate, &amount, &tax);
     std::memset(&bill_header_rec, 0, sizeof bill_header_rec);
-    std::snprintf(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, "%5ld", long(number));
-    std::snprintf(bill_header_rec.customer_number, sizeof bill_header_rec.customer_number, "%4d", customer.number);
+    make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, number);
+    make_customer_key(bill_header_rec.customer_number, sizeof bill_header_rec.customer_number, customer.number);
     copy_text(bill_header_rec.ship_name, sizeof bill_header_rec.ship_name, customer.name);
     copy_text(bill_header_rec.ship_address, sizeof bill_header_rec.ship_address, customer.address);
     copy_text(bill_header_rec.ship_city, sizeof bill_header_rec.ship_city, customer.city);
@@ -170,19 +171,19 @@ BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date
 }
 
 void write_receipt(int32_t bill, const ReceiptSpec& receipt) {
-    char key[8];
-    std::snprintf(key, sizeof key, "%5ld", long(bill));
+    char key[6];
+    make_bill_key(key, sizeof key, bill);
     if (find_key(SLOT_BILL_HEADER, key) != 0) return;
     get_bill_header();
     int seq = 0;
-    char receipt_key[16];
+    char receipt_key[9];
     for (; seq < 98; ++seq) {
-        std::snprintf(receipt_key, sizeof receipt_key, "%05ld%02d", long(bill), seq);
+        make_sequence_key(receipt_key, sizeof receipt_key, bill, seq);
         if (find_key(SLOT_RECEIPT, receipt_key) != 0) break;
     }
     if (seq == 98) return;
     std::memset(&receipt_rec, 0, sizeof receipt_rec);
-    std::snprintf(receipt_rec.receipt_key, sizeof receipt_rec.receipt_key, "%s", receipt_key);
+    std::memcpy(receipt_rec.receipt_key, receipt_key, sizeof receipt_key);
     receipt_rec.kind = receipt.kind;
     receipt_rec.receipt_date = receipt.date;
     receipt_rec.amount = cents(receipt.amount);

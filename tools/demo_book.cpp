@@ -111,13 +111,13 @@ void pay_demo_bill(Random& rng, int32_t number, const BillTotals& totals, int32_
         write_receipt(number, ReceiptSpec{RECEIPT_DISCOUNT, paid_on, discount, 0});
         write_receipt(number, ReceiptSpec{RECEIPT_PAYMENT, paid_on, totals.amount - discount, 0});
     } else {
-        write_receipt(number, ReceiptSpec{RECEIPT_PAYMENT, paid_on, int(totals.amount / 2), 0});
+        write_receipt(number, ReceiptSpec{RECEIPT_PAYMENT, paid_on, double(int(totals.amount / 2)), 0});
     }
 }
 
 }  // namespace
 
-int write_demo_book(const std::string& company_name) {
+int write_demo_book() {
     Random rng;
     const int32_t today = program_today();
     for (const ServiceSpec& s : demo_services) write_service(s);

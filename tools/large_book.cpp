@@ -32,7 +32,7 @@ CustomerSpec large_customer(int n) {
 }  // namespace
 
 // About three lines and one receipt a bill, dated over the last two years.
-int write_large_book(const std::string&, int bills) {
+int write_large_book(int bills) {
     const int32_t today = program_today();
     std::vector<ServiceSpec> services = large_services();
     for (const ServiceSpec& s : services) write_service(s);

@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
     if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
     engine_begin_batch();
     int bills = 0;
-    if (options.demo) bills = write_demo_book(options.company);
-    if (options.bills) bills = write_large_book(options.company, int(options.bills));
+    if (options.demo) bills = write_demo_book();
+    if (options.bills) bills = write_large_book(int(options.bills));
     int32_t next_bill = 101;
     if (options.demo) next_bill = 101 + bills;
     if (options.bills) next_bill = bills < 99999 ? bills + 1 : 99999;

@@ -59,16 +59,16 @@ TEST_F(FieldEntry, EditingRules) {
 TEST_F(FieldEntry, ScreenShowsTheEditedTextAndTheBlockCursor) {
     open_window(5, 6, 10, 40, 15, 3, 0, 1);
     put_text_at(1, 1, "########################");
-    keys("ab{Dump}{Enter}");
+    keys("34{Dump}{Enter}");
     char buffer[16] = "xy";
     edit_field_at(1, 3, buffer, -8);
     std::string shown = dumps();
     // While the third key was awaited: the typed text and the block cursor after it,
     // the rest of the eight cleared cells blank.
     std::string row5 = dump_line(shown, 5);
-    EXPECT_EQ(row5.substr(9, 4), "##ab");
+    EXPECT_EQ(row5.substr(9, 4), "##34");
     EXPECT_EQ(row5.substr(13, 3), "\u2588");
-    EXPECT_EQ(text_at(5, 10, 16), "##ab      ######");
+    EXPECT_EQ(text_at(5, 10, 16), "##34      ######");
 }
 
 TEST_F(FieldEntry, F1EndsTheFieldOnlyWhileTheHintIsShown) {

@@ -60,7 +60,7 @@ TEST_F(Menus, LayoutBarAndHotKeyLetters) {
     ASSERT_EQ(lines.size(), 50u);
     auto attr = [&](int row, int col) { return dumped_attr(lines, 25, row, col); };
     // Bar: 11 cells (the longest label) from the third interior column, reversed.
-    EXPECT_EQ(attr(7, 12), "11");  // second blank column: blank in the menu colours
+    EXPECT_EQ(attr(7, 12), "17");  // second blank column, in the menu colours
     EXPECT_EQ(attr(7, 13), "7E");  // the hot key A on the bar: yellow on light grey
     EXPECT_EQ(attr(7, 14), "71");
     EXPECT_EQ(attr(7, 23), "71");

@@ -10,6 +10,7 @@
 #include "books_fixture.h"
 #include "platform/engine.h"
 #include "store/records.h"
+#include "store/tables.h"
 #include "ui/screen.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ const std::string closing_lines = "\n" + std::string(54 - 27, ' ') + "Thank You 
 
 TEST_F(StartUp, TodaysDateAndTheTitleScreen) {
     add_company("Harbor Light Services");
-    EXPECT_EQ(run_program("{Dump}{DumpAttr}x"), 0);
+    EXPECT_EQ(run_program("{Dump}{DumpAttr}xx"), 0);
     EXPECT_STREQ(today_text, "01/07/93");
     EXPECT_EQ(today_date, 727570);
     auto lines = dump_lines();
@@ -110,7 +111,7 @@ TEST_F(StartUp, MonochromeFromTheConfigurationOverridesColourKeys) {
     EXPECT_EQ(scheme.C_HLTTXT, 15);
     EXPECT_EQ(scheme.C_ATTNTXT, 143);
     auto lines = dump_lines();
-    EXPECT_EQ(dumped_attr(lines, 0, 9, 14), "07");   // a menu item: light grey on black
+    EXPECT_EQ(dumped_attr(lines, 0, 9, 15), "07");   // a menu item: light grey on black
     EXPECT_EQ(dumped_attr(lines, 0, 6, 11), "0F");   // the frame in the highlight colour
     EXPECT_EQ(dumped_attr(lines, 0, 1, 65), "07");
 }

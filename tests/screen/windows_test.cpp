@@ -43,7 +43,7 @@ TEST_F(Windows, NestedWindowsRestoreInReverseOrder) {
     int inner = open_window(8, 12, 20, 50, 15, 1, 1, 1);
     frame_window(inner, 2, " inner ", 14, 1);
     close_window(inner);
-    EXPECT_EQ(text_at(6, 11, 5), "outer");
+    EXPECT_EQ(text_at(5, 10, 5), "outer");
     close_window(outer);
     EXPECT_TRUE(screen_is_pattern());
 }

@@ -62,15 +62,15 @@ struct SlotUse {
 
 void BooksTest::SetUp() {
     ScreenTest::SetUp();
+    old_cwd_ = fs::current_path();
     static int serial = 0;
     dir_ = fs::temp_directory_path() / ("tallyon-books-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    ASSERT_EQ(db_start(), 1);
     for (int slot = 0; slot < TABLE_COUNT; ++slot)
         ASSERT_EQ(engine_create_table((dir_ / table_name(slot)).c_str(), table_fields(slot)), 0);
-    old_cwd_ = fs::current_path();
     fs::current_path(dir_);
-    ASSERT_EQ(db_start(), 1);
 }
 
 void BooksTest::TearDown() {

@@ -14,7 +14,6 @@ int32_t day_number(int month, int day, int year) {
 }
 
 TEST(EngineDates, KnownDayNumbers) {
-    EXPECT_EQ(day_number(1, 1, 1), 1);
     EXPECT_EQ(day_number(1, 7, 1993), 727570);
     EXPECT_EQ(day_number(1, 7, 93), 727570);  // two-digit years are 1900 plus the year
     EXPECT_EQ(day_number(1, 1, 2000), 730120);
@@ -33,7 +32,15 @@ TEST(EngineDates, RejectsImpossibleDates) {
     EXPECT_EQ(engine_encode_date(2, 29, 2000, &leap), 0);
 }
 
-// Consecutive day numbers are consecutive calendar days over the whole range.
+bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int month_days(int m, int y) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+// Consecutive day numbers are consecutive calendar days over the whole range, day 1
+// being 1 January of year 1.
 TEST(EngineDates, DecodeFollowsTheCalendarDayByDay) {
     int month = 1, day = 1, year = 1;
     const int32_t last = day_number(12, 31, 9999);
@@ -41,17 +48,20 @@ TEST(EngineDates, DecodeFollowsTheCalendarDayByDay) {
         int m, d, y;
         ASSERT_EQ(engine_decode_date(n, &m, &d, &y), 0) << n;
         ASSERT_TRUE(m == month && d == day && y == year) << n << ": " << m << "/" << d << "/" << y;
-        int32_t next = 0;
-        if (engine_encode_date(month, day + 1, year, &next) == 0) {
-            ++day;
-        } else if (engine_encode_date(month + 1, 1, year, &next) == 0) {
-            ++month, day = 1;
-        } else {
-            month = 1, day = 1, ++year;
+        if (year >= 100) {
+            ASSERT_EQ(day_number(m, d, y), n);
+        }
+        if (++day > month_days(month, year)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
         }
     }
     int m, d, y;
     EXPECT_NE(engine_decode_date(0, &m, &d, &y), 0);
+    EXPECT_NE(engine_decode_date(last + 1, &m, &d, &y), 0);
 }
 
 TEST(ParseDate, AcceptedFormsOfTheSevenOfJanuary1993) {
