@@ -1,0 +1,120 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "data_dir.h"
+#include "tmux_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int as_int(const std::string& text) { return text.empty() ? -1 : std::stoi(text); }
+
+TEST(SetupTool, MakesEmptyBooksAndTheCompanyRecord) {
+    DataDir data("Harbor Light Services");
+    EXPECT_EQ(data.query("SELECT name FROM COMPANY WHERE code = 'TK_SC'"), "Harbor Light Services");
+    EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "101");
+    EXPECT_EQ(data.query("SELECT forms_type FROM COMPANY"), "0");
+    for (const char* table : {"TK_SCSVC", "TK_SCCUS", "TK_SCBHD", "TK_SCBLN", "TK_SCREC"})
+        EXPECT_EQ(data.query(std::string("SELECT count(*) FROM ") + table), "0") << table;
+}
+
+TEST(SetupTool, RefusesADirectoryThatHoldsTablesAndChangesNothing) {
+    DataDir data("First Company", "--demo");
+    std::string before = file_bytes(data.database());
+    auto listing = [&] {
+        std::string names;
+        for (const auto& entry : fs::directory_iterator(data.path())) names += entry.path().filename().string() + "\n";
+        return names;
+    };
+    std::string files_before = listing();
+    std::string out = data.path().string() + "/out.txt";
+    int status = run_command(built_program("tallyon-setup") + " '" + data.path().string() +
+                             "' --company 'Second Company' 2>'" + out + "'");
+    EXPECT_NE(status, 0);
+    std::string message = file_bytes(out);
+    fs::remove(out);
+    EXPECT_NE(message.find("COMPANY FILES ALREADY EXIST - CREATE ABORTED"), std::string::npos);
+    EXPECT_EQ(file_bytes(data.database()), before);
+    EXPECT_EQ(listing(), files_before);
+    EXPECT_EQ(data.query("SELECT name FROM COMPANY"), "First Company");
+}
+
+TEST(SetupTool, RefusesBadArguments) {
+    fs::path dir = fs::temp_directory_path() / ("tallyon-args-" + std::to_string(getpid()));
+    for (const std::string& args : {std::string(""), std::string("'" + dir.string() + "'"),
+                                    "'" + dir.string() + "' --company X --bills 0",
+                                    "'" + dir.string() + "' --company X --frobnicate"}) {
+        EXPECT_NE(run_command(built_program("tallyon-setup") + " " + args + " 2>/dev/null"), 0) << args;
+    }
+    EXPECT_FALSE(fs::exists(dir / "tallyon.db"));
+    fs::remove_all(dir);
+}
+
+// The demo book keeps the rules every screen and report relies on.
+TEST(SetupTool, DemoBookIsConsistent) {
+    DataDir data("Harbor Light Services", "--demo");
+    EXPECT_EQ(as_int(data.query("SELECT count(*) FROM TK_SCCUS")), 40);
+    EXPECT_EQ(as_int(data.query("SELECT count(*) FROM TK_SCSVC")), 15);
+    int bills = as_int(data.query("SELECT count(*) FROM TK_SCBHD"));
+    EXPECT_GE(bills, 150);
+    EXPECT_EQ(as_int(data.query("SELECT next_bill_number FROM COMPANY")), 101 + bills);
+    // Amounts are the lines' totals, balances the amounts less the receipts.
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD h WHERE abs(h.bill_amount - "
+                         "(SELECT coalesce(sum(extension + tax), 0) FROM TK_SCBLN WHERE substr(line_key, 1, 5) = "
+                         "printf('%05d', h.bill_number))) > 0.005"),
+              "0");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD h WHERE abs(h.tax_amount - "
+                         "(SELECT coalesce(sum(tax), 0) FROM TK_SCBLN WHERE substr(line_key, 1, 5) = "
+                         "printf('%05d', h.bill_number))) > 0.005"),
+              "0");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD h WHERE abs(h.balance_due - h.bill_amount + "
+                         "(SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE substr(receipt_key, 1, 5) = "
+                         "printf('%05d', h.bill_number))) > 0.005"),
+              "0");
+    // Line sequences have no gaps, and every line's service exists.
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBLN l WHERE CAST(substr(line_key, 6, 2) AS INTEGER) > 0 AND "
+                         "NOT EXISTS (SELECT 1 FROM TK_SCBLN p WHERE p.line_key = substr(l.line_key, 1, 5) || "
+                         "printf('%02d', CAST(substr(l.line_key, 6, 2) AS INTEGER) - 1))"),
+              "0");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBLN WHERE service_code <> '' AND service_code NOT IN "
+                         "(SELECT code FROM TK_SCSVC)"),
+              "0");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE customer_number NOT IN (SELECT number FROM TK_SCCUS)"), "0");
+    // Each kind of record the screens and reports show.
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBLN WHERE quantity = 0")), 0);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBLN WHERE tax <> 0")), 0);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBLN WHERE tax = 0 AND quantity <> 0")), 0);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_amount < 0")), 0);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCREC WHERE kind = 0")), 0);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCREC WHERE kind = 2")), 0);
+    EXPECT_EQ(as_int(data.query("SELECT count(*) FROM TK_SCREC WHERE kind = 1 AND other_bill <> 0")), 2);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCCUS WHERE repeat_service_code <> ''")), 0);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE printed = 1")), 0);
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE abs(balance_due) > 0.005")), 0);
+    // Dates fall in the six months before the (faked or real) today of the program.
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_date < (SELECT max(bill_date) - 190 FROM TK_SCBHD)"), "0");
+}
+
+TEST(SetupTool, LargeBookHasTheBillsAskedFor) {
+    DataDir data("Bench Company", "--bills 500");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), "500");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCREC"), "500");
+    EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "501");
+    int lines = as_int(data.query("SELECT count(*) FROM TK_SCBLN"));
+    EXPECT_GE(lines, 1000);
+    EXPECT_LE(lines, 2000);
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD h WHERE abs(h.balance_due - h.bill_amount + "
+                         "(SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE substr(receipt_key, 1, 5) = "
+                         "printf('%05d', h.bill_number))) > 0.005"),
+              "0");
+}
+
+}  // namespace

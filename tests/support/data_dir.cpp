@@ -1,0 +1,58 @@
+#include "data_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/engine.h"
+#include "tmux_session.h"
+
+namespace fs = std::filesystem;
+
+int run_command(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+DataDir::DataDir(const std::string& company, const std::string& extra) {
+    static int serial = 0;
+    path_ = fs::temp_directory_path() / ("tallyon-data-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+    fs::remove_all(path_);
+    std::string command = built_program("tallyon-setup") + " '" + path_.string() + "' --company '" + company + "' " +
+                          extra + " >/dev/null";
+    EXPECT_EQ(run_command(command), 0) << command;
+}
+
+DataDir::~DataDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string DataDir::database() const { return engine_database_path(path_.string()); }
+
+void DataDir::sql(const std::string& statement) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::string DataDir::query(const std::string& statement) const {
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            result = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
