@@ -7,6 +7,26 @@
 // TK_SCCUS of the database in the current directory, "/books/TK_SCCUS" that of /books.
 // Field 1 of every table is its unique key, ordered as bytes; record numbers are 1-based
 // positions in key order.
+//
+// Behaviour where the old engine left a choice:
+// - Every insert, update and delete is committed and on disk when it returns, whatever
+//   the write-through flag says; engine_begin_batch is the one way to group writes.
+// - A busy database (another process writing) is waited for about two seconds, then
+//   the call fails with ENGINE_BUSY and nothing changes.
+// - A field takes only values of its own type: alpha fields texts, short, long and date
+//   fields the integer puts and gets (the three are interchangeable, a get failing when
+//   the value does not fit), number fields numbers. Anything else fails with
+//   ENGINE_BAD_FIELD and stores nothing. A field get that fails still writes its
+//   destination: the empty text or 0. Other outputs are written only on success.
+// - A blank field (engine_empty_record) reads back as "" or 0; putting "" stores the
+//   empty text. A record whose key field is blank cannot be inserted (ENGINE_BAD_FIELD).
+// - Numbers read back with the very bits they were written with (negative zero and NaN
+//   included), texts byte for byte.
+// - engine_get_record gives the current record as it was read when it became current
+//   (by search, first, next, insert or update), or reads it again when this engine has
+//   written to the table since; a record deleted meanwhile gives ENGINE_NO_RECORD.
+// - Other connections may write to the database: the next move by number, record number
+//   or count sees their changes.
 #pragma once
 
 #include <cstdint>
@@ -29,17 +49,28 @@ enum EngineStatus : int16_t {
     ENGINE_BUSY = 11,            // another process holds the database too long
     ENGINE_BAD_DATE = 12,
     ENGINE_EXISTS = 13,          // creating something that is already there
+    ENGINE_BAD_TABLE = 14,       // a table not shaped as this engine's: field 1 must be
+                                 // the whole text key, every field TEXT, INTEGER or REAL
+    ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
 };
 
+// A limit of 0 (or below) keeps its default: 16 open tables, 32 record buffers. Opening
+// beyond a limit fails with ENGINE_TOO_MANY_OPEN. Buffer size, locks, files and sort
+// order are accepted and have no effect: keys always compare as bytes.
 int16_t engine_set_defaults(int buffer_size, int max_tables, int max_record_buffers,
                             int max_locks, int max_files, const char* sort_order);
+// Every other engine_ operation gives ENGINE_NOT_READY until engine_init. engine_exit
+// closes every table and record buffer; a batch still open is rolled back.
 int16_t engine_init();
 int16_t engine_exit();
 
-// Opens an existing table; index 0 is the key order; with write_through set every
-// change is committed and on disk when the call that made it returns.
+// Opens an existing table; index 0 is the key order and the only index
+// (ENGINE_BAD_FIELD for another). A missing database or table gives ENGINE_NO_SUCH_TABLE;
+// nothing is ever created.
 int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through);
+// Also closes the record buffers opened on the table.
 int16_t engine_close_table(int16_t table);
+// The buffer works with every handle of the same table; it starts blank.
 int16_t engine_open_record_buffer(int16_t table, int16_t* record);
 int16_t engine_close_record_buffer(int16_t record);
 
@@ -57,16 +88,25 @@ int16_t engine_get_number(int16_t record, int field, double* destination);
 int16_t engine_get_date(int16_t record, int field, int32_t* destination);
 
 // Mode 0 with one key field: the record whose field 1 equals field 1 of the buffer
-// becomes current. When there is none the status is nonzero and nothing moves.
+// becomes current. When there is none the status is nonzero (ENGINE_NOT_FOUND) and
+// nothing moves. Other modes and key counts: ENGINE_BAD_FIELD.
 int16_t engine_search_key(int16_t table, int16_t record, int key_fields, int mode);
+// ENGINE_NO_RECORD when there is no current record.
 int16_t engine_get_record(int16_t table, int16_t record);
+// ENGINE_END_OF_TABLE on an empty table or past the last record; the current record
+// stays. Next without a current record gives ENGINE_NO_RECORD.
 int16_t engine_first_record(int16_t table);
 int16_t engine_next_record(int16_t table);
+// ENGINE_NO_RECORD for a number outside 1 .. count; the current record stays.
 int16_t engine_goto_record(int16_t table, int32_t number);
+// ENGINE_NO_RECORD when there is no current record or it was deleted meanwhile.
 int16_t engine_current_record_number(int16_t table, int32_t* number);
 int16_t engine_record_count(int16_t table, int32_t* count);
-// Insert makes the new record current. Delete makes the record that followed current
-// (the new last record when the last one went).
+// Insert makes the new record current; a key already there gives ENGINE_DUPLICATE_KEY
+// and writes nothing. Update may change the key, except to the key of another record
+// (ENGINE_DUPLICATE_KEY). Delete makes the record that followed current (the new last
+// record when the last one went). Update and delete of a current record that another
+// connection deleted give ENGINE_NO_RECORD.
 int16_t engine_insert_record(int16_t table, int16_t record);
 int16_t engine_update_record(int16_t table, int16_t record);
 int16_t engine_delete_record(int16_t table);
@@ -86,12 +126,16 @@ struct FieldDef {
 };
 // True when the directory's database file exists.
 bool engine_database_exists(const std::string& directory);
+// The database file of a directory ("" is the current one): directory + "/tallyon.db".
 std::string engine_database_path(const std::string& directory);
 // Creates a table with these fields, field 1 its key; ENGINE_EXISTS when it is there.
+// Makes the directory's database when it is missing (the directory must exist).
+// Field 1 must be alpha and names must differ, else ENGINE_BAD_FIELD.
 int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields);
 // Groups every write that follows, on every open database, into one transaction until
 // engine_end_batch (the setup tool writes large books this way). Outside a batch each
-// write is its own committed transaction.
+// write is its own committed transaction. A second begin gives ENGINE_EXISTS; ending
+// without commit, or a commit that fails, undoes every write of the batch.
 int16_t engine_begin_batch();
 int16_t engine_end_batch(bool commit);
 // Runs the engine's own checks on the database of a directory (PRAGMA integrity_check).

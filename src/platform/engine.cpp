@@ -1,0 +1,204 @@
+// The engine's life, its tables and record buffers, batches and checks.
+#include "platform/engine.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/engine_state.h"
+
+namespace {
+
+constexpr int most_handles = 32767;
+
+template <typename Handle>
+int16_t count_open(const std::vector<std::unique_ptr<Handle>>& handles) {
+    return int16_t(std::count_if(handles.begin(), handles.end(),
+                                 [](const auto& handle) { return handle != nullptr; }));
+}
+
+// The lowest free handle number; the caller has checked the limit.
+template <typename Handle>
+int16_t add_handle(std::vector<std::unique_ptr<Handle>>& handles, std::unique_ptr<Handle> handle) {
+    auto free = std::find(handles.begin(), handles.end(), nullptr);
+    if (free == handles.end()) free = handles.insert(handles.end(), nullptr);
+    *free = std::move(handle);
+    return int16_t(free - handles.begin() + 1);
+}
+
+void close_records_of(int16_t table) {
+    for (auto& record : engine().records)
+        if (record && record->owner == table) record.reset();
+}
+
+bool valid_fields(const std::vector<FieldDef>& fields) {
+    if (fields.empty() || fields[0].type != FieldType::alpha) return false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!fields[i].name || !*fields[i].name) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (strcasecmp(fields[i].name, fields[j].name) == 0) return false;
+    }
+    return true;
+}
+
+const char* declared_type(FieldType type) {
+    switch (type) {
+    case FieldType::alpha: return "TEXT";
+    case FieldType::number: return "REAL";
+    case FieldType::short_int:
+    case FieldType::long_int:
+    case FieldType::date: break;
+    }
+    return "INTEGER";
+}
+
+std::string create_table_sql(const std::string& name, const std::vector<FieldDef>& fields) {
+    std::string sql = "CREATE TABLE " + quote_identifier(name) + " (";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        sql += (i ? ", " : "") + quote_identifier(fields[i].name) + " " + declared_type(fields[i].type);
+        if (i == 0) sql += " NOT NULL PRIMARY KEY";
+    }
+    return sql + ") WITHOUT ROWID";
+}
+
+int16_t create_in(Database& database, const std::string& name, const std::vector<FieldDef>& fields) {
+    int16_t status;
+    if (table_exists(database, name, &status)) return ENGINE_EXISTS;
+    if (status || (status = begin_write(database))) return status;
+    if (int result = execute(database.db(), create_table_sql(name, fields))) {
+        after_write_failure(database);
+        return status_from_sqlite(result);
+    }
+    return ENGINE_OK;
+}
+
+}  // namespace
+
+int16_t engine_set_defaults(int, int max_tables, int max_record_buffers, int, int, const char*) {
+    EngineState& state = engine();
+    if (max_tables > 0) state.max_tables = std::min(max_tables, most_handles);
+    if (max_record_buffers > 0) state.max_records = std::min(max_record_buffers, most_handles);
+    return ENGINE_OK;
+}
+
+int16_t engine_init() {
+    engine().ready = true;
+    return ENGINE_OK;
+}
+
+int16_t engine_exit() {
+    EngineState& state = engine();
+    if (!state.ready) return ENGINE_NOT_READY;
+    if (state.batch) end_batch_transactions(false);
+    state.batch = false;
+    state.records.clear();
+    state.tables.clear();
+    state.databases.clear();
+    state.ready = false;
+    return ENGINE_OK;
+}
+
+int16_t engine_open_table(const char* path, int16_t* table, int index, int) {
+    EngineState& state = engine();
+    if (!state.ready) return ENGINE_NOT_READY;
+    if (!table) return ENGINE_BAD_HANDLE;
+    if (index != 0) return ENGINE_BAD_FIELD;
+    if (count_open(state.tables) >= state.max_tables) return ENGINE_TOO_MANY_OPEN;
+    TablePath parts;
+    if (!split_table_path(path, &parts)) return ENGINE_NO_SUCH_TABLE;
+    int16_t status;
+    Database* database = acquire_database(parts.directory, false, &status);
+    if (!database) return status;
+    Table* shared = acquire_table(*database, parts.name, &status);
+    if (!shared) {
+        release_database(database);
+        return status;
+    }
+    auto handle = std::make_unique<TableHandle>();
+    handle->table = shared;
+    *table = add_handle(state.tables, std::move(handle));
+    return ENGINE_OK;
+}
+
+int16_t engine_close_table(int16_t table) {
+    TableHandle* handle;
+    if (int16_t status = use_table(table, &handle)) return status;
+    close_records_of(table);
+    release_table(handle->table);
+    engine().tables[table - 1].reset();
+    return ENGINE_OK;
+}
+
+int16_t engine_open_record_buffer(int16_t table, int16_t* record) {
+    TableHandle* handle;
+    if (int16_t status = use_table(table, &handle)) return status;
+    if (!record) return ENGINE_BAD_HANDLE;
+    EngineState& state = engine();
+    if (count_open(state.records) >= state.max_records) return ENGINE_TOO_MANY_OPEN;
+    auto buffer = std::make_unique<RecordBuffer>();
+    buffer->owner = table;
+    buffer->table = handle->table;
+    buffer->values.resize(handle->table->columns.size());
+    *record = add_handle(state.records, std::move(buffer));
+    return ENGINE_OK;
+}
+
+int16_t engine_close_record_buffer(int16_t record) {
+    RecordBuffer* buffer;
+    if (int16_t status = use_record(record, &buffer)) return status;
+    engine().records[record - 1].reset();
+    return ENGINE_OK;
+}
+
+std::string engine_database_path(const std::string& directory) {
+    return (directory.empty() ? std::string(".") : directory) + "/tallyon.db";
+}
+
+bool engine_database_exists(const std::string& directory) {
+    struct stat info;
+    return stat(engine_database_path(directory).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields) {
+    if (!engine().ready) return ENGINE_NOT_READY;
+    TablePath parts;
+    if (!split_table_path(path, &parts)) return ENGINE_NO_SUCH_TABLE;
+    if (!valid_fields(fields)) return ENGINE_BAD_FIELD;
+    int16_t status;
+    Database* database = acquire_database(parts.directory, true, &status);
+    if (!database) return status;
+    status = create_in(*database, parts.name, fields);
+    release_database(database);
+    return status;
+}
+
+int16_t engine_begin_batch() {
+    EngineState& state = engine();
+    if (!state.ready) return ENGINE_NOT_READY;
+    if (state.batch) return ENGINE_EXISTS;
+    state.batch = true;
+    return ENGINE_OK;
+}
+
+int16_t engine_end_batch(bool commit) {
+    EngineState& state = engine();
+    if (!state.ready) return ENGINE_NOT_READY;
+    if (!state.batch) return ENGINE_NO_BATCH;
+    int16_t status = end_batch_transactions(commit);
+    state.batch = false;
+    close_unused_databases();
+    return status;
+}
+
+bool engine_check_integrity(const std::string& directory) {
+    Connection connection;
+    if (connection.open(engine_database_path(directory), false) != SQLITE_OK) return false;
+    sqlite3_busy_timeout(connection.get(), 2000);
+    Statement check;
+    if (check.prepare(connection.get(), "PRAGMA integrity_check") != SQLITE_OK) return false;
+    StatementRun run(check);
+    if (run.step() != SQLITE_ROW) return false;
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
+    return verdict && std::string(verdict) == "ok" && run.step() == SQLITE_DONE;
+}

@@ -1,0 +1,58 @@
+// Thin RAII wrappers over the SQLite C interface, for the engine's own use.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing database file, or with create set makes it when it is missing.
+    int open(const std::string& path, bool create);
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement() = default;
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+
+    // The SQL text is the engine's own, with identifiers quoted by quote_identifier.
+    int prepare(sqlite3* db, const std::string& sql);
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// One execution of a prepared statement. Resetting on scope exit matters: a statement
+// left mid-step would keep its read transaction open between engine calls.
+class StatementRun {
+public:
+    explicit StatementRun(const Statement& statement) : statement_(statement.get()) {}
+    ~StatementRun();
+    StatementRun(const StatementRun&) = delete;
+    StatementRun& operator=(const StatementRun&) = delete;
+
+    int step() { return sqlite3_step(statement_); }
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+std::string quote_identifier(const std::string& name);
+// Runs a fixed statement text of the engine (no outside text in it).
+int execute(sqlite3* db, const std::string& sql);
+int16_t status_from_sqlite(int result);

@@ -1,0 +1,112 @@
+// The engine's inner state: the open databases, their tables, and the handles given out.
+// One SQLite connection per database file is shared by every table handle of that file;
+// the tables of a connection are shared by their handles too, with one key index each.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine_index.h"
+#include "platform/engine_sqlite.h"
+#include "platform/engine_values.h"
+
+struct Database;
+
+struct TableStatements {
+    Statement row;          // the record of a key
+    Statement first;        // the first record
+    Statement after;        // the record that follows a key
+    Statement before;       // the record that precedes a key
+    Statement keys;         // every key in order
+    Statement insert;
+    Statement update;
+    Statement erase;
+};
+
+struct Table {
+    Database* database = nullptr;
+    std::string name;  // as the database's schema spells it
+    std::vector<Column> columns;
+    TableStatements sql;
+    KeyIndex index;
+    bool index_valid = false;
+    // Advances with every change the engine learns of, its own or another connection's;
+    // a record read at an older generation is read again.
+    uint64_t generation = 1;
+    int users = 0;
+};
+
+struct Database {
+    std::string path;
+    Connection connection;  // declared first: the statements below go before it closes
+    Statement data_version;
+    int64_t seen_version = 0;
+    bool in_batch = false;  // holds the open transaction of a batch
+    int users = 0;
+    std::map<std::string, std::unique_ptr<Table>> tables;
+
+    sqlite3* db() const { return connection.get(); }
+};
+
+struct TableHandle {
+    Table* table = nullptr;
+    std::optional<std::string> current_key;
+    // The current record as read when it became current, valid at loaded_generation.
+    Row loaded;
+    uint64_t loaded_generation = 0;
+};
+
+struct RecordBuffer {
+    int16_t owner = 0;  // the table handle it was opened on
+    Table* table = nullptr;
+    Row values;
+};
+
+struct EngineState {
+    bool ready = false;
+    bool batch = false;
+    int max_tables = 16;
+    int max_records = 32;
+    std::map<std::string, std::unique_ptr<Database>> databases;
+    std::vector<std::unique_ptr<TableHandle>> tables;  // handle n at index n - 1
+    std::vector<std::unique_ptr<RecordBuffer>> records;
+};
+
+EngineState& engine();
+
+struct TablePath {
+    std::string directory;
+    std::string name;
+};
+bool split_table_path(const char* path, TablePath* parts);
+
+// Statuses of the lookups: ENGINE_NOT_READY, ENGINE_BAD_HANDLE.
+int16_t use_table(int16_t handle, TableHandle** table);
+int16_t use_record(int16_t handle, RecordBuffer** record);
+// Both, and the buffer must be shaped for that table.
+int16_t use_pair(int16_t table, int16_t record, TableHandle** t, RecordBuffer** r);
+
+Database* acquire_database(const std::string& directory, bool create, int16_t* status);
+void release_database(Database* database);
+Table* acquire_table(Database& database, const std::string& name, int16_t* status);
+void release_table(Table* table);
+// True when the table is in the database's schema (any case of its name).
+bool table_exists(Database& database, const std::string& name, int16_t* status);
+
+// Notices changes made by other connections (PRAGMA data_version) and then forgets
+// what the engine knew of that database.
+int16_t refresh(Database& database);
+// A fresh key index for the table, built again when another connection has written.
+int16_t ensure_index(Table& table);
+void forget_cached_state(Database& database);
+
+// Writes: inside a batch the first write to a database opens its transaction.
+int16_t begin_write(Database& database);
+// After a failed write; the batch's transaction may be gone with it.
+void after_write_failure(Database& database);
+int16_t end_batch_transactions(bool commit);
+void close_unused_databases();

@@ -1,0 +1,51 @@
+// The ordered key index against a plain ordered set, through many inserts and erases.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <set>
+
+#include "platform/engine_index.h"
+
+namespace {
+
+void expect_same(const KeyIndex& index, const std::set<std::string>& keys) {
+    ASSERT_EQ(index.size(), int32_t(keys.size()));
+    int32_t position = 0;
+    for (const std::string& key : keys) {
+        ASSERT_EQ(index.key_at(position), key);
+        ASSERT_EQ(index.position_of(key), position);
+        ++position;
+    }
+}
+
+TEST(KeyIndex, AgreesWithAnOrderedSet) {
+    std::mt19937 random(7);
+    std::set<std::string> keys;
+    std::vector<std::string> start;
+    for (int i = 0; i < 3000; i += 2) start.push_back(std::to_string(100000 + i));
+    KeyIndex index;
+    index.assign(start);
+    keys.insert(start.begin(), start.end());
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 2000; ++i) {
+            std::string key = std::to_string(100000 + int(random() % 6000));
+            bool fresh = keys.insert(key).second;
+            ASSERT_EQ(index.insert(key), fresh);
+        }
+        expect_same(index, keys);
+        for (int i = 0; i < 2500; ++i) {
+            std::string key = std::to_string(100000 + int(random() % 6000));
+            bool present = keys.erase(key) == 1;
+            ASSERT_EQ(index.erase(key), present);
+        }
+        expect_same(index, keys);
+        EXPECT_EQ(index.position_of("0"), -1);
+    }
+    for (auto it = keys.begin(); it != keys.end(); it = keys.erase(it)) ASSERT_TRUE(index.erase(*it));
+    EXPECT_EQ(index.size(), 0);
+    EXPECT_TRUE(index.insert("again"));
+    EXPECT_EQ(index.position_of("again"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The engine beside other users of its database: other connections writing, a database
+// held busy, a process killed right after a write.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "engine_fixture.h"
+
+namespace {
+
+TEST_F(EngineTest, WritesOfAnotherConnectionAreSeen) {
+    open_t();
+    insert_all({"b", "d", "f"});
+    ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);
+    ASSERT_EQ(number_of_current(), 2);
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('a', 'x'), ('c', 'x'), ('e', 'x')"), SQLITE_OK);
+    EXPECT_EQ(number_of_current(), 4);
+    EXPECT_EQ(count(), 6);
+    ASSERT_EQ(engine_next_record(t), ENGINE_OK);
+    EXPECT_EQ(current_key(), "e");
+
+    ASSERT_EQ(other.exec("DELETE FROM T WHERE key IN ('a', 'b'); UPDATE T SET name = 'new' WHERE key = 'f'"),
+              SQLITE_OK);
+    EXPECT_EQ(number_of_current(), 3);
+    ASSERT_EQ(engine_goto_record(t, 1), ENGINE_OK);
+    EXPECT_EQ(current_key(), "c");
+    ASSERT_EQ(engine_goto_record(t, 4), ENGINE_OK);
+    EXPECT_EQ(current_key(), "f");
+    EXPECT_EQ(alpha(2), "new");
+
+    ASSERT_EQ(other.exec("DELETE FROM T WHERE key = 'f'"), SQLITE_OK);
+    EXPECT_EQ(number_of_current(), -1);
+    EXPECT_EQ(engine_get_record(t, r), ENGINE_NO_RECORD);
+    EXPECT_EQ(engine_delete_record(t), ENGINE_NO_RECORD);
+    EXPECT_EQ(engine_update_record(t, r), ENGINE_NO_RECORD);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"c", "d", "e"}));
+}
+
+TEST_F(EngineTest, BusyDatabaseFailsAndKeepsItsData) {
+    open_t();
+    insert_all({"a"});
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("BEGIN IMMEDIATE; INSERT INTO T (key) VALUES ('z')"), SQLITE_OK);
+
+    EXPECT_EQ(insert("k"), ENGINE_BUSY);
+    ASSERT_EQ(engine_first_record(t), ENGINE_OK);  // reading goes on meanwhile
+    EXPECT_EQ(engine_delete_record(t), ENGINE_BUSY);
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    EXPECT_EQ(insert("k"), ENGINE_BUSY);
+    EXPECT_EQ(engine_end_batch(true), ENGINE_OK);
+
+    ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(insert("k"), ENGINE_OK);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "k"}));
+    EXPECT_TRUE(engine_check_integrity(dir.path()));
+}
+
+TEST_F(EngineTest, InsertSurvivesKillingTheProcessRightAfter) {
+    engine_exit();
+    int acknowledgements[2];
+    ASSERT_EQ(pipe(acknowledgements), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(acknowledgements[0]);
+        int16_t table, record;
+        if (engine_init() || engine_open_table(path("T").c_str(), &table, 0, 1) ||
+            engine_open_record_buffer(table, &record))
+            _exit(1);
+        for (int i = 0; i < 100000; ++i) {
+            engine_put_alpha(record, 1, std::to_string(i).c_str());
+            if (engine_insert_record(table, record) || write(acknowledgements[1], "+", 1) != 1)
+                _exit(1);
+        }
+        _exit(0);
+    }
+    close(acknowledgements[1]);
+    const int written = 25;
+    char mark;
+    for (int i = 0; i < written; ++i) ASSERT_EQ(read(acknowledgements[0], &mark, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(acknowledgements[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_TRUE(engine_check_integrity(dir.path()));
+    engine_init();
+    open_t();
+    for (int i = 0; i < written; ++i) {
+        engine_empty_record(r);
+        engine_put_alpha(r, 1, std::to_string(i).c_str());
+        EXPECT_EQ(engine_search_key(t, r, 1, 0), ENGINE_OK) << i;
+    }
+}
+
+TEST_F(EngineTest, IntegrityCheckAndDamagedDatabases) {
+    EXPECT_TRUE(engine_check_integrity(dir.path()));
+    TempDirectory empty;
+    EXPECT_FALSE(engine_check_integrity(empty.path()));
+    std::ofstream(engine_database_path(empty.path())) << std::string(8192, 'x');
+    EXPECT_FALSE(engine_check_integrity(empty.path()));
+    int16_t handle = -1;
+    EXPECT_EQ(engine_open_table((empty.path() + "/T").c_str(), &handle, 0, 1), ENGINE_IO_ERROR);
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// The keyed-table engine as the table layer uses it: opening, fields, search, scans,
+// record numbers and writes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine_fixture.h"
+
+namespace {
+
+uint64_t bits_of(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(EngineLifecycle, CallsFailUntilInitAndAfterExit) {
+    int16_t handle = -1;
+    int32_t number = 0;
+    EXPECT_EQ(engine_open_table("T", &handle, 0, 1), ENGINE_NOT_READY);
+    EXPECT_EQ(engine_begin_batch(), ENGINE_NOT_READY);
+    EXPECT_EQ(engine_exit(), ENGINE_NOT_READY);
+    ASSERT_EQ(engine_init(), ENGINE_OK);
+    EXPECT_EQ(engine_record_count(1, &number), ENGINE_BAD_HANDLE);
+    ASSERT_EQ(engine_exit(), ENGINE_OK);
+    EXPECT_EQ(engine_record_count(1, &number), ENGINE_NOT_READY);
+    EXPECT_EQ(engine_put_alpha(1, 1, "x"), ENGINE_NOT_READY);
+    EXPECT_EQ(engine_create_table("/tmp/T", test_fields), ENGINE_NOT_READY);
+}
+
+TEST_F(EngineTest, OpeningNeverCreatesAnything) {
+    TempDirectory empty;
+    int16_t handle = -1;
+    EXPECT_EQ(engine_open_table((empty.path() + "/T").c_str(), &handle, 0, 1), ENGINE_NO_SUCH_TABLE);
+    EXPECT_FALSE(engine_database_exists(empty.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+
+    for (const char* name : {"MISSING", "T; DROP TABLE T", "sqlite_schema", ""})
+        EXPECT_EQ(engine_open_table(path(name).c_str(), &handle, 0, 1), ENGINE_NO_SUCH_TABLE) << name;
+    EXPECT_EQ(engine_open_table((dir.path() + "/nowhere/T").c_str(), &handle, 0, 1),
+              ENGINE_NO_SUCH_TABLE);
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("SELECT group_concat(name) FROM sqlite_schema"), "T");
+}
+
+TEST_F(EngineTest, BarePathsNameTablesOfTheCurrentDirectory) {
+    std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    int16_t bare = -1, full = -1, record = -1;
+    EXPECT_EQ(engine_open_table("T", &bare, 0, 1), ENGINE_OK);
+    EXPECT_EQ(engine_open_table(path("T").c_str(), &full, 0, 1), ENGINE_OK);
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    ASSERT_EQ(engine_open_record_buffer(bare, &record), ENGINE_OK);
+    engine_put_alpha(record, 1, "k");
+    ASSERT_EQ(engine_insert_record(bare, record), ENGINE_OK);
+    EXPECT_EQ(engine_search_key(full, record, 1, 0), ENGINE_OK);
+}
+
+TEST_F(EngineTest, ShapesOtherThanTheEnginesAreRefused) {
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("CREATE TABLE ROWIDS (n INTEGER PRIMARY KEY, name TEXT);"
+                         "CREATE TABLE WIDE (k TEXT PRIMARY KEY, note VARCHAR(10));"
+                         "CREATE TABLE NOKEY (k TEXT, v REAL)"),
+              SQLITE_OK);
+    int16_t handle = -1;
+    for (const char* name : {"ROWIDS", "WIDE", "NOKEY"})
+        EXPECT_EQ(engine_open_table(path(name).c_str(), &handle, 0, 1), ENGINE_BAD_TABLE) << name;
+    EXPECT_EQ(engine_open_table(path("T").c_str(), &handle, 1, 1), ENGINE_BAD_FIELD);
+}
+
+TEST_F(EngineTest, CreateDeclaresExactTypesAndRefusesRepeats) {
+    EXPECT_EQ(engine_create_table(path("T").c_str(), test_fields), ENGINE_EXISTS);
+    EXPECT_EQ(engine_create_table(path("t").c_str(), test_fields), ENGINE_EXISTS);
+    EXPECT_EQ(engine_create_table(path("N").c_str(), {{"n", FieldType::number, 0}}), ENGINE_BAD_FIELD);
+    EXPECT_EQ(engine_create_table(path("D").c_str(), {{"a", FieldType::alpha, 1}, {"A", FieldType::alpha, 1}}),
+              ENGINE_BAD_FIELD);
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("SELECT group_concat(type, ',') FROM pragma_table_info('T')"),
+              "TEXT,TEXT,INTEGER,INTEGER,REAL,INTEGER");
+    EXPECT_EQ(other.text("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(EngineTest, TableLimitIsEnforced) {
+    engine_set_defaults(0, 2, 0, 0, 0, nullptr);
+    int16_t a = -1, b = -1, c = -1;
+    ASSERT_EQ(engine_open_table(path("T").c_str(), &a, 0, 1), ENGINE_OK);
+    ASSERT_EQ(engine_open_table(path("T").c_str(), &b, 0, 1), ENGINE_OK);
+    EXPECT_EQ(engine_open_table(path("T").c_str(), &c, 0, 1), ENGINE_TOO_MANY_OPEN);
+    ASSERT_EQ(engine_close_table(a), ENGINE_OK);
+    EXPECT_EQ(engine_close_table(a), ENGINE_BAD_HANDLE);
+    EXPECT_EQ(engine_open_table(path("T").c_str(), &c, 0, 1), ENGINE_OK);
+}
+
+TEST_F(EngineTest, ValuesReadBackExactlyAfterReopening) {
+    const double numbers[] = {0.1, -0.0, 1e300, 5e-324, -12345.67, std::nan("7"), INFINITY};
+    open_t();
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        engine_empty_record(r);
+        engine_put_alpha(r, 1, std::to_string(i).c_str());
+        engine_put_alpha(r, 2, i == 0 ? "  5" : "");
+        engine_put_short(r, 3, i == 0 ? INT16_MIN : INT16_MAX);
+        engine_put_long(r, 4, i == 0 ? INT32_MIN : INT32_MAX);
+        engine_put_number(r, 5, numbers[i]);
+        engine_put_date(r, 6, 727570);
+        ASSERT_EQ(engine_insert_record(t, r), ENGINE_OK);
+    }
+    engine_exit();
+    engine_init();
+    open_t();
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        engine_empty_record(r);
+        engine_put_alpha(r, 1, std::to_string(i).c_str());
+        ASSERT_EQ(engine_search_key(t, r, 1, 0), ENGINE_OK);
+        ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+        int16_t count = 0;
+        int32_t total = 0, day = 0;
+        double amount = 0;
+        engine_get_short(r, 3, &count);
+        engine_get_long(r, 4, &total);
+        engine_get_number(r, 5, &amount);
+        engine_get_date(r, 6, &day);
+        EXPECT_EQ(alpha(2), i == 0 ? "  5" : "");
+        EXPECT_EQ(count, i == 0 ? INT16_MIN : INT16_MAX);
+        EXPECT_EQ(total, i == 0 ? INT32_MIN : INT32_MAX);
+        EXPECT_EQ(bits_of(amount), bits_of(numbers[i])) << i;
+        EXPECT_EQ(day, 727570);
+    }
+}
+
+TEST_F(EngineTest, AlphaIsCutToTheBufferAndBlanksReadAsNothing) {
+    open_t();
+    engine_put_alpha(r, 2, "ABCDEFGH");
+    EXPECT_EQ(alpha(2, 6), "ABCDE");
+    EXPECT_EQ(alpha(2, 1), "");
+    engine_empty_record(r);
+    int16_t count = 7;
+    int32_t total = 7, day = 7;
+    double amount = 7;
+    EXPECT_EQ(alpha(2), "");
+    EXPECT_EQ(engine_get_short(r, 3, &count), ENGINE_OK);
+    EXPECT_EQ(engine_get_long(r, 4, &total), ENGINE_OK);
+    EXPECT_EQ(engine_get_number(r, 5, &amount), ENGINE_OK);
+    EXPECT_EQ(engine_get_date(r, 6, &day), ENGINE_OK);
+    EXPECT_EQ(count + total + day, 0);
+    EXPECT_EQ(amount, 0.0);
+}
+
+TEST_F(EngineTest, FieldsTakeOnlyTheirOwnType) {
+    open_t();
+    int16_t small = 9;
+    double amount = 9;
+    char text[8] = "?";
+    EXPECT_EQ(engine_put_alpha(r, 5, "1.5"), ENGINE_BAD_FIELD);
+    EXPECT_EQ(engine_put_number(r, 3, 1.5), ENGINE_BAD_FIELD);
+    EXPECT_EQ(engine_put_short(r, 1, 1), ENGINE_BAD_FIELD);
+    EXPECT_EQ(engine_put_alpha(r, 0, "x"), ENGINE_BAD_FIELD);
+    EXPECT_EQ(engine_put_alpha(r, 7, "x"), ENGINE_BAD_FIELD);
+    EXPECT_EQ(engine_get_alpha(r, 3, sizeof text, text), ENGINE_BAD_FIELD);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(engine_get_number(r, 4, &amount), ENGINE_BAD_FIELD);
+    EXPECT_EQ(amount, 0.0);
+    engine_put_long(r, 4, 70000);
+    EXPECT_EQ(engine_get_short(r, 4, &small), ENGINE_BAD_FIELD);
+    EXPECT_EQ(small, 0);
+    EXPECT_EQ(engine_put_alpha(99, 1, "x"), ENGINE_BAD_HANDLE);
+}
+
+TEST_F(EngineTest, SearchFindsOnlyTheWholeKey) {
+    open_t();
+    insert_all({"   5", "  10", "  12"});
+    engine_empty_record(r);
+    engine_put_alpha(r, 1, "  10");
+    ASSERT_EQ(engine_search_key(t, r, 1, 0), ENGINE_OK);
+    EXPECT_EQ(number_of_current(), 2);
+
+    for (const char* absent : {"10", "  1", "  10 ", ""}) {
+        engine_empty_record(r);
+        engine_put_alpha(r, 1, absent);
+        EXPECT_EQ(engine_search_key(t, r, 1, 0), ENGINE_NOT_FOUND) << absent;
+        EXPECT_EQ(alpha(1), absent);
+        EXPECT_EQ(alpha(2), "");
+        EXPECT_EQ(number_of_current(), 2);
+    }
+    engine_empty_record(r);
+    EXPECT_EQ(engine_search_key(t, r, 1, 0), ENGINE_NOT_FOUND);
+    EXPECT_EQ(engine_search_key(t, r, 2, 0), ENGINE_BAD_FIELD);
+}
+
+TEST_F(EngineTest, ScanOfAnEmptyTableFindsNothing) {
+    open_t();
+    EXPECT_EQ(engine_first_record(t), ENGINE_END_OF_TABLE);
+    EXPECT_EQ(engine_next_record(t), ENGINE_NO_RECORD);
+    EXPECT_EQ(engine_get_record(t, r), ENGINE_NO_RECORD);
+    EXPECT_EQ(number_of_current(), -1);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(EngineTest, ScanEndsOnTheLastRecord) {
+    open_t();
+    for (const std::vector<std::string>& keys :
+         {std::vector<std::string>{"a"}, std::vector<std::string>{"b", "c", "d"}}) {
+        insert_all(keys);
+        ASSERT_EQ(engine_first_record(t), ENGINE_OK);
+        int32_t rows = count();
+        for (int32_t i = 1; i < rows; ++i) ASSERT_EQ(engine_next_record(t), ENGINE_OK);
+        EXPECT_EQ(engine_next_record(t), ENGINE_END_OF_TABLE);
+        EXPECT_EQ(engine_next_record(t), ENGINE_END_OF_TABLE);
+        EXPECT_EQ(number_of_current(), rows);
+        EXPECT_EQ(current_key(), keys.back());
+    }
+}
+
+TEST_F(EngineTest, KeysCompareAsBytes) {
+    open_t();
+    std::vector<std::string> keys = {"  10", "   9", "  100", " 99", "0012301", "0012300",
+                                     "a", "B", "\xE9t\xE9", "~", " ", "1"};
+    insert_all(keys);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(scan(), keys);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(engine_goto_record(t, int32_t(i + 1)), ENGINE_OK);
+        EXPECT_EQ(current_key(), keys[i]);
+        EXPECT_EQ(number_of_current(), int32_t(i + 1));
+    }
+}
+
+TEST_F(EngineTest, GotoOutsideTheTableLeavesTheRecord) {
+    open_t();
+    insert_all({"a", "b", "c"});
+    ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);
+    for (int32_t number : {0, -1, 4})
+        EXPECT_EQ(engine_goto_record(t, number), ENGINE_NO_RECORD) << number;
+    EXPECT_EQ(current_key(), "b");
+}
+
+TEST_F(EngineTest, PositionsFollowTheEnginesOwnWrites) {
+    open_t();
+    insert_all({"b", "d", "f"});
+    EXPECT_EQ(count(), 3);
+    ASSERT_EQ(insert("a"), ENGINE_OK);
+    EXPECT_EQ(number_of_current(), 1);
+    ASSERT_EQ(engine_goto_record(t, 3), ENGINE_OK);
+    EXPECT_EQ(current_key(), "d");
+    ASSERT_EQ(insert("c"), ENGINE_OK);
+    EXPECT_EQ(count(), 5);
+    ASSERT_EQ(engine_goto_record(t, 4), ENGINE_OK);
+
+    ASSERT_EQ(engine_delete_record(t), ENGINE_OK);  // d: f follows
+    EXPECT_EQ(current_key(), "f");
+    EXPECT_EQ(number_of_current(), 4);
+    ASSERT_EQ(engine_delete_record(t), ENGINE_OK);  // f, the last: c is the new last
+    EXPECT_EQ(current_key(), "c");
+    EXPECT_EQ(number_of_current(), 3);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "c"}));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(engine_delete_record(t), ENGINE_OK);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(engine_get_record(t, r), ENGINE_NO_RECORD);
+    EXPECT_EQ(engine_delete_record(t), ENGINE_NO_RECORD);
+}
+
+TEST_F(EngineTest, HandlesOfOneTableKeepTheirOwnPlaces) {
+    open_t();
+    insert_all({"a", "b", "c"});
+    int16_t other = -1, other_record = -1;
+    open("T", &other, &other_record);
+    ASSERT_EQ(engine_goto_record(other, 2), ENGINE_OK);
+    ASSERT_EQ(engine_first_record(t), ENGINE_OK);
+    ASSERT_EQ(engine_delete_record(t), ENGINE_OK);
+    int32_t number = 0;
+    ASSERT_EQ(engine_current_record_number(other, &number), ENGINE_OK);
+    EXPECT_EQ(number, 1);
+    ASSERT_EQ(engine_get_record(other, other_record), ENGINE_OK);
+    EXPECT_EQ(engine_get_record(other, r), ENGINE_OK);  // a buffer of the same table
+}
+
+TEST_F(EngineTest, DuplicateKeyIsRefusedAndNothingWritten) {
+    open_t();
+    ASSERT_EQ(insert("k", "first"), ENGINE_OK);
+    EXPECT_EQ(insert("k", "second"), ENGINE_DUPLICATE_KEY);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(scan(), std::vector<std::string>{"k"});
+    EXPECT_EQ(alpha(2), "first");
+    engine_empty_record(r);
+    EXPECT_EQ(engine_insert_record(t, r), ENGINE_BAD_FIELD);
+}
+
+TEST_F(EngineTest, UpdateReplacesTheRecordAndMayMoveItsKey) {
+    open_t();
+    insert_all({"a", "c", "e"});
+    ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);
+    ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+    engine_put_alpha(r, 2, "changed");
+    ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
+    engine_put_alpha(r, 1, "e");
+    EXPECT_EQ(engine_update_record(t, r), ENGINE_DUPLICATE_KEY);
+    engine_put_alpha(r, 1, "z");
+    ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
+    EXPECT_EQ(number_of_current(), 3);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "e", "z"}));
+    EXPECT_EQ(alpha(2), "changed");
+}
+
+TEST_F(EngineTest, BufferOfAnotherTableIsRefused) {
+    ASSERT_EQ(engine_create_table(path("U").c_str(), test_fields), ENGINE_OK);
+    open_t();
+    int16_t u = -1, u_record = -1;
+    open("U", &u, &u_record);
+    engine_put_alpha(u_record, 1, "k");
+    EXPECT_EQ(engine_insert_record(t, u_record), ENGINE_BAD_HANDLE);
+    ASSERT_EQ(engine_close_table(u), ENGINE_OK);
+    EXPECT_EQ(engine_put_alpha(u_record, 1, "k"), ENGINE_BAD_HANDLE);
+}
+
+TEST_F(EngineTest, BatchCommitsOrUndoesAllItsWrites) {
+    ASSERT_EQ(engine_create_table(path("U").c_str(), test_fields), ENGINE_OK);
+    open_t();
+    int16_t u = -1, u_record = -1;
+    open("U", &u, &u_record);
+    insert_all({"kept"});
+    EXPECT_EQ(engine_end_batch(true), ENGINE_NO_BATCH);
+    for (bool commit : {false, true}) {
+        ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+        EXPECT_EQ(engine_begin_batch(), ENGINE_EXISTS);
+        EXPECT_EQ(count(), 1);
+        insert_all({"b1", "b2"});
+        engine_put_alpha(u_record, 1, "u");
+        ASSERT_EQ(engine_insert_record(u, u_record), ENGINE_OK);  // same connection, no wait
+        EXPECT_EQ(count(), 3);
+        ASSERT_EQ(engine_end_batch(commit), ENGINE_OK);
+        EXPECT_EQ(count(), commit ? 3 : 1);
+    }
+    engine_exit();
+    engine_init();
+    open_t();
+    EXPECT_EQ(scan(), (std::vector<std::string>{"b1", "b2", "kept"}));
+}
+
+}  // namespace
