@@ -1,0 +1,7 @@
+// The customer screen: adds, changes and deletes customers. In menu mode it asks for one
+// customer number after another; called with the number field of the customer record set
+// (bill entry making a customer on the spot) it takes that number, uses the tables the
+// caller holds open and returns after that one customer.
+#pragma once
+
+void customer_screen();
