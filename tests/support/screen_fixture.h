@@ -30,6 +30,9 @@ protected:
     std::vector<std::string> dump_lines();
     // The attribute of a cell in the attribute dump that starts at line first.
     static std::string dumped_attr(const std::vector<std::string>& lines, size_t first, int row, int col);
+    // n columns of a row of the text dump that starts at line first, as code page 437
+    // bytes (the dump itself is UTF-8, where frame glyphs take several bytes).
+    static std::string dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col, int n);
     // Fills the whole screen with a pattern of characters and attributes that no window
     // draws, so that a restore can be checked cell by cell.
     static void fill_pattern();

@@ -1,0 +1,316 @@
+#include "maint/customer_maintenance.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/actions.h"
+#include "app/config.h"
+#include "store/keys.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+// Where the "Press F1 for SELECTIONS" hint stands while a field offers a pick list.
+constexpr int HINT_ROW = 1;
+constexpr int HINT_COL = 36;
+
+enum class Step { top, leave };
+
+struct CustomerScreen {
+    bool called = false;  // bill entry asked for this one customer
+    int16_t number = 0;
+    bool is_new = false;
+    int16_t next_number = 0;
+    char default_city[26];
+    char default_state[3];
+    char default_zip[11];
+};
+
+struct Label {
+    int row, col;
+    const char* text;
+};
+
+const Label labels[] = {
+    {2, 1, "Customer Number:"},        {4, 1, " Name:"},  {5, 1, " Addr:"},  {6, 1, " City:"},
+    {7, 1, "State:"},                  {8, 1, "  Zip:"},  {9, 1, "Phone:"},  {11, 1, "Tax Rate (%):"},
+    {12, 1, "Repeat Service Code:"},   {13, 1, "Repeat Service Amt.:"},   {14, 1, "    Repeat Quantity:"},
+};
+
+void labels_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
+void values_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
+void banner_colour() { set_colour(scheme.C_HLTTXT, scheme.C_MAINT); }
+
+void draw_labels() {
+    labels_colour();
+    clear_window();
+    for (const Label& label : labels) put_text_at(label.row, label.col, label.text);
+    values_colour();
+}
+
+int edit_with_hint(int row, int col, char* text, int width) {
+    show_f1_hint(1, HINT_ROW, HINT_COL);
+    int key = edit_field_at(row, col, text, width);
+    show_f1_hint(0, HINT_ROW, HINT_COL);
+    return key;
+}
+
+bool is_delete_word(const char* text) { return strcasecmp(text, "DELETE") == 0; }
+
+// The number prompt of menu mode; false when the operator leaves the screen.
+bool ask_number(CustomerScreen* screen) {
+    char text[32] = "";
+    if (screen->next_number != 0) std::snprintf(text, sizeof text, "%d", screen->next_number);
+    int key = edit_with_hint(2, 18, text, -4);
+    if (key == KEY_ESCAPE_CODE) return false;
+    if (key != KEY_ENTER_CODE || text[0] == '\0') {
+        customer_list();
+        std::snprintf(text, sizeof text, "%s", picked_key);
+        put_text_at(2, 18, text);
+    }
+    long value = field_whole_number(text);
+    screen->number = int16_t(value > 0 && value <= 9999 ? value : 0);
+    return true;
+}
+
+const char* service_description(const char* code) {
+    if (code[0] == '\0' || find_key(SLOT_SERVICE, code) != 0) return nullptr;
+    get_service();
+    return service_rec.description;
+}
+
+void show_stored_values() {
+    put_text_at(4, 8, customer_rec.name);
+    put_text_at(5, 8, customer_rec.address);
+    put_text_at(6, 8, customer_rec.city);
+    put_text_at(7, 8, customer_rec.state);
+    put_text_at(8, 8, customer_rec.zip);
+    put_text_at(9, 8, customer_rec.phone);
+    put_fmt_at(11, 16, "%4.2f", customer_rec.tax_rate);
+    put_text_at(12, 24, customer_rec.repeat_service_code);
+    if (const char* description = service_description(customer_rec.repeat_service_code))
+        put_text_at(12, 30, description);
+    put_fmt_at(13, 24, "%7.2f", customer_rec.repeat_amount);
+    put_fmt_at(14, 24, "%7.2f", customer_rec.repeat_quantity);
+}
+
+void look_up_customer(CustomerScreen* screen) {
+    make_customer_key(customer_rec.number, sizeof customer_rec.number, screen->number);
+    put_text_at(2, 18, customer_rec.number);
+    screen->is_new = find_key(SLOT_CUSTOMER, customer_rec.number) != 0;
+    if (!screen->is_new) {
+        get_customer();
+    } else {
+        char number[6];
+        std::memcpy(number, customer_rec.number, sizeof number);
+        std::memset(&customer_rec, 0, sizeof customer_rec);
+        std::memcpy(customer_rec.number, number, sizeof number);
+    }
+    banner_colour();
+    put_text_at(3, 8, screen->is_new ? "NEW CUSTOMER" : "EDIT CUSTOMER");
+    values_colour();
+    if (!screen->is_new) show_stored_values();
+}
+
+enum class NameResult { entered, escape, remove };
+
+NameResult ask_name() {
+    for (;;) {
+        if (edit_field_at(4, 8, customer_rec.name, 35) == KEY_ESCAPE_CODE) return NameResult::escape;
+        if (customer_rec.name[0] == '\0') {
+            show_error(31);
+            continue;
+        }
+        return is_delete_word(customer_rec.name) ? NameResult::remove : NameResult::entered;
+    }
+}
+
+// Address to phone; false on Escape.
+bool ask_address(const CustomerScreen& screen) {
+    if (edit_field_at(5, 8, customer_rec.address, 35) == KEY_ESCAPE_CODE) return false;
+    if (screen.is_new) std::strcpy(customer_rec.city, screen.default_city);
+    if (edit_field_at(6, 8, customer_rec.city, 25) == KEY_ESCAPE_CODE) return false;
+    if (screen.is_new) std::strcpy(customer_rec.state, screen.default_state);
+    edit_upper_case = true;
+    if (edit_field_at(7, 8, customer_rec.state, 2) == KEY_ESCAPE_CODE) return false;
+    if (screen.is_new) std::strcpy(customer_rec.zip, screen.default_zip);
+    if (edit_field_at(8, 8, customer_rec.zip, 10) == KEY_ESCAPE_CODE) return false;
+    return edit_field_at(9, 8, customer_rec.phone, 14) != KEY_ESCAPE_CODE;
+}
+
+bool ask_tax_rate(const CustomerScreen& screen) {
+    char text[32] = "";
+    if (!screen.is_new) std::snprintf(text, sizeof text, "%4.2f", customer_rec.tax_rate);
+    if (edit_field_at(11, 16, text, -4) == KEY_ESCAPE_CODE) return false;
+    customer_rec.tax_rate = field_amount(text);
+    return true;
+}
+
+enum class RepeatResult { with_service, without_service, escape };
+
+RepeatResult ask_repeat_service(const CustomerScreen& screen) {
+    for (;;) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s", screen.is_new ? "0" : customer_rec.repeat_service_code);
+        int key = edit_with_hint(12, 24, text, -4);
+        if (key == KEY_ESCAPE_CODE) return RepeatResult::escape;
+        if (key != KEY_ENTER_CODE) {
+            services_list();
+            std::snprintf(text, sizeof text, "%s", picked_key);
+            put_text_at(12, 24, text);
+            if (text[0] == '\0') continue;
+        }
+        if (text[0] == '\0' || field_whole_number(text) == 0) {
+            customer_rec.repeat_amount = 0;
+            customer_rec.repeat_quantity = 0;
+            return RepeatResult::without_service;
+        }
+        if (std::strlen(text) > 3) {
+            show_error(9);
+            continue;
+        }
+        std::strcpy(customer_rec.repeat_service_code, text);
+        const char* description = service_description(customer_rec.repeat_service_code);
+        if (!description) {
+            show_error(9);
+            continue;
+        }
+        clear_at(12, 30, 36);
+        put_text_at(12, 30, description);
+        if (screen.is_new) customer_rec.repeat_amount = service_rec.price;
+        return RepeatResult::with_service;
+    }
+}
+
+bool ask_repeat_amount() {
+    for (;;) {
+        clear_at(13, 24, 8);
+        char text[64];
+        std::snprintf(text, sizeof text, "%7.2f", customer_rec.repeat_amount);
+        if (edit_field_at(13, 24, text, -9) == KEY_ESCAPE_CODE) return false;
+        customer_rec.repeat_amount = field_amount(text);
+        if (customer_rec.repeat_amount == 0) {
+            show_error(7);
+        } else if (customer_rec.repeat_amount >= 10000) {
+            show_error(11);
+        } else {
+            return true;
+        }
+    }
+}
+
+bool ask_repeat_quantity(const CustomerScreen& screen) {
+    for (;;) {
+        clear_at(14, 24, 8);
+        if (screen.is_new) customer_rec.repeat_quantity = 1;
+        char text[64];
+        std::snprintf(text, sizeof text, "%5.2f", customer_rec.repeat_quantity);
+        if (edit_field_at(14, 24, text, -7) == KEY_ESCAPE_CODE) return false;
+        customer_rec.repeat_quantity = field_amount(text);
+        if (customer_rec.repeat_quantity != 0) return true;
+        show_error(7);
+    }
+}
+
+void write_customer(CustomerScreen* screen) {
+    put_customer();
+    int status = screen->is_new ? insert_record(SLOT_CUSTOMER) : update_record(SLOT_CUSTOMER);
+    if (status != 0)
+        show_error(46);
+    else
+        screen->next_number = int16_t(field_whole_number(customer_rec.number) + 1);
+    std::strcpy(screen->default_city, customer_rec.city);
+    std::strcpy(screen->default_state, customer_rec.state);
+    std::strcpy(screen->default_zip, customer_rec.zip);
+}
+
+bool has_bills(const char* number) {
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    bool found = false;
+    first_pending = true;
+    while (!found && next_record(SLOT_BILL_HEADER) == 0) {
+        get_bill_header();
+        found = strcasecmp(bill_header_rec.customer_number, number) == 0;
+    }
+    close_table(SLOT_BILL_HEADER);
+    return found;
+}
+
+// A customer named by any bill cannot go: the bills must keep their customer.
+void delete_customer(const CustomerScreen& screen) {
+    beep();
+    banner_colour();
+    put_text_at(16, 2, "Delete This Customer (Y/N)?");
+    int answer = ask_yes_no();
+    if (answer != 'y') return;
+    clear_at(16, 1, 0);
+    if (screen.is_new) return;
+    if (!has_bills(customer_rec.number)) {
+        delete_record(SLOT_CUSTOMER);
+        put_text_at(16, 10, "** CUSTOMER DELETED **");
+    } else {
+        beep();
+        put_text_at(16, 2, "$$ CUSTOMER HAS ASSOCIATED ITEMS - CANNOT DELETE $$");
+    }
+    read_key();
+}
+
+// One customer from the top of the screen; says whether the screen goes on.
+Step one_customer(CustomerScreen* screen) {
+    draw_labels();
+    std::memset(&customer_rec, 0, sizeof customer_rec);
+    if (!screen->called) {
+        if (!ask_number(screen)) return Step::leave;
+        if (screen->number == 0) return Step::top;
+    }
+    look_up_customer(screen);
+    NameResult name = ask_name();
+    if (name == NameResult::escape) return screen->called ? Step::leave : Step::top;
+    if (name == NameResult::remove) {
+        delete_customer(*screen);
+        return Step::top;
+    }
+    if (!ask_address(*screen) || !ask_tax_rate(*screen)) return Step::top;
+    RepeatResult repeat = ask_repeat_service(*screen);
+    if (repeat == RepeatResult::escape) return Step::leave;
+    if (repeat == RepeatResult::with_service && (!ask_repeat_amount() || !ask_repeat_quantity(*screen)))
+        return Step::top;
+    write_customer(screen);
+    return screen->called ? Step::leave : Step::top;
+}
+
+}  // namespace
+
+void customer_screen() {
+    CustomerScreen screen;
+    screen.called = customer_rec.number[0] != '\0';
+    int window = open_window(8, 23, 5, 65, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "Customer Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
+    if (screen.called) {
+        screen.number = int16_t(field_whole_number(customer_rec.number));
+    } else {
+        open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+        open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    }
+    std::strcpy(screen.default_city, company_rec.city);
+    std::strcpy(screen.default_state, company_rec.state);
+    std::strcpy(screen.default_zip, company_rec.zip);
+    while (one_customer(&screen) == Step::top) {
+    }
+    if (!screen.called) close_all_tables();
+    close_window(window);
+}
+
+void customer_maintenance() {
+    customer_rec.number[0] = '\0';
+    customer_screen();
+}
