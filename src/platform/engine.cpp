@@ -194,7 +194,6 @@ int16_t engine_end_batch(bool commit) {
 bool engine_check_integrity(const std::string& directory) {
     Connection connection;
     if (connection.open(engine_database_path(directory), false) != SQLITE_OK) return false;
-    sqlite3_busy_timeout(connection.get(), 2000);
     Statement check;
     if (check.prepare(connection.get(), "PRAGMA integrity_check") != SQLITE_OK) return false;
     StatementRun run(check);

@@ -56,8 +56,12 @@ const std::string& KeyIndex::key_at(int32_t position) const {
 }
 
 bool KeyIndex::insert(const std::string& key) {
-    if (blocks_.empty()) blocks_.emplace_back();
-    size_t block = blocks_.back().empty() ? 0 : block_for(key);
+    if (blocks_.empty()) {
+        blocks_.push_back({key});
+        renumber_from(0);
+        return true;
+    }
+    size_t block = block_for(key);
     auto& keys = blocks_[block];
     auto it = std::lower_bound(keys.begin(), keys.end(), key);
     if (it != keys.end() && *it == key) return false;

@@ -14,6 +14,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens an existing database file, or with create set makes it when it is missing.
+    // A database busy in another process is waited for about two seconds, never longer.
     int open(const std::string& path, bool create);
     sqlite3* get() const { return db_; }
 

@@ -1,14 +1,12 @@
 #include "platform/engine_state.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <strings.h>
+
+#include <cstdlib>
 
 #include "platform/engine.h"
 
 namespace {
-
-constexpr int busy_wait_ms = 2000;
 
 bool canonical_database_path(const std::string& directory, std::string* path) {
     char* real = realpath(directory.empty() ? "." : directory.c_str(), nullptr);
@@ -44,7 +42,6 @@ int16_t open_database(const std::string& path, bool create, Database& database) 
     int result = database.connection.open(path, create);
     if (result != SQLITE_OK) return status_from_sqlite(result);
     sqlite3* db = database.db();
-    sqlite3_busy_timeout(db, busy_wait_ms);
     // WAL with FULL makes every commit durable when it returns, power loss included.
     if ((result = use_write_ahead_log(db)) != SQLITE_OK ||
         (result = execute(db, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
@@ -52,104 +49,6 @@ int16_t open_database(const std::string& path, bool create, Database& database) 
         (result = single_row(database.data_version, &database.seen_version)) != SQLITE_OK)
         return status_from_sqlite(result);
     return ENGINE_OK;
-}
-
-int16_t schema_name(Database& database, const std::string& name, std::string* found) {
-    Statement lookup;
-    int result = lookup.prepare(database.db(),
-                                "SELECT name FROM sqlite_schema WHERE type = 'table'"
-                                " AND name = ?1 COLLATE NOCASE"
-                                " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    if (result != SQLITE_OK) return status_from_sqlite(result);
-    StatementRun run(lookup);
-    bind_text(run.get(), 1, name);
-    result = run.step();
-    if (result == SQLITE_DONE) return ENGINE_NO_SUCH_TABLE;
-    if (result != SQLITE_ROW) return status_from_sqlite(result);
-    *found = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-    return ENGINE_OK;
-}
-
-bool column_kind(const char* declared, ColumnKind* kind) {
-    if (!declared) return false;
-    if (strcasecmp(declared, "TEXT") == 0) *kind = ColumnKind::text;
-    else if (strcasecmp(declared, "INTEGER") == 0) *kind = ColumnKind::integer;
-    else if (strcasecmp(declared, "REAL") == 0) *kind = ColumnKind::real;
-    else return false;
-    return true;
-}
-
-// The columns in field order; field 1 must be the whole primary key and a text.
-int16_t read_columns(Database& database, const std::string& name, std::vector<Column>* columns) {
-    Statement info;
-    int result = info.prepare(database.db(),
-                              "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
-    if (result != SQLITE_OK) return status_from_sqlite(result);
-    StatementRun run(info);
-    bind_text(run.get(), 1, name);
-    while ((result = run.step()) == SQLITE_ROW) {
-        Column column;
-        column.name = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-        const auto* declared = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 1));
-        bool key = sqlite3_column_int(run.get(), 2) != 0;
-        if (!column_kind(declared, &column.kind) || key != columns->empty())
-            return ENGINE_BAD_TABLE;
-        columns->push_back(std::move(column));
-    }
-    if (result != SQLITE_DONE) return status_from_sqlite(result);
-    if (columns->empty() || (*columns)[0].kind != ColumnKind::text) return ENGINE_BAD_TABLE;
-    return ENGINE_OK;
-}
-
-std::string column_list(const std::vector<Column>& columns) {
-    std::string list;
-    for (const Column& column : columns) {
-        if (!list.empty()) list += ", ";
-        list += quote_identifier(column.name);
-    }
-    return list;
-}
-
-std::string parameter_list(size_t count) {
-    std::string list;
-    for (size_t i = 1; i <= count; ++i) list += (i > 1 ? ", ?" : "?") + std::to_string(i);
-    return list;
-}
-
-std::string assignment_list(const std::vector<Column>& columns) {
-    std::string list;
-    for (size_t i = 0; i < columns.size(); ++i)
-        list += (i ? ", " : "") + quote_identifier(columns[i].name) + " = ?" + std::to_string(i + 1);
-    return list;
-}
-
-int prepare_statements(Table& table) {
-    sqlite3* db = table.database->db();
-    const std::string name = quote_identifier(table.name);
-    const std::string key = quote_identifier(table.columns[0].name);
-    const std::string select = "SELECT " + column_list(table.columns) + " FROM " + name;
-    const std::string after_key = std::to_string(table.columns.size() + 1);
-    TableStatements& sql = table.sql;
-    int result;
-    if ((result = sql.row.prepare(db, select + " WHERE " + key + " = ?1")) != SQLITE_OK ||
-        (result = sql.first.prepare(db, select + " ORDER BY " + key + " LIMIT 1")) != SQLITE_OK ||
-        (result = sql.after.prepare(
-             db, select + " WHERE " + key + " > ?1 ORDER BY " + key + " LIMIT 1")) != SQLITE_OK ||
-        (result = sql.before.prepare(db, select + " WHERE " + key + " < ?1 ORDER BY " + key +
-                                             " DESC LIMIT 1")) != SQLITE_OK ||
-        (result = sql.keys.prepare(db, "SELECT " + key + " FROM " + name + " ORDER BY " + key)) !=
-            SQLITE_OK ||
-        (result = sql.insert.prepare(db, "INSERT INTO " + name + " (" + column_list(table.columns) +
-                                             ") VALUES (" +
-                                             parameter_list(table.columns.size()) + ")")) !=
-            SQLITE_OK ||
-        (result = sql.update.prepare(db, "UPDATE " + name + " SET " +
-                                             assignment_list(table.columns) + " WHERE " + key +
-                                             " = ?" + after_key)) != SQLITE_OK ||
-        (result = sql.erase.prepare(db, "DELETE FROM " + name + " WHERE " + key + " = ?1")) !=
-            SQLITE_OK)
-        return result;
-    return SQLITE_OK;
 }
 
 }  // namespace
@@ -212,38 +111,6 @@ Database* acquire_database(const std::string& directory, bool create, int16_t* s
 
 void release_database(Database* database) {
     if (--database->users == 0 && !database->in_batch) engine().databases.erase(database->path);
-}
-
-bool table_exists(Database& database, const std::string& name, int16_t* status) {
-    std::string found;
-    *status = schema_name(database, name, &found);
-    if (*status == ENGINE_NO_SUCH_TABLE) *status = ENGINE_OK;
-    return *status == ENGINE_OK && !found.empty();
-}
-
-Table* acquire_table(Database& database, const std::string& name, int16_t* status) {
-    std::string found;
-    if ((*status = schema_name(database, name, &found))) return nullptr;
-    auto it = database.tables.find(found);
-    if (it == database.tables.end()) {
-        auto table = std::make_unique<Table>();
-        table->database = &database;
-        table->name = found;
-        if ((*status = read_columns(database, found, &table->columns))) return nullptr;
-        if (int result = prepare_statements(*table)) {
-            *status = status_from_sqlite(result);
-            return nullptr;
-        }
-        it = database.tables.emplace(found, std::move(table)).first;
-    }
-    ++it->second->users;
-    return it->second.get();
-}
-
-void release_table(Table* table) {
-    Database* database = table->database;
-    if (--table->users == 0) database->tables.erase(table->name);
-    release_database(database);
 }
 
 void forget_cached_state(Database& database) {

@@ -317,7 +317,7 @@ TEST_F(EngineTest, BatchCommitsOrUndoesAllItsWrites) {
     ASSERT_EQ(engine_create_table(path("U").c_str(), test_fields), ENGINE_OK);
     open_t();
     int16_t u = -1, u_record = -1;
-    open("U", &u, &u_record);
+    open("./U", &u, &u_record);  // another spelling of the same database: one connection
     insert_all({"kept"});
     EXPECT_EQ(engine_end_batch(true), ENGINE_NO_BATCH);
     for (bool commit : {false, true}) {
@@ -335,6 +335,16 @@ TEST_F(EngineTest, BatchCommitsOrUndoesAllItsWrites) {
     engine_init();
     open_t();
     EXPECT_EQ(scan(), (std::vector<std::string>{"b1", "b2", "kept"}));
+}
+
+TEST_F(EngineTest, BatchOutlivesClosingItsTables) {
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    open_t();
+    insert_all({"a", "b"});
+    ASSERT_EQ(engine_close_table(t), ENGINE_OK);
+    ASSERT_EQ(engine_end_batch(true), ENGINE_OK);
+    open_t();
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace
