@@ -32,6 +32,7 @@ TEST(CustomerEntry, ACustomerTypedThroughTheMenusIsStoredAsTyped) {
     tm.send_keys({"Escape"});
     ASSERT_TRUE(tm.wait_gone("Customer Number:"));
     tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_gone("SERVICES MAINTENANCE"));  // a menu empties the type-ahead before each key
     tm.send_text("x");
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
