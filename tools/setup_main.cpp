@@ -1,7 +1,5 @@
 // tallyon-setup: makes a data directory for the program, with empty books and the
 // company record, and on request a demo book or a large book for benchmarks.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,5 @@
 #include "maint/customer_maintenance.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +14,7 @@
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
+#include "ui/text_compare.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ int edit_with_hint(int row, int col, char* text, int width) {
     return key;
 }
 
-bool is_delete_word(const char* text) { return strcasecmp(text, "DELETE") == 0; }
+bool is_delete_word(const char* text) { return same_text_ignoring_case(text, "DELETE"); }
 
 // The number prompt of menu mode; false when the operator leaves the screen.
 bool ask_number(CustomerScreen* screen) {
@@ -239,7 +238,7 @@ bool has_bills(const char* number) {
     first_pending = true;
     while (!found && next_record(SLOT_BILL_HEADER) == 0) {
         get_bill_header();
-        found = strcasecmp(bill_header_rec.customer_number, number) == 0;
+        found = same_text_ignoring_case(bill_header_rec.customer_number, number);
     }
     close_table(SLOT_BILL_HEADER);
     return found;
