@@ -75,6 +75,20 @@ std::string ScreenTest::dumped_attr(const std::vector<std::string>& lines, size_
     return lines[line].substr(size_t(col - 1) * 2, 2);
 }
 
+std::string ScreenTest::dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col,
+                                    int length) {
+    size_t line = first + size_t(row - 1);
+    if (line >= lines.size()) return "";
+    std::string text;
+    int column = 0;
+    for (unsigned char c : lines[line]) {
+        if ((c & 0xC0) != 0x80) ++column;  // a lead byte starts the next column
+        if (column >= col + length) break;
+        if (column >= col) text += char(c);
+    }
+    return text;
+}
+
 std::string ScreenTest::text_at(int row, int col, int length) { return screen_row(row).substr(size_t(col - 1), size_t(length)); }
 
 std::string ScreenTest::row_text(int row) { return screen_row(row); }
