@@ -1,6 +1,5 @@
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
