@@ -11,8 +11,6 @@ void receipts() { not_implemented(); }
 void receipt_editing() { not_implemented(); }
 void credit_bill_application() { not_implemented(); }
 void repeat_billing() { not_implemented(); }
-void service_maintenance() { not_implemented(); }
-void company_maintenance() { not_implemented(); }
 void invoice_printing() { not_implemented(); }
 void statements() { not_implemented(); }
 void aging_report() { not_implemented(); }

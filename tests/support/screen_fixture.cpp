@@ -3,7 +3,6 @@
 #include "app/config.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
 #include "ui/field_entry.h"
@@ -76,22 +75,18 @@ std::string ScreenTest::dumped_attr(const std::vector<std::string>& lines, size_
     return lines[line].substr(size_t(col - 1) * 2, 2);
 }
 
-std::string ScreenTest::dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col, int n) {
+std::string ScreenTest::dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col,
+                                    int length) {
     size_t line = first + size_t(row - 1);
     if (line >= lines.size()) return "";
-    std::string columns;
-    const std::string& utf8 = lines[line];
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t u = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + size_t(k) < utf8.size(); ++k) u = (u << 6) | (utf8[i + size_t(k)] & 0x3F);
-        int c = unicode_to_cp437(u);
-        columns += char(c < 0 ? '?' : c);
-        i += size_t(length);
+    std::string text;
+    int column = 0;
+    for (unsigned char c : lines[line]) {
+        if ((c & 0xC0) != 0x80) ++column;  // a lead byte starts the next column
+        if (column >= col + length) break;
+        if (column >= col) text += char(c);
     }
-    if (size_t(col - 1) >= columns.size()) return "";
-    return columns.substr(size_t(col - 1), size_t(n));
+    return text;
 }
 
 std::string ScreenTest::text_at(int row, int col, int length) { return screen_row(row).substr(size_t(col - 1), size_t(length)); }

@@ -30,9 +30,9 @@ protected:
     std::vector<std::string> dump_lines();
     // The attribute of a cell in the attribute dump that starts at line first.
     static std::string dumped_attr(const std::vector<std::string>& lines, size_t first, int row, int col);
-    // n columns of a row of the text dump that starts at line first, as code page 437
-    // bytes (the dump itself is UTF-8, where frame glyphs take several bytes).
-    static std::string dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col, int n);
+    // Cells of a screen row in the text dump that starts at line first, as the dump wrote
+    // them (UTF-8): one glyph a column.
+    static std::string dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col, int length);
     // Fills the whole screen with a pattern of characters and attributes that no window
     // draws, so that a restore can be checked cell by cell.
     static void fill_pattern();

@@ -1,0 +1,196 @@
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/actions.h"
+#include "app/config.h"
+#include "app/main.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int32_t NEW_COMPANY_FIRST_BILL = 101;
+constexpr int32_t LAST_BILL_NUMBER = 99999;
+constexpr int16_t LAST_FORMS_TYPE = 2;
+
+enum class Entry { escape, done, delete_word };
+
+struct TextField {
+    int row;
+    int width;
+    char* text;
+    bool upper_case;
+};
+
+void use_label_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
+void use_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
+
+bool same_ignoring_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+void write_labels() {
+    use_label_colour();
+    put_text_at(2, 1, "COMPANY CODE:");
+    put_text_at(4, 1, " Name:");
+    put_text_at(5, 1, " Addr:");
+    put_text_at(6, 1, " City:");
+    put_text_at(7, 1, "State:");
+    put_text_at(8, 1, "  Zip:");
+    put_text_at(10, 1, " Msg1:");
+    put_text_at(11, 1, " Msg2:");
+    put_text_at(12, 1, " Msg3:");
+    put_text_at(13, 1, " Msg4:");
+    put_text_at(15, 1, " Next Bill Number:");
+    put_text_at(16, 1, "       Forms Type:      (0=PlainPaper 1=DM Form1 2=DM Form2)");
+    put_text_at(17, 1, "        Data Path:");
+}
+
+// True for the stored record, now in the instance; a missing one starts empty with the
+// first bill number of new books.
+bool load_company() {
+    std::memset(&company_rec, 0, sizeof company_rec);
+    std::strcpy(company_rec.code, COMPANY_CODE);
+    if (find_key(SLOT_COMPANY, company_rec.code) == 0) {
+        get_company();
+        return true;
+    }
+    company_rec.next_bill_number = NEW_COMPANY_FIRST_BILL;
+    return false;
+}
+
+void show_company(bool existing) {
+    use_value_colour();
+    put_text_at(2, 16, company_rec.code);
+    if (!existing) return;
+    put_text_at(4, 8, company_rec.name);
+    put_text_at(5, 8, company_rec.address);
+    put_text_at(6, 8, company_rec.city);
+    put_text_at(7, 8, company_rec.state);
+    put_text_at(8, 8, company_rec.zip);
+    put_text_at(10, 8, company_rec.message1);
+    put_text_at(11, 8, company_rec.message2);
+    put_text_at(12, 8, company_rec.message3);
+    put_text_at(13, 8, company_rec.message4);
+    put_fmt_at(15, 20, "%ld", long(company_rec.next_bill_number));
+    put_fmt_at(16, 20, "%d", company_rec.forms_type);
+    put_text_at(17, 20, company_rec.data_path);
+}
+
+Entry edit_name() {
+    for (;;) {
+        if (edit_field_at(4, 8, company_rec.name, 35) == KEY_ESCAPE_CODE) return Entry::escape;
+        if (company_rec.name[0] == '\0') {
+            show_error(31);
+            continue;
+        }
+        return same_ignoring_case(company_rec.name, "DELETE") ? Entry::delete_word : Entry::done;
+    }
+}
+
+// The company record is never deleted: the only company is the active one.
+void refuse_delete(bool existing, const CompanyRec& active) {
+    if (!existing) return;
+    show_error(same_ignoring_case(company_rec.code, active.code) ? 34 : 45);
+}
+
+bool edit_address_and_messages() {
+    const TextField fields[] = {
+        {5, 35, company_rec.address, false},   {6, 25, company_rec.city, false},
+        {7, 2, company_rec.state, true},       {8, 10, company_rec.zip, false},
+        {10, 40, company_rec.message1, false}, {11, 40, company_rec.message2, false},
+        {12, 40, company_rec.message3, false}, {13, 40, company_rec.message4, false},
+    };
+    for (const TextField& field : fields) {
+        edit_upper_case = field.upper_case;
+        if (edit_field_at(field.row, 8, field.text, field.width) == KEY_ESCAPE_CODE) return false;
+    }
+    return true;
+}
+
+bool edit_next_bill_number() {
+    for (;;) {
+        clear_at(15, 20, 0);
+        char text[24];
+        std::snprintf(text, sizeof text, "%ld", long(company_rec.next_bill_number));
+        if (edit_field(text, -5) == KEY_ESCAPE_CODE) return false;
+        company_rec.next_bill_number = int32_t(field_whole_number(text));
+        if (company_rec.next_bill_number >= 1 && company_rec.next_bill_number <= LAST_BILL_NUMBER) return true;
+        show_error(27);
+    }
+}
+
+bool edit_forms_type() {
+    for (;;) {
+        clear_at(16, 20, 5);
+        char text[24];
+        std::snprintf(text, sizeof text, "%d", company_rec.forms_type);
+        if (edit_field(text, -2) == KEY_ESCAPE_CODE) return false;
+        company_rec.forms_type = int16_t(field_whole_number(text));
+        if (company_rec.forms_type <= LAST_FORMS_TYPE) return true;
+    }
+}
+
+void write_company(bool existing) {
+    put_company();
+    int status = existing ? update_record(SLOT_COMPANY) : insert_record(SLOT_COMPANY);
+    if (status != 0) show_error(14);
+}
+
+// One pass over the record; false once the screen is to be left: after Escape at the
+// name or after the write.
+bool one_pass(const CompanyRec& active) {
+    use_label_colour();
+    clear_window();
+    write_labels();
+    bool existing = load_company();
+    show_company(existing);
+    Entry name = edit_name();
+    if (name == Entry::escape) return false;
+    if (name == Entry::delete_word) {
+        refuse_delete(existing, active);
+        return true;
+    }
+    if (!edit_address_and_messages() || !edit_next_bill_number() || !edit_forms_type()) return true;
+    write_company(existing);
+    return false;
+}
+
+// Every later screen, and bill numbering, works from what is stored.
+void reload_company(const CompanyRec& active) {
+    company_rec = active;
+    if (find_key(SLOT_COMPANY, company_rec.code) == 0) get_company();
+    next_bill_counter = company_rec.next_bill_number;
+}
+
+// The desktop's first row names the company; it shows a new name as soon as the screen
+// is left, not only at the main loop's next pass.
+void show_name_on_desktop() {
+    select_window(0);
+    set_colour(scheme.C_DSKTEXT, scheme.C_DSKTOP);
+    clear_at(1, 2, int(sizeof company_rec.name) - 1);
+    put_text_at(1, 2, company_rec.name);
+}
+
+}  // namespace
+
+void company_maintenance() {
+    int window = open_window(5, 23, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "Company Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
+    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
+    const CompanyRec active = company_rec;
+    while (one_pass(active)) {
+    }
+    reload_company(active);
+    close_table(SLOT_COMPANY);
+    close_window(window);
+    show_name_on_desktop();
+}

@@ -1,0 +1,229 @@
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/actions.h"
+#include "app/config.h"
+#include "store/keys.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int CODE_WIDTH = 3;
+constexpr int ENTRY_SIZE = 31;
+constexpr double AMOUNT_LIMIT = 10000;
+
+enum class Entry { escape, done, delete_word };
+
+void use_label_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
+void use_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
+void use_highlight_colour() { set_colour(scheme.C_HLTTXT, scheme.C_MAINT); }
+
+bool same_ignoring_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+void write_labels() {
+    use_label_colour();
+    put_text_at(2, 1, "    Service Code:");
+    put_text_at(4, 1, "     Description:");
+    put_text_at(5, 1, "   Taxable (Y/N):");
+    put_text_at(6, 1, " Unit of Measure:");
+    put_text_at(7, 1, "     Sales Price:");
+    put_text_at(8, 1, "            Cost:");
+}
+
+// False when the screen is to end (Escape) or nothing usable was given; on success code
+// holds the service's key.
+bool enter_code(char (&code)[sizeof ServiceRec::code], bool* leave) {
+    char text[ENTRY_SIZE] = "";
+    use_value_colour();
+    show_f1_hint(1, 1, 2);
+    int key = edit_field_at(2, 19, text, -CODE_WIDTH);
+    show_f1_hint(0, 1, 2);
+    *leave = key == KEY_ESCAPE_CODE;
+    if (*leave) return false;
+    if (key != KEY_ENTER_CODE || text[0] == '\0') {
+        services_list();
+        std::snprintf(text, sizeof text, "%s", picked_key);
+        clear_at(2, 19, CODE_WIDTH);
+        put_text_at(2, 19, text);
+    }
+    if (text[0] == '\0') return false;
+    long value = field_whole_number(text);
+    if (value < 100) {
+        show_error(8);
+        return false;
+    }
+    make_service_key(code, sizeof code, value);
+    return true;
+}
+
+// True for a stored service, now in the instance; a new one starts with empty texts,
+// zero amounts and not taxable.
+bool look_up_service(const char (&code)[sizeof ServiceRec::code]) {
+    if (find_key(SLOT_SERVICE, code) == 0) {
+        get_service();
+        return true;
+    }
+    std::memset(&service_rec, 0, sizeof service_rec);
+    std::memcpy(service_rec.code, code, sizeof code);
+    service_rec.taxable = 'N';
+    return false;
+}
+
+void show_service(bool existing) {
+    use_highlight_colour();
+    put_text_at(3, 8, existing ? "EDIT SERVICE" : "NEW SERVICE");
+    if (!existing) return;
+    use_value_colour();
+    put_text_at(4, 19, service_rec.description);
+    put_fmt_at(5, 19, "%c", service_rec.taxable);
+    put_text_at(6, 19, service_rec.unit);
+    put_fmt_at(7, 19, "%7.2f", service_rec.price);
+    put_fmt_at(8, 19, "%7.2f", service_rec.cost);
+}
+
+Entry edit_description() {
+    for (;;) {
+        if (edit_field_at(4, 19, service_rec.description, 30) == KEY_ESCAPE_CODE) return Entry::escape;
+        if (service_rec.description[0] == '\0') {
+            show_error(31);
+            continue;
+        }
+        return same_ignoring_case(service_rec.description, "DELETE") ? Entry::delete_word : Entry::done;
+    }
+}
+
+bool edit_taxable() {
+    for (;;) {
+        clear_at(5, 19, 4);
+        char text[ENTRY_SIZE];
+        std::snprintf(text, sizeof text, "%c", service_rec.taxable);
+        edit_upper_case = true;
+        if (edit_field(text, 1) == KEY_ESCAPE_CODE) return false;
+        int answer = std::toupper(static_cast<unsigned char>(text[0]));
+        if (answer == 'Y' || answer == 'N') {
+            service_rec.taxable = int16_t(answer);
+            return true;
+        }
+    }
+}
+
+bool edit_unit() {
+    edit_upper_case = true;
+    return edit_field_at(6, 19, service_rec.unit, 3) != KEY_ESCAPE_CODE;
+}
+
+// A new service's amount fields start empty, an existing one's show the amount.
+bool edit_amount(int row, double* amount, bool existing) {
+    clear_at(row, 19, 0);
+    char text[ENTRY_SIZE] = "";
+    if (existing) std::snprintf(text, sizeof text, "%7.2f", *amount);
+    if (edit_field(text, -7) == KEY_ESCAPE_CODE) return false;
+    *amount = field_amount(text);
+    return true;
+}
+
+bool edit_price(bool existing) {
+    for (;;) {
+        if (!edit_amount(7, &service_rec.price, existing)) return false;
+        if (service_rec.price < AMOUNT_LIMIT) return true;
+        show_error(11);
+        service_rec.price = 0;
+    }
+}
+
+// A cost that is too large sends the operator back to the price.
+bool edit_price_and_cost(bool existing) {
+    for (;;) {
+        if (!edit_price(existing)) return false;
+        if (!edit_amount(8, &service_rec.cost, existing)) return false;
+        if (service_rec.cost < AMOUNT_LIMIT) return true;
+        show_error(11);
+        service_rec.cost = 0;
+    }
+}
+
+void write_service(bool existing) {
+    put_service();
+    int status = existing ? update_record(SLOT_SERVICE) : insert_record(SLOT_SERVICE);
+    if (status != 0) show_error(19);
+}
+
+bool used_on_bill_lines() {
+    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    bool used = false;
+    first_pending = true;
+    while (!used && next_record(SLOT_BILL_LINE) == 0) {
+        get_bill_line();
+        used = same_ignoring_case(bill_line_rec.service_code, service_rec.code);
+    }
+    close_table(SLOT_BILL_LINE);
+    return used;
+}
+
+void delete_service(bool existing) {
+    beep();
+    use_highlight_colour();
+    put_text_at(10, 2, "Delete This SERVICE (Y/N)?");
+    int answer = ask_yes_no();
+    clear_at(10, 1, 0);
+    if (answer != 'y' || !existing) return;
+    if (used_on_bill_lines()) {
+        beep();
+        put_text_at(10, 2, "$$ SERVICE HAS ASSOCIATED ITEMS - CANNOT DELETE $$");
+    } else {
+        delete_record(SLOT_SERVICE);
+        put_text_at(10, 10, "** SERVICE DELETED **");
+    }
+    read_key();
+}
+
+// The fields after the code, in their fixed order; Escape in any of them drops the service.
+void edit_service(bool existing) {
+    use_value_colour();
+    Entry description = edit_description();
+    if (description == Entry::escape) return;
+    if (description == Entry::delete_word) {
+        delete_service(existing);
+        return;
+    }
+    if (!edit_taxable() || !edit_unit() || !edit_price_and_cost(existing)) return;
+    write_service(existing);
+}
+
+// One service from the code prompt on; false when the operator leaves the screen.
+bool one_service() {
+    use_label_colour();
+    clear_window();
+    write_labels();
+    char code[sizeof ServiceRec::code];
+    bool leave = false;
+    if (!enter_code(code, &leave)) return !leave;
+    bool existing = look_up_service(code);
+    show_service(existing);
+    edit_service(existing);
+    return true;
+}
+
+}  // namespace
+
+void service_maintenance() {
+    int window = open_window(13, 22, 5, 65, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "Service Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
+    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    while (one_service()) {
+    }
+    close_table(SLOT_SERVICE);
+    close_window(window);
+}
