@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
+#include "ui/text_compare.h"
 
 namespace {
 
@@ -30,12 +30,6 @@ struct TextField {
 
 void use_label_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
 void use_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
-
-bool same_ignoring_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
 
 void write_labels() {
     use_label_colour();
@@ -92,14 +86,14 @@ Entry edit_name() {
             show_error(31);
             continue;
         }
-        return same_ignoring_case(company_rec.name, "DELETE") ? Entry::delete_word : Entry::done;
+        return same_text_ignoring_case(company_rec.name, "DELETE") ? Entry::delete_word : Entry::done;
     }
 }
 
 // The company record is never deleted: the only company is the active one.
 void refuse_delete(bool existing, const CompanyRec& active) {
     if (!existing) return;
-    show_error(same_ignoring_case(company_rec.code, active.code) ? 34 : 45);
+    show_error(same_text_ignoring_case(company_rec.code, active.code) ? 34 : 45);
 }
 
 bool edit_address_and_messages() {

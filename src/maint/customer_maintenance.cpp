@@ -20,7 +20,7 @@ namespace {
 
 // Where the "Press F1 for SELECTIONS" hint stands while a field offers a pick list.
 constexpr int HINT_ROW = 1;
-constexpr int HINT_COL = 36;
+constexpr int HINT_COL = 2;
 
 enum class Step { top, leave };
 

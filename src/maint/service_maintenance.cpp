@@ -13,6 +13,7 @@
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
+#include "ui/text_compare.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ enum class Entry { escape, done, delete_word };
 void use_label_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
 void use_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
 void use_highlight_colour() { set_colour(scheme.C_HLTTXT, scheme.C_MAINT); }
-
-bool same_ignoring_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
 
 void write_labels() {
     use_label_colour();
@@ -100,7 +95,7 @@ Entry edit_description() {
             show_error(31);
             continue;
         }
-        return same_ignoring_case(service_rec.description, "DELETE") ? Entry::delete_word : Entry::done;
+        return same_text_ignoring_case(service_rec.description, "DELETE") ? Entry::delete_word : Entry::done;
     }
 }
 
@@ -166,7 +161,7 @@ bool used_on_bill_lines() {
     first_pending = true;
     while (!used && next_record(SLOT_BILL_LINE) == 0) {
         get_bill_line();
-        used = same_ignoring_case(bill_line_rec.service_code, service_rec.code);
+        used = same_text_ignoring_case(bill_line_rec.service_code, service_rec.code);
     }
     close_table(SLOT_BILL_LINE);
     return used;
