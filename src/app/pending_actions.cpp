@@ -6,7 +6,6 @@ namespace {
 void not_implemented() { show_error(45); }
 }  // namespace
 
-void bill_entry() { not_implemented(); }
 void receipts() { not_implemented(); }
 void receipt_editing() { not_implemented(); }
 void credit_bill_application() { not_implemented(); }

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
 #include "ui/field_entry.h"
@@ -87,6 +88,20 @@ std::string ScreenTest::dumped_text(const std::vector<std::string>& lines, size_
         if (column >= col) text += char(c);
     }
     return text;
+}
+
+std::string ScreenTest::as_cp437(const std::string& utf8) {
+    std::string bytes;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t u = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + size_t(k) < utf8.size(); ++k) u = (u << 6) | (utf8[i + size_t(k)] & 0x3F);
+        int c = unicode_to_cp437(u);
+        bytes += char(c < 0 ? '?' : c);
+        i += size_t(length);
+    }
+    return bytes;
 }
 
 std::string ScreenTest::text_at(int row, int col, int length) { return screen_row(row).substr(size_t(col - 1), size_t(length)); }

@@ -33,6 +33,8 @@ protected:
     // Cells of a screen row in the text dump that starts at line first, as the dump wrote
     // them (UTF-8): one glyph a column.
     static std::string dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col, int length);
+    // A dumped text back in code page 437 bytes, for comparing with the program's own texts.
+    static std::string as_cp437(const std::string& utf8);
     // Fills the whole screen with a pattern of characters and attributes that no window
     // draws, so that a restore can be checked cell by cell.
     static void fill_pattern();

@@ -1,0 +1,360 @@
+#include "billing/bill_entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/actions.h"
+#include "app/config.h"
+#include "app/main.h"
+#include "billing/bill_lines.h"
+#include "billing/lookups.h"
+#include "maint/customer_maintenance.h"
+#include "store/keys.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/dates.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int32_t HIGHEST_BILL_NUMBER = 99999;
+
+bool new_bill;
+bool editable;
+char entry_text[sizeof picked_key];
+
+void label_colour() { set_colour(scheme.C_HLTTXT, scheme.C_SELECT); }
+void value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_SELECT); }
+
+void open_bill_tables() {
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
+}
+
+void start_screen() {
+    select_window(lines_window);
+    clear_window();
+    select_window(header_window);
+    clear_window();
+    label_colour();
+    put_text_at(1, 1, " CUSTOMER NUMBER:");
+    put_text_at(1, 56, "BILL NUMBER:");
+    put_text_at(2, 56, "  BILL DATE:");
+    put_text_at(3, 56, "P.O. NUMBER:");
+    put_text_at(8, 1, " QUANTITY  CODE  DESCRIPTION                        PRICE   TAX        AMOUNT");
+    value_colour();
+    new_bill = true;
+    editable = true;
+    bill_total = tax_total = 0;
+    entry_text[0] = '\0';
+    bill_header_rec.bill_number[0] = '\0';
+    customer_rec.number[0] = '\0';
+}
+
+// The field is entered with the F1 hint shown; the key that ended it.
+int edit_with_hint(int row, int col, char* text, int width) {
+    show_f1_hint(1, 7, 2);
+    int key = edit_field_at(row, col, text, width);
+    show_f1_hint(0, 7, 2);
+    return key;
+}
+
+// Copies a text cut to the destination's size.
+void copy_text(char* to, size_t size, const char* from) {
+    size_t n = strnlen(from, size - 1);
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+void take_picked_key(char* text, size_t size) { copy_text(text, size, picked_key); }
+
+// False on Escape; an empty entry text afterwards means a new bill.
+bool take_bill_number() {
+    for (;;) {
+        int key = edit_with_hint(1, 69, entry_text, -5);
+        if (key == KEY_ESCAPE_CODE) return false;
+        if (key == KEY_ENTER_CODE) break;
+        invoice_list();
+        take_picked_key(entry_text, sizeof entry_text);
+        if (entry_text[0] != '\0') break;
+    }
+    put_text_at(1, 69, entry_text);
+    return true;
+}
+
+// Blanks what a longer earlier text left behind.
+void show_ship_to() {
+    const BillHeaderRec& bill = bill_header_rec;
+    clear_at(2, 5, 35);
+    put_text_at(2, 5, bill.ship_name);
+    clear_at(3, 5, 35);
+    put_text_at(3, 5, bill.ship_address);
+    clear_at(4, 5, 41);
+    put_fmt_at(4, 5, "%s, %s  %s", bill.ship_city, bill.ship_state, bill.ship_zip);
+}
+
+void show_bill_found() {
+    const BillHeaderRec& bill = bill_header_rec;
+    put_text_at(1, 19, bill.customer_number);
+    show_ship_to();
+    put_fmt_at(6, 5, "TAX RATE: %5.2f%%", bill.tax_rate);
+    current_bill = int32_t(std::atol(bill.bill_number));
+    put_text_at(1, 69, bill.bill_number);
+    put_text_at(2, 69, format_date(nullptr, bill.bill_date));
+    put_text_at(3, 69, bill.po_number);
+    bill_total = bill.bill_amount;
+    tax_total = bill.tax_amount;
+    if (!editable) {
+        set_colour(scheme.C_ATTNTXT, scheme.C_SELECT);
+        put_text_at(7, 12, "$$$ VIEW ONLY - NO EDITS ALLOWED $$$");
+        value_colour();
+    }
+    show_totals();
+    select_window(lines_window);
+    show_lines(1, 0, LINE_ROWS);
+    select_window(header_window);
+}
+
+// False when no bill has the number typed.
+bool open_existing_bill() {
+    make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, field_whole_number(entry_text));
+    if (!find_bill(bill_header_rec.bill_number)) {
+        label_colour();
+        put_text_at(3, 20, "$$ BILL NOT FOUND $$");
+        beep();
+        read_key();
+        return false;
+    }
+    new_bill = false;
+    // Any receipt, discount, allocation or clearing moves the balance off the amount.
+    editable = bill_header_rec.bill_amount == bill_header_rec.balance_due;
+    show_bill_found();
+    return true;
+}
+
+void view_bill() {
+    line_row = 1;
+    line_seq = 0;
+    line_count = LAST_LINE_SEQ;
+    line_area(false);
+}
+
+// False when the counter has run past the numbers a bill can carry.
+bool start_new_bill() {
+    if (next_bill_counter < 1 || next_bill_counter > HIGHEST_BILL_NUMBER) {
+        show_error(27);
+        return false;
+    }
+    std::memset(&bill_header_rec, 0, sizeof bill_header_rec);
+    make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, next_bill_counter);
+    put_text_at(1, 69, bill_header_rec.bill_number);
+    current_bill = next_bill_counter;
+    return true;
+}
+
+int ask_in_invoice_edit(const char* question) {
+    int w = open_window(21, 21, 5, 75, scheme.C_EDITTXT, scheme.C_MENUS, 0, 1);
+    frame_window(w, 1, "Invoice Edit", scheme.C_EDITTXT, scheme.C_MENUS);
+    put_text_at(1, 8, question);
+    int answer = ask_yes_no();
+    close_window(w);
+    select_window(header_window);
+    return answer;
+}
+
+void copy_customer_to_bill() {
+    BillHeaderRec& bill = bill_header_rec;
+    copy_text(bill.customer_number, sizeof bill.customer_number, customer_rec.number);
+    copy_text(bill.ship_name, sizeof bill.ship_name, customer_rec.name);
+    copy_text(bill.ship_address, sizeof bill.ship_address, customer_rec.address);
+    copy_text(bill.ship_city, sizeof bill.ship_city, customer_rec.city);
+    copy_text(bill.ship_state, sizeof bill.ship_state, customer_rec.state);
+    copy_text(bill.ship_zip, sizeof bill.ship_zip, customer_rec.zip);
+    bill.tax_rate = customer_rec.tax_rate;
+}
+
+// Looks the customer of the text up, offering to create it on the spot; true when found.
+bool look_up_customer(char* text, size_t size) {
+    for (;;) {
+        make_customer_key(customer_rec.number, sizeof customer_rec.number, field_whole_number(text));
+        if (find_customer(customer_rec.number)) return true;
+        if (ask_in_invoice_edit(" CUSTOMER NOT FOUND - CREATE A NEW CUSTOMER(Y/N)?") != 'y') return false;
+        customer_screen();
+        select_window(header_window);
+        copy_text(text, size, customer_rec.number);
+    }
+}
+
+// False on Escape.
+bool take_customer() {
+    char text[sizeof picked_key] = "";
+    clear_at(1, 19, 6);
+    for (;;) {
+        int key = edit_with_hint(1, 19, text, -4);
+        if (key == KEY_ESCAPE_CODE) return false;
+        if (key != KEY_ENTER_CODE || text[0] == '\0') {
+            customer_list();
+            take_picked_key(text, sizeof text);
+            if (text[0] == '\0') continue;
+        }
+        put_text_at(1, 19, text);
+        if (look_up_customer(text, sizeof text)) {
+            copy_customer_to_bill();
+            return true;
+        }
+    }
+}
+
+void offer_ship_to_edit() {
+    if (ask_in_invoice_edit(" DO YOU WANT TO EDIT THE CUSTOMER INFORMATION(Y/N)?") == 'y') ship_to_editor();
+    select_window(header_window);
+}
+
+void show_header_for_entry() {
+    show_ship_to();
+    put_fmt_at(6, 5, "TAX RATE: %5.2f", bill_header_rec.tax_rate);
+    set_colour(scheme.C_HLTTXT, scheme.C_MAINT);
+    put_text_at(7, 32, new_bill ? "NEW BILL" : "EDIT MODE");
+    value_colour();
+}
+
+// False on Escape.
+bool take_date_and_po() {
+    BillHeaderRec& bill = bill_header_rec;
+    if (new_bill) parse_date(today_text, &bill.bill_date);
+    if (edit_date_at(2, 69, &bill.bill_date) == KEY_ESCAPE_CODE) return false;
+    char po[sizeof bill.po_number] = "";
+    if (!new_bill) std::strcpy(po, bill.po_number);
+    if (edit_field_at(3, 69, po, 10) == KEY_ESCAPE_CODE) return false;
+    std::strcpy(bill.po_number, po);
+    return true;
+}
+
+// The in-memory company record follows the counter even when the table refuses it, so
+// that the main loop, which takes the counter from that record, does not hand out a
+// used number again.
+bool write_next_bill_number() {
+    company_rec.next_bill_number = next_bill_counter;
+    if (find_key(SLOT_COMPANY, current_company_code) != 0) return false;
+    get_company();
+    company_rec.next_bill_number = next_bill_counter;
+    put_company();
+    return update_record(SLOT_COMPANY) == 0;
+}
+
+// False when the new bill's header or the company's next number could not be written.
+bool store_new_header() {
+    line_row = 1;
+    line_seq = 0;
+    if (!new_bill) {
+        line_count = LAST_LINE_SEQ;
+        return true;
+    }
+    put_bill_header();
+    if (insert_record(SLOT_BILL_HEADER) != 0) {
+        show_error(16);
+        return false;
+    }
+    ++next_bill_counter;
+    if (!write_next_bill_number()) {
+        show_error(15);
+        return false;
+    }
+    line_count = 0;
+    return true;
+}
+
+bool bill_completed() {
+    int w = open_window(21, 22, 5, 75, scheme.C_EDITTXT, scheme.C_SELECT, 0, 1);
+    frame_window(w, 1, nullptr, scheme.C_EDITTXT, scheme.C_SELECT);
+    put_text_at(1, 20, "Is This Bill Completed (Y/N)?");
+    int answer = ask_yes_no();
+    close_window(w);
+    return answer == 'y';
+}
+
+// The header table still stands on this bill: the line area reads only lines and services.
+void store_totals() {
+    BillHeaderRec& bill = bill_header_rec;
+    bill.balance_due = bill.bill_amount = bill_total;
+    bill.tax_amount = tax_total;
+    put_bill_header();
+    if (update_record(SLOT_BILL_HEADER) != 0) show_error(17);
+}
+
+void edit_lines_until_complete() {
+    do line_area(true);
+    while (!bill_completed());
+    store_totals();
+}
+
+// One bill from the bill number on; false when the operator leaves the screen.
+bool one_bill() {
+    start_screen();
+    if (!take_bill_number()) return false;
+    if (entry_text[0] != '\0') {
+        if (!open_existing_bill()) return true;
+        if (!editable) {
+            view_bill();
+            return true;
+        }
+        offer_ship_to_edit();
+    } else if (!start_new_bill() || !take_customer()) {
+        return true;
+    }
+    show_header_for_entry();
+    if (!take_date_and_po() || !store_new_header()) return true;
+    edit_lines_until_complete();
+    return true;
+}
+
+struct ShipToField {
+    int row;
+    const char* label;
+    char* text;
+    int width;
+    bool upper_case;
+};
+
+}  // namespace
+
+void bill_entry() {
+    lines_window = open_window(11, 25, 1, 80, scheme.C_EDITTXT, scheme.C_MAINT, 0, 0);
+    header_window = open_window(3, 10, 1, 80, scheme.C_HLTTXT, scheme.C_SELECT, 0, 0);
+    open_bill_tables();
+    while (one_bill()) {
+    }
+    close_all_tables();
+    close_window(header_window);
+    close_window(lines_window);
+}
+
+void ship_to_editor() {
+    int remembered = current_window;
+    BillHeaderRec& bill = bill_header_rec;
+    const ShipToField fields[] = {
+        {2, " NAME: %s", bill.ship_name, 35, false},
+        {3, " ADDR: %s", bill.ship_address, 35, false},
+        {4, " CITY: %s", bill.ship_city, 25, false},
+        {5, "STATE: %s", bill.ship_state, 2, true},
+        {6, "  ZIP: %s", bill.ship_zip, 10, false},
+    };
+    int w = open_window(5, 10, 6, 55, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(w, 1, "EDIT SHIP TO", scheme.C_HDGTXT, scheme.C_MAINT);
+    for (const ShipToField& f : fields) put_fmt_at(f.row, 2, f.label, f.text);
+    for (const ShipToField& f : fields) {
+        edit_upper_case = f.upper_case;
+        if (edit_field_at(f.row, 9, f.text, f.width) == KEY_ESCAPE_CODE) break;
+    }
+    close_window(w);
+    select_window(remembered);
+}

@@ -1,0 +1,349 @@
+#include "billing/bill_lines.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/config.h"
+#include "billing/lookups.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+int32_t current_bill;
+double bill_total;
+double tax_total;
+int16_t line_seq;
+int16_t line_count;
+int16_t line_row = 1;
+int16_t lines_window;
+int16_t header_window;
+
+namespace {
+
+constexpr int CURSOR_MARK = 16;
+constexpr int CONFIRM_MARK = 17;
+constexpr double AMOUNT_LIMIT = 10000;
+
+void write_line_row(int row) {
+    const BillLineRec& line = bill_line_rec;
+    if (line.quantity != 0) {
+        put_fmt_at(row, 2, "%7.2f", line.quantity);
+        put_text_at(row, 12, line.service_code);
+    }
+    put_text_at(row, 18, line.description);
+    if (line.quantity != 0) {
+        if (line.price != 0) put_fmt_at(row, 51, "%7.2f", line.price);
+        put_fmt_at(row, 60, "%7.2f", line.tax);
+        put_fmt_at(row, 67, "%11.2f", line.extension);
+    }
+}
+
+bool line_is_stored(int16_t seq) { return find_line(current_bill, seq) == 0; }
+
+// Puts the line editor's window back after a look at the header window.
+void show_service_hint(int show) {
+    int remembered = current_window;
+    select_window(header_window);
+    show_f1_hint(show, 7, 2);
+    select_window(remembered);
+}
+
+// A zero amount pre-fills its field with nothing, so the first key starts a new value.
+void amount_text(char* text, size_t size, double amount, bool blank_when_zero) {
+    if (blank_when_zero && amount == 0)
+        text[0] = '\0';
+    else
+        std::snprintf(text, size, "%7.2f", amount);
+}
+
+enum class Step { quantity, service, description, price, tax, confirm, write, abandon };
+
+struct LineEdit {
+    int row;
+    bool existing;
+    long old_code;
+    double old_amount;
+    double old_tax;
+    bool text_only;
+    bool taxable;
+};
+
+LineEdit start_line_edit(int row) {
+    LineEdit e{row, false, 0, 0, 0, false, false};
+    if (find_line(current_bill, line_seq) == 0) {
+        e.existing = true;
+        e.old_code = field_whole_number(bill_line_rec.service_code);
+        e.old_amount = bill_line_rec.extension;
+        e.old_tax = bill_line_rec.tax;
+    } else {
+        std::memset(&bill_line_rec, 0, sizeof bill_line_rec);
+    }
+    return e;
+}
+
+// Reads an amount field pre-filled from value; false on Escape. A value of 10000 or more
+// is refused: it becomes 0 and the field is entered again.
+bool edit_amount(int row, int col, int clear_width, double* value, bool blank_when_zero, bool* refused) {
+    char text[40];
+    clear_at(row, col, clear_width);
+    amount_text(text, sizeof text, *value, blank_when_zero);
+    if (edit_field_at(row, col, text, -7) == KEY_ESCAPE_CODE) return false;
+    *value = field_amount(text);
+    *refused = *value >= AMOUNT_LIMIT;
+    if (*refused) {
+        *value = 0;
+        show_error(11);
+    }
+    return true;
+}
+
+Step ask_quantity(LineEdit& e) {
+    BillLineRec& line = bill_line_rec;
+    bool refused;
+    do {
+        if (!edit_amount(e.row, 2, 8, &line.quantity, true, &refused)) {
+            show_lines(e.row, line_seq, line_seq);
+            return Step::abandon;
+        }
+    } while (refused);
+    if (line.quantity == 0) {
+        e.text_only = true;
+        line.unit[0] = '\0';
+        line.price = line.tax = line.extension = 0;
+        clear_at(e.row, 2, 0);
+        return Step::description;
+    }
+    put_fmt_at(e.row, 2, "%7.2f", line.quantity);
+    return Step::service;
+}
+
+// The service named by the text into service_rec; a number too wide for a service code
+// names no service.
+bool look_up_service(const char* text) {
+    char code[24];
+    std::snprintf(code, sizeof code, "%3ld", field_whole_number(text));
+    if (std::strlen(code) >= sizeof bill_line_rec.service_code) return false;
+    std::strcpy(bill_line_rec.service_code, code);
+    return find_service(code) == 1;
+}
+
+void take_service_defaults(const LineEdit& e) {
+    BillLineRec& line = bill_line_rec;
+    std::snprintf(line.description, sizeof line.description, "%s", service_rec.description);
+    std::snprintf(line.unit, sizeof line.unit, "%s", service_rec.unit);
+    line.price = service_rec.price;
+    line.tax = line.extension = 0;
+    show_lines(e.row, line_seq, -1);
+}
+
+Step ask_service(LineEdit& e) {
+    for (;;) {
+        clear_at(e.row, 12, 6);
+        e.text_only = false;
+        char text[sizeof picked_key];
+        std::snprintf(text, sizeof text, "%s", bill_line_rec.service_code);
+        show_service_hint(1);
+        int key = edit_field_at(e.row, 12, text, 4);
+        show_service_hint(0);
+        if (key == KEY_ESCAPE_CODE) return Step::quantity;
+        if (key != KEY_ENTER_CODE || text[0] == '\0') {
+            services_list();
+            std::snprintf(text, sizeof text, "%s", picked_key);
+            put_text_at(e.row, 12, text);
+        }
+        if (text[0] == '\0') continue;
+        put_text_at(e.row, 12, text);
+        if (!look_up_service(text)) {
+            show_error(9);
+            continue;
+        }
+        e.taxable = service_rec.taxable == 'Y';
+        if (!e.existing || field_whole_number(text) != e.old_code) take_service_defaults(e);
+        return Step::description;
+    }
+}
+
+Step ask_description(const LineEdit& e) {
+    clear_at(e.row, 18, 32);
+    if (edit_field_at(e.row, 18, bill_line_rec.description, 30) == KEY_ESCAPE_CODE) return Step::quantity;
+    return e.text_only ? Step::confirm : Step::price;
+}
+
+Step ask_price(const LineEdit& e) {
+    BillLineRec& line = bill_line_rec;
+    bool refused;
+    do {
+        if (!edit_amount(e.row, 51, 10, &line.price, true, &refused)) return Step::description;
+    } while (refused);
+    put_fmt_at(e.row, 51, "%7.2f", line.price);
+    line.extension = line.quantity * line.price;
+    put_fmt_at(e.row, 67, "%11.2f", line.extension);
+    return Step::tax;
+}
+
+Step ask_tax(const LineEdit& e) {
+    BillLineRec& line = bill_line_rec;
+    bool refused;
+    do {
+        // The rate is a percentage; a taxable line's tax is worked out again on every entry.
+        if (e.taxable) line.tax = bill_header_rec.tax_rate / 100 * line.extension;
+        if (!edit_amount(e.row, 60, 7, &line.tax, false, &refused)) return Step::price;
+    } while (refused);
+    put_fmt_at(e.row, 60, "%7.2f", line.tax);
+    put_fmt_at(e.row, 67, "%11.2f", line.extension);
+    return Step::confirm;
+}
+
+Step confirm_line(const LineEdit& e) {
+    goto_rc(e.row, 79);
+    put_char(CONFIRM_MARK);
+    int key;
+    do key = read_key();
+    while (key != KEY_ENTER_CODE && key != KEY_ESCAPE_CODE);
+    erase_back();
+    if (key == KEY_ENTER_CODE) return Step::write;
+    return e.text_only ? Step::description : Step::tax;
+}
+
+void take_into_totals(const LineEdit& e) {
+    bill_total -= e.old_amount;
+    tax_total -= e.old_tax;
+    bill_total -= e.old_tax;
+    bill_total += bill_line_rec.extension;
+    if (bill_line_rec.tax != 0) {
+        tax_total += bill_line_rec.tax;
+        bill_total += bill_line_rec.tax;
+    }
+}
+
+// A line the table refused leaves the totals and the row as the table has them.
+int write_line(const LineEdit& e) {
+    double kept_bill = bill_total, kept_tax = tax_total;
+    take_into_totals(e);
+    put_bill_line();
+    int status = e.existing ? update_record(SLOT_BILL_LINE) : insert_line(current_bill, line_seq);
+    if (status == 0) return 1;
+    show_error(e.existing ? 22 : 21);
+    bill_total = kept_bill;
+    tax_total = kept_tax;
+    show_lines(e.row, line_seq, line_seq);
+    return 0;
+}
+
+void move_up() {
+    if (line_seq < 1) return;
+    --line_seq;
+    if (line_row == 1)
+        scroll_down();
+    else
+        --line_row;
+    show_lines(line_row, line_seq, line_seq);
+}
+
+// The cursor goes down only from a stored line, so it never passes the first free
+// sequence and no line can be stored behind a gap.
+void move_down() {
+    if (line_seq + 1 > line_count || !line_is_stored(line_seq)) return;
+    ++line_seq;
+    if (line_row == LINE_ROWS)
+        scroll_up();
+    else
+        ++line_row;
+    show_lines(line_row, line_seq, line_seq);
+}
+
+void move_down_after_edit() {
+    if (!line_is_stored(line_seq)) return;
+    bool scrolled = line_row == LINE_ROWS;
+    if (scrolled)
+        scroll_up();
+    else
+        ++line_row;
+    ++line_seq;
+    if (line_seq > LAST_LINE_SEQ) {
+        show_error(28);
+        line_seq = LAST_LINE_SEQ;
+        --line_row;
+        return;
+    }
+    // The row scrolled in shows the line it now stands for.
+    if (scrolled && line_is_stored(line_seq)) show_lines(line_row, line_seq, -1);
+}
+
+}  // namespace
+
+void show_lines(int row, int first_seq, int end_seq) {
+    int seq = first_seq;
+    do {
+        clear_at(row, 1, 0);
+        if (end_seq >= 0) {
+            std::memset(&bill_line_rec, 0, sizeof bill_line_rec);
+            if (find_line(current_bill, int16_t(seq)) != 0) {
+                line_count = int16_t(seq);
+                return;
+            }
+        }
+        write_line_row(row);
+        ++row;
+        ++seq;
+    } while (seq < end_seq);
+}
+
+int edit_line(int row) {
+    LineEdit e = start_line_edit(row);
+    Step step = Step::quantity;
+    for (;;) {
+        switch (step) {
+        case Step::quantity: step = ask_quantity(e); break;
+        case Step::service: step = ask_service(e); break;
+        case Step::description: step = ask_description(e); break;
+        case Step::price: step = ask_price(e); break;
+        case Step::tax: step = ask_tax(e); break;
+        case Step::confirm: step = confirm_line(e); break;
+        case Step::write: return write_line(e);
+        case Step::abandon: return 0;
+        }
+    }
+}
+
+void show_totals() {
+    int remembered = current_window;
+    select_window(header_window);
+    int fg = current_foreground(), bg = current_background();
+    set_colour(scheme.C_MUTXT, scheme.C_SELECT);
+    put_fmt_at(5, 54, "Lines TOTAL: %11.2f", bill_total - tax_total);
+    put_fmt_at(6, 54, "  Tax TOTAL: %11.2f", tax_total);
+    put_fmt_at(7, 54, " Bill TOTAL: %11.2f", bill_total);
+    set_colour(fg, bg);
+    select_window(remembered);
+}
+
+void line_area(bool editable) {
+    for (;;) {
+        show_totals();
+        select_window(lines_window);
+        for (;;) {
+            goto_rc(line_row, 1);
+            put_char(CURSOR_MARK);
+            int key = read_key();
+            if (key == KEY_ESCAPE_CODE) return;
+            erase_back();
+            if (key == 0) {
+                int code = get_key();
+                if (code == KEY_UP) move_up();
+                if (code == KEY_DOWN) move_down();
+                continue;
+            }
+            if (!editable) continue;
+            unget_key(key);
+            edit_line(line_row);
+            move_down_after_edit();
+            break;
+        }
+    }
+}

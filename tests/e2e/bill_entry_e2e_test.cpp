@@ -1,0 +1,98 @@
+#include <string>
+#include <vector>
+
+#include "data_dir.h"
+#include "tmux_session.h"
+
+namespace {
+
+const char* const CURSOR_MARK = "\u25BA";   // code page 437 character 16
+const char* const CONFIRM_MARK = "\u25C4";  // character 17
+
+// Whether a screen row holds a glyph; the line area's marks are waited for because the
+// screen empties the type-ahead before it reads the key that follows them.
+testing::AssertionResult wait_for_mark(TmuxSession& tm, int row, const char* mark) {
+    return tm.wait_until(
+        [&](const std::vector<std::string>& lines) {
+            return lines.size() >= size_t(row) && lines[size_t(row - 1)].find(mark) != std::string::npos;
+        },
+        std::string("mark ") + mark + " on row " + std::to_string(row));
+}
+
+// Types a line on a screen row: quantity, then the service (when given) with its
+// description, price and tax as offered, or a description alone for a quantity of 0.
+void type_line(TmuxSession& tm, int row, const std::string& quantity, const std::string& code,
+               const std::string& description = "") {
+    ASSERT_TRUE(wait_for_mark(tm, row, CURSOR_MARK));
+    tm.send_text(quantity);
+    tm.send_keys({"Enter"});
+    if (!code.empty()) {
+        tm.send_text(code);
+        tm.send_keys({"Enter", "Enter", "Enter", "Enter"});
+    } else {
+        tm.send_text(description);
+        tm.send_keys({"Enter"});
+    }
+    ASSERT_TRUE(wait_for_mark(tm, row, CONFIRM_MARK));
+    tm.send_keys({"Enter"});
+}
+
+TEST(BillEntryEndToEnd, ABillTypedThroughTheMenusIsStoredWithItsTotals) {
+    DataDir data;
+    data.sql("INSERT INTO TK_SCCUS VALUES ('   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', 'ME', "
+             "'04092', '', 5.5, '', 0.0, 0.0)");
+    data.sql("INSERT INTO TK_SCSVC VALUES ('100', 'Consulting', 78, 'HR', 85.0, 40.0)");
+    data.sql("INSERT INTO TK_SCSVC VALUES ('120', 'Equipment rental', 89, 'DAY', 45.0, 12.5)");
+    std::string first_number = data.query("SELECT next_bill_number FROM COMPANY");
+    ASSERT_EQ(first_number, "101");
+
+    TmuxOptions options;
+    options.command = {built_program("tallyon")};
+    options.working_dir = data.path().string();
+    options.fake_time = FIXED_CLOCK;
+    TmuxSession tm(options);
+    ASSERT_TRUE(tm.wait_for("Press Any Key ..."));
+    tm.send_text(" ");
+    ASSERT_TRUE(tm.wait_for("BILLING MAIN MENU"));
+    tm.send_text("b");
+    ASSERT_TRUE(tm.wait_for("BILL NUMBER:"));
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for_row(3, "BILL NUMBER:   101"));
+    tm.send_text("1");
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for("Acme Dental Group"));
+    tm.send_keys({"Enter"});  // today's date as offered
+    tm.send_text("PO-9");
+    tm.send_keys({"Enter"});
+    type_line(tm, 11, "2", "120");
+    type_line(tm, 12, "3", "100");
+    type_line(tm, 13, "0", "", "Thank you");
+    ASSERT_TRUE(tm.wait_for_row(9, "Bill TOTAL:      349.95"));
+    ASSERT_TRUE(wait_for_mark(tm, 14, CURSOR_MARK));
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_for("Is This Bill Completed (Y/N)?"));
+    tm.send_text("y");
+    ASSERT_TRUE(tm.wait_gone("Is This Bill Completed (Y/N)?"));
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_gone("BILL NUMBER:"));
+    tm.send_text("x");
+    ASSERT_TRUE(tm.wait_exit());
+    EXPECT_EQ(tm.exit_status(), 0);
+
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), "1");
+    EXPECT_EQ(data.query("SELECT bill_number || '|' || customer_number || '|' || ship_name || '|' || ship_city || '|' || "
+                         "tax_rate || '|' || po_number || '|' || printed || '|' || bill_amount || '|' || tax_amount || "
+                         "'|' || balance_due FROM TK_SCBHD"),
+              "  101|   1|Acme Dental Group|Westbrook|5.5|PO-9|0|349.95|4.95|349.95");
+    // The bill date is the day the program ran: 7 January 1993 as an engine day number.
+    EXPECT_EQ(data.query("SELECT bill_date FROM TK_SCBHD"), "727570");
+    EXPECT_EQ(data.query("SELECT group_concat(line_key || ',' || service_code || ',' || quantity || ',' || description || "
+                         "',' || unit || ',' || price || ',' || tax || ',' || extension, ';') FROM "
+                         "(SELECT * FROM TK_SCBLN ORDER BY line_key)"),
+              "0010100,120,2.0,Equipment rental,DAY,45.0,4.95,90.0;"
+              "0010101,100,3.0,Consulting,HR,85.0,0.0,255.0;"
+              "0010102,,0.0,Thank you,,0.0,0.0,0.0");
+    EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "102");
+}
+
+}  // namespace
