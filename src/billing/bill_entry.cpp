@@ -201,7 +201,9 @@ bool take_customer() {
     for (;;) {
         int key = edit_with_hint(1, 19, text, -4);
         if (key == KEY_ESCAPE_CODE) return false;
-        if (key != KEY_ENTER_CODE || text[0] == '\0') {
+        // Customer numbers start at 1: a 0 or a negative number picks from the list instead
+        // of offering to create a customer that could never be looked up again.
+        if (key != KEY_ENTER_CODE || field_whole_number(text) < 1) {
             customer_list();
             take_picked_key(text, sizeof text);
             if (text[0] == '\0') continue;

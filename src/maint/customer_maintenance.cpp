@@ -295,7 +295,12 @@ void customer_screen() {
     int window = open_window(8, 23, 5, 65, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
     frame_window(window, 1, "Customer Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
     if (screen.called) {
-        screen.number = int16_t(field_whole_number(customer_rec.number));
+        long number = field_whole_number(customer_rec.number);
+        if (number < 1 || number > 9999) {  // never a key outside the customer numbers
+            close_window(window);
+            return;
+        }
+        screen.number = int16_t(number);
     } else {
         open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
         open_table(SERVICE_TABLE, SLOT_SERVICE, 0);

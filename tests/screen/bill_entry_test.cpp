@@ -300,6 +300,18 @@ TEST_F(BillEntry, DecliningOrAbandoningTheNewCustomerAsksForTheNumberAgain) {
     EXPECT_STREQ(bill_header_rec.customer_number, "   1");
 }
 
+TEST_F(BillEntry, ZeroOrANegativeCustomerNumberPicksFromTheList) {
+    run("{Enter}0{Enter}{Dump}{Esc}-3{Enter}{Dump}{Esc}1{Enter}{Enter}{Enter}" + std::string(complete_and_leave));
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 50u);
+    EXPECT_NE(lines[1].find("Customer List"), std::string::npos);  // the list frame, row 2
+    EXPECT_NE(lines[25 + 1].find("Customer List"), std::string::npos);
+    EXPECT_FALSE(fetch(SLOT_CUSTOMER, "   0"));
+    EXPECT_FALSE(fetch(SLOT_CUSTOMER, "  -3"));
+    ASSERT_TRUE(bill(101));
+    EXPECT_STREQ(bill_header_rec.customer_number, "   1");
+}
+
 TEST_F(BillEntry, ShipToChangesReachTheTableOnlyWithCompletion) {
     add_bill(300, 0, 0);
     // Escape at the date throws the changes away; Escape in the editor keeps what was typed.

@@ -6,6 +6,7 @@
 #include "maint/customer_maintenance.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -209,6 +210,20 @@ TEST_F(CalledCustomerScreen, MakesTheOneCustomerAndReturns) {
     close_all_tables();
     EXPECT_STREQ(customer(42).name, "New On The Spot");
     EXPECT_STREQ(customer(42).city, "Springfield");
+}
+
+TEST_F(CalledCustomerScreen, ANumberOutsideTheCustomerNumbersMakesNoCustomer) {
+    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    for (const char* number : {"   0", "  -5"}) {
+        std::memset(&customer_rec, 0, sizeof customer_rec);
+        std::strcpy(customer_rec.number, number);
+        keys("");
+        customer_screen();
+        EXPECT_EQ(window_table[1].bottom, 0) << number;
+    }
+    close_all_tables();
+    EXPECT_EQ(count(SLOT_CUSTOMER), 0);
 }
 
 TEST_F(CalledCustomerScreen, EscapeAtTheNameOrTheRepeatCodeReturnsWithoutWriting) {
