@@ -98,11 +98,11 @@ TEST_F(FieldEntry, UpperCaseLastsForOneField) {
 }
 
 TEST_F(FieldEntry, EditFieldAtBlanksTheWholeWidthFirst) {
-    put_text_at(2, 1, "XXXXXXXXXXXX");
+    put_text_at(2, 1, "############");
     keys("{Enter}");
     char buffer[16] = "42";
     edit_field_at(2, 2, buffer, -8);
-    EXPECT_EQ(text_at(2, 1, 12), "X42      XXX");
+    EXPECT_EQ(text_at(2, 1, 12), "#42      ###");
 }
 
 TEST_F(FieldEntry, AskYesNoTakesOnlyYNOrEscape) {

@@ -98,17 +98,17 @@ TEST_F(Windows, GotoPullsPositionsOntoTheInterior) {
 
 TEST_F(Windows, ClearingCellsAndRows) {
     open_window(5, 10, 10, 30, 7, 1, 0, 1);
-    for (int row = 1; row <= 6; ++row) put_text_at(row, 1, "XXXXXXXXXXXXXXXXXXXXX");
+    for (int row = 1; row <= 6; ++row) put_text_at(row, 1, "#####################");
     clear_at(1, 5, 0);
-    EXPECT_EQ(text_at(5, 10, 21), "XXXX                 ");
+    EXPECT_EQ(text_at(5, 10, 21), "####                 ");
     clear_at(2, 3, 4);
-    EXPECT_EQ(text_at(6, 10, 21), "XX    XXXXXXXXXXXXXXX");
+    EXPECT_EQ(text_at(6, 10, 21), "##    ###############");
     EXPECT_EQ(cursor_col(), 12);  // clear_chars leaves the cursor
     clear_rows(2, 5);
     EXPECT_EQ(text_at(7, 10, 21), std::string(21, ' '));
     EXPECT_EQ(text_at(8, 10, 21), std::string(21, ' '));
-    EXPECT_EQ(text_at(9, 10, 21), "XXXXXXXXXXXXXXXXXXXXX");
-    EXPECT_EQ(text_at(10, 10, 21), "XXXXXXXXXXXXXXXXXXXXX");
+    EXPECT_EQ(text_at(9, 10, 21), "#####################");
+    EXPECT_EQ(text_at(10, 10, 21), "#####################");
 }
 
 TEST_F(Windows, AfterClosingAnInnerWindowOutputGoesToTheWholeScreen) {
@@ -237,7 +237,7 @@ TEST_F(Windows, LongFormattedTextIsCutAndStaysInTheWindow) {
 TEST_F(Windows, ClearWindowBlanksTheInteriorNotTheFrame) {
     int w = open_window(5, 8, 10, 30, 7, 1, 0, 1);
     frame_window(w, 1, "T", 7, 1);
-    for (int row = 1; row <= 4; ++row) put_text_at(row, 1, "XXXXXXXXXXXXXXXXXXXXX");
+    for (int row = 1; row <= 4; ++row) put_text_at(row, 1, "#####################");
     clear_window();
     for (int row = 5; row <= 8; ++row) EXPECT_EQ(text_at(row, 10, 21), std::string(21, ' '));
     EXPECT_EQ(cell_char(4, 9), 218);

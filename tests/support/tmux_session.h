@@ -43,7 +43,7 @@ struct TmuxOptions {
     std::string working_dir;           // empty: the test's current directory
     std::vector<std::pair<std::string, std::string>> env;  // added to, or replacing, the defined ones
     std::string term = "tmux-256color";
-    std::string fake_time;             // faketime -f specification, e.g. FIXED_CLOCK; empty: real time
+    std::string fake_time;             // the argument of faketime -f, e.g. FIXED_CLOCK; empty: real time
     int cols = 80;
     int rows = 25;
 };
