@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,15 +28,21 @@ protected:
     std::vector<Shown> pages() {
         std::vector<Shown> all;
         auto lines = dump_lines();
-        static const std::regex name(R"(Cust (\d\d))"), position(R"((\d+ of \d+))");
         for (size_t first = 0; first + 25 <= lines.size(); first += 25) {
             Shown shown;
             for (int row = 3; row <= 22; ++row) {
-                std::smatch m;
-                if (std::regex_search(lines[first + size_t(row - 1)], m, name)) shown.listed.push_back(std::stoi(m[1]));
+                const std::string& line = lines[first + size_t(row - 1)];
+                size_t at = line.find("Cust ");
+                if (at != std::string::npos) shown.listed.push_back(std::stoi(line.substr(at + 5, 2)));
             }
-            std::smatch m;
-            if (std::regex_search(lines[first + 22], m, position)) shown.position = m[1];
+            // The position window: "n of m" from column 59 of row 23.
+            std::string row23 = as_cp437(lines[first + 22]);
+            size_t of = row23.find(" of ", 56);
+            if (of != std::string::npos) {
+                size_t start = row23.find_last_of(' ', of - 1) + 1;
+                size_t end = row23.find(' ', of + 4);
+                shown.position = row23.substr(start, end - start);
+            }
             all.push_back(shown);
         }
         return all;
