@@ -46,14 +46,8 @@ TEST(BillEntryEndToEnd, ABillTypedThroughTheMenusIsStoredWithItsTotals) {
     std::string first_number = data.query("SELECT next_bill_number FROM COMPANY");
     ASSERT_EQ(first_number, "101");
 
-    TmuxOptions options;
-    options.command = {built_program("tallyon")};
-    options.working_dir = data.path().string();
-    options.fake_time = FIXED_CLOCK;
-    TmuxSession tm(options);
-    ASSERT_TRUE(tm.wait_for("Press Any Key ..."));
-    tm.send_text(" ");
-    ASSERT_TRUE(tm.wait_for("BILLING MAIN MENU"));
+    TmuxSession tm(program_in(data));
+    ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("b");
     ASSERT_TRUE(tm.wait_for("BILL NUMBER:"));
     tm.send_keys({"Enter"});

@@ -5,14 +5,6 @@
 
 namespace {
 
-TmuxOptions program_in(const DataDir& data) {
-    TmuxOptions options;
-    options.command = {built_program("tallyon")};
-    options.working_dir = data.path().string();
-    options.fake_time = FIXED_CLOCK;
-    return options;
-}
-
 int attr(TmuxSession& tm, int row, int col) { return pc_attribute(tm.cells().at(row, col)); }
 
 TEST(Program, TitleScreenMenusAndExit) {

@@ -7,14 +7,8 @@ namespace {
 
 TEST(ServiceEntry, AServiceTypedThroughTheMenusIsStoredAsTyped) {
     DataDir data;
-    TmuxOptions options;
-    options.command = {built_program("tallyon")};
-    options.working_dir = data.path().string();
-    options.fake_time = FIXED_CLOCK;
-    TmuxSession tm(options);
-    ASSERT_TRUE(tm.wait_for("Press Any Key ..."));
-    tm.send_text(" ");
-    ASSERT_TRUE(tm.wait_for("BILLING MAIN MENU"));
+    TmuxSession tm(program_in(data));
+    ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("M");
     ASSERT_TRUE(tm.wait_for("MAINTENANCE MENU"));
     tm.send_text("S");

@@ -56,3 +56,18 @@ std::string DataDir::query(const std::string& statement) const {
     sqlite3_close(db);
     return result;
 }
+
+TmuxOptions program_in(const DataDir& data) {
+    TmuxOptions options;
+    options.command = {built_program("tallyon")};
+    options.working_dir = data.path().string();
+    options.fake_time = FIXED_CLOCK;
+    return options;
+}
+
+testing::AssertionResult reach_main_menu(TmuxSession& tm) {
+    testing::AssertionResult title = tm.wait_for("Press Any Key ...");
+    if (!title) return title;
+    tm.send_text(" ");
+    return tm.wait_for("BILLING MAIN MENU");
+}

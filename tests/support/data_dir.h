@@ -25,3 +25,12 @@ private:
 
 // Runs a command line; returns its exit status.
 int run_command(const std::string& command);
+
+struct TmuxOptions;
+class TmuxSession;
+namespace testing { class AssertionResult; }
+
+// The program in a real terminal in this data directory, on the tests' fixed date.
+TmuxOptions program_in(const DataDir& data);
+// Waits for the title screen, passes it and waits for the main menu.
+testing::AssertionResult reach_main_menu(TmuxSession& tm);
