@@ -1,5 +1,5 @@
 #include "app/main.h"
-#include "platform/console.h"
+#include "platform/console_start.h"
 
 int main() {
     console_start();

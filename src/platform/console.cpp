@@ -1,11 +1,6 @@
 #include "platform/console.h"
 
-#include <unistd.h>
-
 #include <cstring>
-
-#include "platform/script_console.h"
-#include "platform/terminal.h"
 
 unsigned char display_memory[CONSOLE_BYTES];
 
@@ -20,18 +15,6 @@ int cursor_col = 0;
 void console_use(std::unique_ptr<ConsoleBackend> next) {
     if (backend) backend->finish();
     backend = std::move(next);
-}
-
-void console_start() {
-    if (isatty(STDIN_FILENO)) {
-        console_use(make_terminal_console());
-        return;
-    }
-    std::string script;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(STDIN_FILENO, chunk, sizeof chunk)) > 0) script.append(chunk, size_t(got));
-    script_console_start(script, stdout);
 }
 
 ConsoleBackend* console_backend() { return backend.get(); }

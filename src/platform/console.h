@@ -35,10 +35,8 @@ struct ConsoleBackend {
     virtual void clear_output() = 0;                  // clear the plain screen
 };
 
-// Installs a backend; the console owns it. console_start picks the terminal when
-// standard input is a terminal and otherwise reads a key script from standard input.
+// Installs a backend; the console owns it.
 void console_use(std::unique_ptr<ConsoleBackend> backend);
-void console_start();
 ConsoleBackend* console_backend();
 
 int console_text_mode();

@@ -1,14 +1,13 @@
-// The keyed-table engine: the table store the billing program was written against,
-// here kept in one SQLite database per data directory. Every operation returns a
-// status, 0 for success and a small positive number on failure; handles are small
-// numbers handed out by the open operations.
+// The keyed-table engine: the program's tables, kept in one SQLite database per data
+// directory. Every operation returns a status, 0 for success and a small positive number
+// on failure; handles are small numbers handed out by the open operations.
 //
 // A table path names a table in the database of its directory: "TK_SCCUS" is the table
 // TK_SCCUS of the database in the current directory, "/books/TK_SCCUS" that of /books.
 // Field 1 of every table is its unique key, ordered as bytes; record numbers are 1-based
 // positions in key order.
 //
-// Behaviour where the old engine left a choice:
+// What the engine promises:
 // - Every insert, update and delete is committed and on disk when it returns, whatever
 //   the write-through flag says; engine_begin_batch is the one way to group writes.
 // - A busy database (another process writing) is waited for about two seconds, then

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -15,13 +16,13 @@ struct NamedKey {
 
 const NamedKey named_keys[] = {
     {"Enter", 13},  {"Esc", 27},    {"Tab", 9},     {"Bksp", 8},    {"{", '{'},
-    {"F1", KEY_EXTENDED + 59},  {"F2", KEY_EXTENDED + 60},  {"F3", KEY_EXTENDED + 61},
-    {"F4", KEY_EXTENDED + 62},  {"F5", KEY_EXTENDED + 63},  {"F6", KEY_EXTENDED + 64},
-    {"F7", KEY_EXTENDED + 65},  {"F8", KEY_EXTENDED + 66},  {"F9", KEY_EXTENDED + 67},
-    {"F10", KEY_EXTENDED + 68}, {"Home", KEY_EXTENDED + 71}, {"Up", KEY_EXTENDED + 72},
-    {"PgUp", KEY_EXTENDED + 73}, {"Left", KEY_EXTENDED + 75}, {"Right", KEY_EXTENDED + 77},
-    {"End", KEY_EXTENDED + 79}, {"Down", KEY_EXTENDED + 80}, {"PgDn", KEY_EXTENDED + 81},
-    {"Ins", KEY_EXTENDED + 82}, {"Del", KEY_EXTENDED + 83},
+    {"F1", KEY_EXTENDED + SCAN_F1},  {"F2", KEY_EXTENDED + SCAN_F1 + 1},  {"F3", KEY_EXTENDED + SCAN_F1 + 2},
+    {"F4", KEY_EXTENDED + SCAN_F1 + 3},  {"F5", KEY_EXTENDED + SCAN_F1 + 4},  {"F6", KEY_EXTENDED + SCAN_F1 + 5},
+    {"F7", KEY_EXTENDED + SCAN_F1 + 6},  {"F8", KEY_EXTENDED + SCAN_F1 + 7},  {"F9", KEY_EXTENDED + SCAN_F1 + 8},
+    {"F10", KEY_EXTENDED + SCAN_F10}, {"Home", KEY_EXTENDED + SCAN_HOME}, {"Up", KEY_EXTENDED + SCAN_UP},
+    {"PgUp", KEY_EXTENDED + SCAN_PGUP}, {"Left", KEY_EXTENDED + SCAN_LEFT}, {"Right", KEY_EXTENDED + SCAN_RIGHT},
+    {"End", KEY_EXTENDED + SCAN_END}, {"Down", KEY_EXTENDED + SCAN_DOWN}, {"PgDn", KEY_EXTENDED + SCAN_PGDN},
+    {"Ins", KEY_EXTENDED + SCAN_INSERT}, {"Del", KEY_EXTENDED + SCAN_DELETE},
     {"Dump", SCRIPT_DUMP_TEXT}, {"DumpAttr", SCRIPT_DUMP_ATTR},
 };
 

@@ -4,18 +4,20 @@
 
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 constexpr int KEY_BACKSPACE_CODE = 8;
 constexpr int KEY_ENTER_CODE = 13;
 constexpr int KEY_ESCAPE_CODE = 27;
 // Second codes of the extended keys.
-constexpr int KEY_F1 = 59;
-constexpr int KEY_F10 = 68;
-constexpr int KEY_UP = 72;
-constexpr int KEY_PGUP = 73;
-constexpr int KEY_DOWN = 80;
-constexpr int KEY_PGDN = 81;
-constexpr int KEY_INSERT = 82;
-constexpr int KEY_DELETE = 83;
+constexpr int KEY_F1 = SCAN_F1;
+constexpr int KEY_F10 = SCAN_F10;
+constexpr int KEY_UP = SCAN_UP;
+constexpr int KEY_PGUP = SCAN_PGUP;
+constexpr int KEY_DOWN = SCAN_DOWN;
+constexpr int KEY_PGDN = SCAN_PGDN;
+constexpr int KEY_INSERT = SCAN_INSERT;
+constexpr int KEY_DELETE = SCAN_DELETE;
 
 // Which function keys F1..F10 may end an entry field (index 0 is F1).
 extern bool function_key_enabled[10];

@@ -49,9 +49,9 @@ TEST(SetupTool, RefusesADirectoryThatHoldsTablesAndChangesNothing) {
 
 TEST(SetupTool, RefusesBadArguments) {
     fs::path dir = fs::temp_directory_path() / ("tallyon-args-" + std::to_string(getpid()));
-    for (const std::string& args : {std::string(""), std::string("'" + dir.string() + "'"),
-                                    "'" + dir.string() + "' --company X --bills 0",
-                                    "'" + dir.string() + "' --company X --frobnicate"}) {
+    const std::string quoted = std::string(1, '\'').append(dir.string()).append(1, '\'');
+    for (const std::string& args : {std::string(""), quoted, quoted + " --company X --bills 0",
+                                    quoted + " --company X --frobnicate"}) {
         EXPECT_NE(run_command(built_program("tallyon-setup") + " " + args + " 2>/dev/null"), 0) << args;
     }
     EXPECT_FALSE(fs::exists(dir / "tallyon.db"));

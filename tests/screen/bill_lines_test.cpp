@@ -238,10 +238,10 @@ TEST_F(BillLines, FifteenRowsScrollOverTheLines) {
         int row;
         std::string text;
     } expected[] = {
-        {0, 1, " " + std::string("   1.00   100   Line 1")},
+        {0, 1, "    1.00   100   Line 1"},
         {0, 15, std::string(MARK) + "   1.00   100   Line 15"},
         {25, 14, "    1.00   100   Line 19"},  // line 20 is free: the cursor stops on it
-        {25, 15, MARK + std::string(79, ' ')},
+        {25, 15, std::string(MARK) + std::string(79, ' ')},
         {50, 1, std::string(MARK) + "   1.00   100   Line 0"},
         {50, 15, "    1.00   100   Line 14"},
     };

@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "platform/engine_index.h"
+#include "platform/engine/engine_index.h"
 
 namespace {
 

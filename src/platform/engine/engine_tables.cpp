@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/engine.h"
-#include "platform/engine_state.h"
+#include "platform/engine/engine_state.h"
 
 namespace {
 

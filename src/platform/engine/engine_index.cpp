@@ -1,4 +1,4 @@
-#include "platform/engine_index.h"
+#include "platform/engine/engine_index.h"
 
 #include <algorithm>
 #include <iterator>

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/engine_state.h"
+#include "platform/engine/engine_state.h"
 
 namespace {
 

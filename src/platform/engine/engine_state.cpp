@@ -1,4 +1,4 @@
-#include "platform/engine_state.h"
+#include "platform/engine/engine_state.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "platform/engine_sqlite.h"
+#include "platform/engine/engine_sqlite.h"
 
 #include <utility>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine_index.h"
-#include "platform/engine_sqlite.h"
-#include "platform/engine_values.h"
+#include "platform/engine/engine_index.h"
+#include "platform/engine/engine_sqlite.h"
+#include "platform/engine/engine_values.h"
 
 struct Database;
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/engine.h"
-#include "platform/engine_state.h"
+#include "platform/engine/engine_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/engine_values.h"
+#include "platform/engine/engine_values.h"
 
 #include <cmath>
 #include <cstring>
