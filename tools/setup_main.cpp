@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (engine_database_exists(options.directory)) {
-        std::fprintf(stderr, "%s\n", error_messages[23]);
+        std::fprintf(stderr, "%s\n", error_messages[ERR_COMPANY_FILES_EXIST]);
         return 1;
     }
     std::string error;
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     int bills = 0;
     if (options.demo) bills = write_demo_book();
     if (options.bills) bills = write_large_book(int(options.bills));
-    int32_t next_bill = 101;
-    if (options.demo) next_bill = 101 + bills;
-    if (options.bills) next_bill = bills < 99999 ? bills + 1 : 99999;
+    int32_t next_bill = NEW_COMPANY_FIRST_BILL;
+    if (options.demo) next_bill = NEW_COMPANY_FIRST_BILL + bills;
+    if (options.bills) next_bill = bills < LAST_BILL_NUMBER ? bills + 1 : LAST_BILL_NUMBER;
     write_company(options.company, next_bill, options.demo);
     if (engine_end_batch(true) != 0) fail(options, "the books could not be written");
     close_books();

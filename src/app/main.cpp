@@ -6,39 +6,21 @@
 
 #include "app/config.h"
 #include "app/menus.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 
-int16_t today_year;
-int16_t today_month;
-int16_t today_day;
-char today_text[9];
-int32_t today_date;
-char current_company_code[6];
-int32_t next_bill_counter;
-
 const char PRODUCT_SUBTITLE[] = "Billing & Receivables System";
 const char MAKER_NOTICE[] = "Copyright (C) 1993 - Velbrook Software Inc.";
 
 namespace {
-
-void take_todays_date() {
-    int year, month, day;
-    clock_today(&year, &month, &day);
-    today_year = int16_t(year - (year / 100) * 100);
-    today_month = int16_t(month);
-    today_day = int16_t(day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%2d", today_month, today_day, today_year);
-    std::snprintf(today_text, sizeof today_text, "%.8s", text);
-}
 
 void set_up_colours() {
     video_mode = init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
@@ -58,20 +40,10 @@ void show_title_screen() {
     put_text_at(7, 18, MAKER_NOTICE);
 }
 
-// A missing company record reads back as its key and empty fields: no company is loaded.
-void load_company() {
-    std::memset(&company_rec, 0, sizeof company_rec);
-    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
-    std::strcpy(company_rec.code, COMPANY_CODE);
-    find_key(SLOT_COMPANY, company_rec.code);
-    get_company();
-    std::strcpy(current_company_code, company_rec.code);
-}
-
 void start_up() {
     take_todays_date();
     set_up_colours();
-    if (!db_start()) fatal_error(1);
+    if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
     parse_date(today_text, &today_date);
     show_title_screen();
     load_company();
@@ -81,13 +53,10 @@ void start_up() {
     close_table(SLOT_COMPANY);
 }
 
-bool company_loaded() { return company_rec.name[0] != '\0'; }
-
 void draw_desktop(bool loaded) {
     select_window(0);
     clear_at(1, 1, 0);
     put_text_at(1, 2, company_rec.name);
-    next_bill_counter = company_rec.next_bill_number;
     if (!loaded) {
         set_colour(scheme.C_ATTNTXT, scheme.C_DSKTOP);
         put_text_at(1, 2, "## NO COMPANY SELECTED ##");
@@ -108,6 +77,7 @@ void billing_program() {
     for (;;) {
         bool loaded = company_loaded();
         draw_desktop(loaded);
+        refresh_bill_counter();
         if (loaded)
             billing_main_menu();
         else
@@ -116,7 +86,7 @@ void billing_program() {
     }
 }
 
-void select_company() { show_error(45); }
+void select_company() { show_error(ERR_NOT_IMPLEMENTED); }
 
 void exit_to_dos() {
     shutdown_screen();

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/config.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 

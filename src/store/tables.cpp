@@ -8,7 +8,6 @@
 
 int16_t table_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
 int16_t record_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
-int16_t last_table_status = 0;
 bool first_pending = false;
 
 namespace {

@@ -8,8 +8,6 @@ constexpr int SLOT_COUNT = 8;
 
 extern int16_t table_handles[SLOT_COUNT];   // -1 marks a closed slot
 extern int16_t record_handles[SLOT_COUNT];
-// Status of the last recorded engine call, 0 for success; every error window shows it.
-extern int16_t last_table_status;
 // When set, the next next_record on any slot starts at the first record.
 extern bool first_pending;
 

@@ -5,10 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/engine.h"
 #include "ui/field_entry.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+
+int16_t today_year;
+int16_t today_month;
+int16_t today_day;
+char today_text[9];
+int32_t today_date;
 
 namespace {
 
@@ -26,6 +33,17 @@ int read_date_number(const char** text) {
 }
 
 }  // namespace
+
+void take_todays_date() {
+    int year, month, day;
+    clock_today(&year, &month, &day);
+    today_year = int16_t(year - (year / 100) * 100);
+    today_month = int16_t(month);
+    today_day = int16_t(day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%2d", today_month, today_day, today_year);
+    std::snprintf(today_text, sizeof today_text, "%.8s", text);
+}
 
 int parse_date(const char* text, int32_t* date) {
     const char* p = text;

@@ -4,6 +4,16 @@
 
 #include <cstdint>
 
+// Today as the program keeps it for the whole run, taken from the clock at start-up.
+extern int16_t today_year;   // two digits: 1993 gives 93
+extern int16_t today_month;
+extern int16_t today_day;
+extern char today_text[9];   // "MM/DD/YY"
+extern int32_t today_date;
+
+// Sets today_year, today_month, today_day and today_text from the clock.
+void take_todays_date();
+
 // 1 and the date stored when the text is a valid date; 0 and nothing changed otherwise.
 int parse_date(const char* text, int32_t* date);
 // "%02d/%02d/%02d", a year above 100 shown less 1900, the date 0 as "". The text lives in

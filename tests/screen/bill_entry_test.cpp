@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/main.h"
 #include "billing_fixture.h"
+#include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/dates.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/actions.h"
+#include "maint/customer_maintenance.h"
 #include "books_fixture.h"
 #include "maint/customer_maintenance.h"
 #include "store/records.h"

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
 #include "app/main.h"
 #include "books_fixture.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
 #include "ui/screen.h"
 
 namespace fs = std::filesystem;

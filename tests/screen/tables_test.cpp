@@ -7,6 +7,7 @@
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/messages.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/actions.h"
-#include "app/main.h"
+#include "billing/bill_entry.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
+#include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"

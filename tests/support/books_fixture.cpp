@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "store/records.h"
+#include "store/table_layouts.h"
 #include "store/tables.h"
 
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
 #include "screen_fixture.h"
 
-#include "app/config.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
