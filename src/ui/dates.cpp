@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "ui/field_entry.h"
+#include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 
@@ -83,9 +84,9 @@ int edit_date_at(int row, int col, int32_t* date) {
     format_date(text, *date);
     for (;;) {
         clear_at(row, col, 10);
-        if (edit_field_at(row, col, text, 8) == 27) return 27;
+        if (edit_field_at(row, col, text, 8) == KEY_ESCAPE_CODE) return KEY_ESCAPE_CODE;
         if (parse_date(text, date)) return 1;
-        show_error(10);
+        show_error(ERR_INVALID_DATE);
     }
 }
 
