@@ -50,7 +50,8 @@ void printer_capture_off();
 // out-of-paper bit, printed bytes are refused: not added to the sink.
 void printer_set_test_status(int status);
 // Lets the capture take `accepted` more bytes, then refuses the next `refusals` prints with
-// status (for good when refusals is negative); after that the status set before applies.
+// status (for good when refusals is negative, none when 0); after that the status set
+// before applies.
 void printer_refuse_after(int accepted, int status, int refusals);
 // Calls of printer_end_job and the milliseconds asked of delay_ms since the capture began.
 int printer_capture_job_ends();

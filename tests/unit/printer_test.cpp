@@ -126,6 +126,7 @@ TEST_F(PrinterPort, ARunOfOnlyTheOpeningReturnSendsNothing) {
     EXPECT_EQ(printer_status(), PRINTER_READY);
 
     unsetenv("TALLYON_PRINTER");
+    EXPECT_EQ(printer_status(), PRINTER_READY);  // asking creates nothing either
     run("\r");
     EXPECT_FALSE(fs::exists(root_ / "PRINTER.TXT"));
 
