@@ -90,3 +90,9 @@ int insert_record(int slot) {
 int update_record(int slot) { return engine_update_record(table_handles[slot], record_handles[slot]); }
 
 int delete_record(int slot) { return engine_delete_record(table_handles[slot]); }
+
+int begin_transaction() { return engine_begin_batch(); }
+
+int commit_transaction() { return engine_end_batch(true); }
+
+void roll_back_transaction() { engine_end_batch(false); }

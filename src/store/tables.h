@@ -62,3 +62,11 @@ int32_t current_record_number(int slot);
 int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);
+
+// Records that belong together are written in one transaction: everything written between
+// begin_transaction and commit_transaction is on disk at once or not at all, and
+// roll_back_transaction (or a failed commit) undoes all of it. Reads in between see the
+// transaction's own writes. 0, or the engine's status.
+int begin_transaction();
+int commit_transaction();
+void roll_back_transaction();
