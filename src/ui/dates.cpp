@@ -95,3 +95,7 @@ void round_to_cents(double* amount) {
     std::snprintf(text, sizeof text, "%17.2f", *amount);
     *amount = std::strtod(text, nullptr);
 }
+
+bool split_date(int32_t date, int* month, int* day, int* year) {
+    return date != 0 && engine_decode_date(date, month, day, year) == 0;
+}

@@ -14,6 +14,9 @@ extern int32_t today_date;
 // Sets today_year, today_month, today_day and today_text from the clock.
 void take_todays_date();
 
+// Room for a date typed with a four-digit year, MM/DD/YYYY.
+constexpr int DATE_FIELD_WIDTH = 10;
+
 // 1 and the date stored when the text is a valid date; 0 and nothing changed otherwise.
 int parse_date(const char* text, int32_t* date);
 // "%02d/%02d/%02d", a year above 100 shown less 1900, the date 0 as "". The text lives in
@@ -23,3 +26,5 @@ const char* format_date(char* destination, int32_t date);
 // 1 when a valid date was entered and stored, 27 on Escape (the date is then unchanged).
 int edit_date_at(int row, int col, int32_t* date);
 void round_to_cents(double* amount);
+// The month, day and four-digit year of a date; false for the date 0 or one out of range.
+bool split_date(int32_t date, int* month, int* day, int* year);
