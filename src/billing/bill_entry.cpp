@@ -99,8 +99,14 @@ void show_bill_found() {
     put_text_at(1, 69, bill.bill_number);
     put_text_at(2, 69, format_date(nullptr, bill.bill_date));
     put_text_at(3, 69, bill.po_number);
-    bill_total = bill.bill_amount;
-    tax_total = bill.tax_amount;
+    // An editable bill's totals come from its lines, whatever an interrupted or failed
+    // completion left in the header, so completing it stores the right amounts.
+    if (editable) {
+        totals_from_lines(current_bill, &bill_total, &tax_total);
+    } else {
+        bill_total = bill.bill_amount;
+        tax_total = bill.tax_amount;
+    }
     if (!editable) {
         set_colour(scheme.C_ATTNTXT, scheme.C_SELECT);
         put_text_at(7, 12, "$$$ VIEW ONLY - NO EDITS ALLOWED $$$");
@@ -213,7 +219,8 @@ bool take_date_and_po() {
     return true;
 }
 
-// False when the new bill's header or the company's next number could not be written.
+// False when the new bill's header and the company's next number could not be written:
+// then neither is, and the number stays free for the next bill.
 bool store_new_header() {
     line_row = 1;
     line_seq = 0;
@@ -221,9 +228,7 @@ bool store_new_header() {
         line_count = LAST_LINE_SEQ;
         return true;
     }
-    int error = insert_new_bill();
-    if (!error) error = advance_bill_number();
-    if (error) {
+    if (int error = store_new_bill()) {
         show_error(error);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "billing/lookups.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
@@ -9,10 +10,33 @@
 #include "ui/messages.h"
 #include "ui/texts.h"
 
+namespace {
+
+// Another run of the program, or a number typed in company maintenance, may have used
+// numbers after the one the company record holds: those are passed over.
+int32_t first_free_bill_number(int32_t from) {
+    char key[sizeof bill_header_rec.bill_number];
+    int32_t number = from < FIRST_BILL_NUMBER ? FIRST_BILL_NUMBER : from;
+    for (; number <= LAST_BILL_NUMBER; ++number) {
+        make_bill_key(key, sizeof key, number);
+        if (find_key(SLOT_BILL_HEADER, key) != 0) break;
+    }
+    return number;
+}
+
+}  // namespace
+
 int start_new_bill() {
-    if (next_bill_counter < FIRST_BILL_NUMBER || next_bill_counter > LAST_BILL_NUMBER) return ERR_BILL_NUMBER_RANGE;
+    if (find_key(SLOT_COMPANY, current_company_code) == 0) {
+        get_company();
+        next_bill_counter = company_rec.next_bill_number;
+    }
+    if (next_bill_counter < FIRST_BILL_NUMBER) return ERR_BILL_NUMBER_RANGE;
+    int32_t number = first_free_bill_number(next_bill_counter);
+    if (number > LAST_BILL_NUMBER) return ERR_BILL_NUMBER_RANGE;
+    next_bill_counter = number;
     std::memset(&bill_header_rec, 0, sizeof bill_header_rec);
-    make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, next_bill_counter);
+    make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, number);
     return 0;
 }
 
@@ -33,11 +57,32 @@ int insert_new_bill() {
 }
 
 int advance_bill_number() {
-    ++next_bill_counter;
-    company_rec.next_bill_number = next_bill_counter;
     if (find_key(SLOT_COMPANY, current_company_code) != 0) return ERR_UPDATE_COMPANY;
+    const CompanyRec kept = company_rec;
     get_company();
-    company_rec.next_bill_number = next_bill_counter;
+    company_rec.next_bill_number = next_bill_counter + 1;
     put_company();
-    return update_record(SLOT_COMPANY) == 0 ? 0 : ERR_UPDATE_COMPANY;
+    if (update_record(SLOT_COMPANY) != 0) {
+        company_rec = kept;
+        return ERR_UPDATE_COMPANY;
+    }
+    ++next_bill_counter;
+    return 0;
+}
+
+int store_new_bill() {
+    const CompanyRec kept_company = company_rec;
+    const int32_t kept_counter = next_bill_counter;
+    if (begin_transaction() != 0) return ERR_WRITE_BILL_HEADER;
+    int error = insert_new_bill();
+    if (!error) error = advance_bill_number();
+    if (error)
+        roll_back_transaction();
+    else if (commit_transaction() != 0)
+        error = ERR_WRITE_BILL_HEADER;
+    if (error) {
+        company_rec = kept_company;
+        next_bill_counter = kept_counter;
+    }
+    return error;
 }
