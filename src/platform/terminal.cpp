@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -191,14 +192,14 @@ public:
             ahead_.pop_front();
             return key;
         }
-        return read_key();
+        return read_key(true);
     }
 
     bool key_waiting() override {
         if (ended_) return false;
         if (!ahead_.empty()) return true;
         nodelay(stdscr, TRUE);
-        int key = read_key();
+        int key = read_key(false);
         nodelay(stdscr, FALSE);
         if (key == KEY_NONE) return false;
         ahead_.push_back(key);
@@ -242,13 +243,17 @@ private:
 
     // Blocks (or, under nodelay, polls) until a key the program knows; resizes are
     // handled here, and keys typed while the screen is too small to be seen are dropped.
-    int read_key() {
+    // When the terminal will never give another key the program ends, as on a hang-up: a
+    // read that waits fails only then (end of file, a read error), while a poll finds no
+    // key as a matter of course and must ask whether the terminal has hung up.
+    int read_key(bool waiting) {
         for (;;) {
             wint_t ch = 0;
             errno = 0;
             int kind = wget_wch(stdscr, &ch);
             if (kind == ERR) {
                 if (errno == EINTR) continue;
+                if (waiting || terminal_hung_up()) end_program(0);
                 return KEY_NONE;
             }
             if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
@@ -263,6 +268,11 @@ private:
     int pc_function_key(wint_t key) const {
         auto found = pc_keys_.find(int(key));
         return found == pc_keys_.end() ? KEY_NONE : found->second;
+    }
+
+    static bool terminal_hung_up() {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        return poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 
     void repaint() {
