@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -17,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/program_end.h"
+#include "platform/terminal_type.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -154,10 +154,12 @@ class TerminalConsole final : public ConsoleBackend {
 public:
     TerminalConsole() {
         choose_locale();
-        if (!newterm(nullptr, stdout, stdin)) {
-            const char* term = std::getenv("TERM");
-            std::fprintf(stderr, "tallyon: cannot use the terminal type \"%s\"\n", term ? term : "");
-            end_program(1);
+        // A terminal that cannot show the screen is a plain ending, not a failure.
+        std::string problem = terminal_type_problem();
+        if (problem.empty() && !newterm(nullptr, stdout, stdin)) problem = "tallyon: cannot use this terminal";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            end_program(0);
         }
         curses_running = true;
         on_termination_signals(restore_terminal_and_exit);

@@ -278,6 +278,28 @@ TEST(TerminalConsole, TerminationSignalRestoresTheTerminal) {
     EXPECT_TRUE(tm.wait_gone("TALLYON CONSOLE PATTERN"));
 }
 
+// A terminal type that is unknown, or that cannot place the cursor, cannot show the
+// screen: the program says so in a plain line and ends as it always does, with 0.
+TEST(TerminalConsole, TerminalThatCannotShowTheScreenIsToldPlainly) {
+    const struct {
+        const char* term;
+        const char* message;
+    } cases[] = {
+        {"dumb", "tallyon: the terminal type \"dumb\" cannot move the cursor to draw the screen"},
+        {"no-such-terminal", "tallyon: the terminal type \"no-such-terminal\" is not known here"},
+    };
+    for (const auto& c : cases) {
+        TmuxOptions options;
+        options.command = {built_program("tallyon")};
+        options.term = c.term;
+        TmuxSession tm(options);
+        ASSERT_TRUE(tm.wait_exit()) << c.term;
+        EXPECT_EQ(tm.exit_status(), 0) << c.term;
+        EXPECT_EQ(tm.row(1), c.message) << c.term;
+        for (int row = 2; row <= 25; ++row) EXPECT_EQ(tm.row(row), "") << c.term << " row " << row;
+    }
+}
+
 TEST(TmuxHarness, FakeTimeGivesTheFixedDateAndTheClockRuns) {
     TmuxOptions options = pattern_options();
     options.fake_time = FIXED_CLOCK;
