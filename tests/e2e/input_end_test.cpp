@@ -1,6 +1,5 @@
 // The terminal going away for good: a program on a pseudo-terminal whose other side is
 // closed must end, with status 0, whether or not a hang-up signal tells it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -100,6 +99,7 @@ public:
 
     // Waits, generously, for the program to end; its exit status, or 128 + n for signal n.
     testing::AssertionResult wait_exit(int* status) {
+        if (pid_ <= 0) return testing::AssertionFailure() << "the program never started";
         const auto deadline = std::chrono::steady_clock::now() + SCREEN_TIMEOUT;
         int raw = 0;
         while (waitpid(pid_, &raw, WNOHANG) != pid_) {
