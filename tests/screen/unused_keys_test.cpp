@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
 #include "app/menus.h"
 #include "books_fixture.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 
