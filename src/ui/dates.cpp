@@ -21,6 +21,7 @@ namespace {
 
 constexpr int YEARS_BEHIND = 79;  // the window of two-digit years: today's year - 79 ...
 constexpr int YEARS_AHEAD = 20;   // ... to today's year + 20
+static_assert(YEARS_BEHIND + YEARS_AHEAD + 1 == 100, "the window holds each two-digit year once");
 constexpr int32_t DAYS_IN_400_YEARS = 146097;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -59,11 +60,10 @@ int todays_full_year() {
 
 // The year as written, or the window's year for one or two digits; -1 when the year is
 // missing or anything but blanks follows it and its separator.
-int read_year(const char** text) {
+int read_year(const char* p) {
     int digits = 0;
-    int year = read_digits(text, &digits);
+    int year = read_digits(&p, &digits);
     if (year < 0) return -1;
-    const char* p = *text;
     bool as_written = false;
     if (digits == 2 && is_digit(p[0]) && is_digit(p[1])) {
         year = year * 100 + (p[0] - '0') * 10 + (p[1] - '0');
@@ -72,7 +72,6 @@ int read_year(const char** text) {
     }
     skip_separator(&p);
     while (*p == ' ') ++p;
-    *text = p;
     if (*p != '\0') return -1;
     if (as_written) return year;
     int window_end = todays_full_year() + YEARS_AHEAD;
@@ -96,8 +95,6 @@ bool encode_date(int month, int day, int year, int32_t* date) {
 
 }  // namespace
 
-static_assert(YEARS_BEHIND + YEARS_AHEAD + 1 == 100, "the window holds each two-digit year once");
-
 void take_todays_date() {
     int year, month, day;
     clock_today(&year, &month, &day);
@@ -119,7 +116,7 @@ int parse_date(const char* text, int32_t* date) {
     const char* p = text;
     int month = read_date_number(&p);
     int day = month > 0 ? read_date_number(&p) : -1;
-    int year = day > 0 ? read_year(&p) : -1;
+    int year = day > 0 ? read_year(p) : -1;
     if (month <= 0 || day <= 0 || year < 0) return 0;
     return encode_date(month, day, year, date) ? 1 : 0;
 }
