@@ -8,7 +8,6 @@
 #include "billing/bill_totals.h"
 #include "billing/lookups.h"
 #include "billing/new_bill.h"
-#include "platform/clock.h"
 #include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
@@ -194,9 +193,6 @@ void write_receipt(int32_t bill, const ReceiptSpec& receipt) {
 }
 
 int32_t program_today() {
-    int year, month, day;
-    clock_today(&year, &month, &day);
-    int32_t today = 0;
-    engine_encode_date(month, day, year % 100, &today);
-    return today;
+    take_todays_date();
+    return today_date;
 }

@@ -44,7 +44,6 @@ void start_up() {
     take_todays_date();
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
-    parse_date(today_text, &today_date);
     show_title_screen();
     load_company();
     put_text_at(24, 31, "Press Any Key ...");

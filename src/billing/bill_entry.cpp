@@ -210,7 +210,7 @@ void show_header_for_entry() {
 // False on Escape.
 bool take_date_and_po() {
     BillHeaderRec& bill = bill_header_rec;
-    if (new_bill) parse_date(today_text, &bill.bill_date);
+    if (new_bill) bill.bill_date = today_date;
     if (edit_date_at(2, 69, &bill.bill_date) == KEY_ESCAPE_CODE) return false;
     char po[sizeof bill.po_number] = "";
     if (!new_bill) std::strcpy(po, bill.po_number);

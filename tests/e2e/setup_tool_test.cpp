@@ -101,6 +101,11 @@ TEST(SetupTool, DemoBookIsConsistent) {
     EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE abs(balance_due) > 0.005")), 0);
     // Dates fall in the six months before the (faked or real) today of the program.
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_date < (SELECT max(bill_date) - 190 FROM TK_SCBHD)"), "0");
+    // The setup tool runs on the real clock: the latest bills are of the last few days,
+    // by the calendar's day count from 1 January of year 1.
+    EXPECT_EQ(data.query("SELECT max(bill_date) BETWEEN today - 4 AND today FROM TK_SCBHD, (SELECT CAST(julianday("
+                         "date('now', 'localtime')) - julianday('0001-01-01') AS INTEGER) + 1 AS today)"),
+              "1");
 }
 
 TEST(SetupTool, LargeBookHasTheBillsAskedFor) {

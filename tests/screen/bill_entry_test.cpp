@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "billing_fixture.h"
+#include "platform/clock.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -349,6 +350,28 @@ TEST_F(BillEntry, AnInvalidDateIsRefusedWithError10) {
     EXPECT_TRUE(contains(dumps(), " INVALID DATE - Must be MM/DD/YY -or- MMDDYY"));
     ASSERT_TRUE(bill(101));
     EXPECT_EQ(bill_header_rec.bill_date, date_of("01/08/93"));
+}
+
+// After 1999 a new bill takes today's day number; Enter on its date keeps it when the
+// bill is opened again.
+TEST_F(BillEntry, ABillDatedAfter1999KeepsItsDate) {
+    clock_fix(ClockReading{2026, 12, 20, 10, 15, 0, 0});
+    take_todays_date();
+    ASSERT_EQ(today_date, 739970);
+    run("{Enter}1{Enter}{Dump}{Enter}PO-7{Enter}" + std::string(complete_and_leave));
+    EXPECT_TRUE(shows(dump_lines(), 0, header_row(2), 69, "12/20/26\xDB "));
+    ASSERT_TRUE(bill(101));
+    EXPECT_EQ(bill_header_rec.bill_date, 739970);
+
+    run("101{Enter}n{Dump}{Enter}{Enter}" + std::string(complete_and_leave));
+    EXPECT_TRUE(shows(dump_lines(), 25, header_row(2), 69, "12/20/26"));
+    ASSERT_TRUE(bill(101));
+    EXPECT_EQ(bill_header_rec.bill_date, 739970);
+
+    run("{Enter}2{Enter}12/21/2026{Enter}{Dump}PO-8{Enter}" + std::string(complete_and_leave));
+    EXPECT_TRUE(shows(dump_lines(), 50, header_row(2), 69, "12/21/26  "));
+    ASSERT_TRUE(bill(102));
+    EXPECT_EQ(bill_header_rec.bill_date, 739971);
 }
 
 // The header and the company's next number are written together or not at all, so a
