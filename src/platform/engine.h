@@ -19,8 +19,10 @@
 //   destination: the empty text or 0. Other outputs are written only on success.
 // - A blank field (engine_empty_record) reads back as "" or 0; putting "" stores the
 //   empty text. A record whose key field is blank cannot be inserted (ENGINE_BAD_FIELD).
-// - Numbers read back with the very bits they were written with (negative zero and NaN
-//   included), texts byte for byte.
+// - Numbers read back with the very bits they were written with, texts byte for byte;
+//   the exception is a negative zero, which is stored and read back as 0.0, so that every
+//   number column holds plain REAL values any SQLite tool compares as it should. A NaN,
+//   which no REAL can hold, is kept as its eight bytes.
 // - engine_get_record gives the current record as it was read when it became current
 //   (by search, first, next, insert or update), or reads it again when this engine has
 //   written to the table since; a record deleted meanwhile gives ENGINE_NO_RECORD.

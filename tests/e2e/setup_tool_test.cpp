@@ -103,6 +103,24 @@ TEST(SetupTool, DemoBookIsConsistent) {
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_date < (SELECT max(bill_date) - 190 FROM TK_SCBHD)"), "0");
 }
 
+// Any SQLite tool finds the paid bills with balance_due = 0: a zero is a plain REAL.
+TEST(SetupTool, NumbersInTheBooksArePlainReals) {
+    DataDir data("Harbor Light Services", "--demo");
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE balance_due = 0")), 0);
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE balance_due = 0"),
+              data.query("SELECT count(*) FROM TK_SCBHD WHERE abs(balance_due) < 0.005"));
+    const char* const number_columns[][2] = {
+        {"TK_SCBHD", "tax_rate"}, {"TK_SCBHD", "bill_amount"}, {"TK_SCBHD", "tax_amount"},
+        {"TK_SCBHD", "balance_due"}, {"TK_SCBLN", "quantity"}, {"TK_SCBLN", "price"}, {"TK_SCBLN", "tax"},
+        {"TK_SCBLN", "extension"}, {"TK_SCREC", "amount"}, {"TK_SCCUS", "tax_rate"},
+        {"TK_SCCUS", "repeat_quantity"}, {"TK_SCCUS", "repeat_amount"}, {"TK_SCSVC", "price"},
+        {"TK_SCSVC", "cost"}};
+    for (const auto& [table, column] : number_columns)
+        EXPECT_EQ(data.query(std::string("SELECT count(*) FROM ") + table + " WHERE typeof(" + column + ") <> 'real'"),
+                  "0")
+            << table << "." << column;
+}
+
 TEST(SetupTool, LargeBookHasTheBillsAskedFor) {
     DataDir data("Bench Company", "--bills 500");
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), "500");

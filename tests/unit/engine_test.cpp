@@ -93,6 +93,7 @@ TEST_F(EngineTest, TableLimitIsEnforced) {
     EXPECT_EQ(engine_open_table(path("T").c_str(), &c, 0, 1), ENGINE_OK);
 }
 
+// Every number reads back with its bits, except a negative zero, which comes back as 0.0.
 TEST_F(EngineTest, ValuesReadBackExactlyAfterReopening) {
     const double numbers[] = {0.1, -0.0, 1e300, 5e-324, -12345.67, std::nan("7"), INFINITY};
     open_t();
@@ -124,9 +125,51 @@ TEST_F(EngineTest, ValuesReadBackExactlyAfterReopening) {
         EXPECT_EQ(alpha(2), i == 0 ? "  5" : "");
         EXPECT_EQ(count, i == 0 ? INT16_MIN : INT16_MAX);
         EXPECT_EQ(total, i == 0 ? INT32_MIN : INT32_MAX);
-        EXPECT_EQ(bits_of(amount), bits_of(numbers[i])) << i;
+        EXPECT_EQ(bits_of(amount), bits_of(numbers[i] == 0.0 ? 0.0 : numbers[i])) << i;
         EXPECT_EQ(day, 727570);
     }
+}
+
+TEST_F(EngineTest, NegativeZeroIsStoredAsAPlainZero) {
+    open_t();
+    for (const char* key : {"inserted", "updated"}) {
+        engine_empty_record(r);
+        engine_put_alpha(r, 1, key);
+        engine_put_number(r, 5, key[0] == 'i' ? -0.0 : 1.0);
+        ASSERT_EQ(engine_insert_record(t, r), ENGINE_OK);
+    }
+    engine_put_number(r, 5, -0.0);
+    ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("SELECT group_concat(typeof(amount)) FROM T"), "real,real");
+    EXPECT_EQ(other.text("SELECT count(*) FROM T WHERE amount = 0"), "2");
+}
+
+// Books written before negative zeros were stored as 0.0 hold them, and NaNs, as their
+// eight bytes, least significant first.
+TEST_F(EngineTest, NumbersStoredAsEightBytesStillReadBack) {
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("INSERT INTO T (key, amount) VALUES ('minus zero', X'0000000000000080'),"
+                         " ('nan', X'070000000000F87F'), ('plain', 2.5)"),
+              SQLITE_OK);
+    open_t();
+    std::vector<std::pair<std::string, uint64_t>> seen;
+    for (int16_t s = engine_first_record(t); s == ENGINE_OK; s = engine_next_record(t)) {
+        ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+        double amount = 9;
+        EXPECT_EQ(engine_get_number(r, 5, &amount), ENGINE_OK);
+        seen.emplace_back(alpha(1), bits_of(amount));
+    }
+    const std::vector<std::pair<std::string, uint64_t>> expected = {
+        {"minus zero", bits_of(0.0)}, {"nan", bits_of(std::nan("7"))}, {"plain", bits_of(2.5)}};
+    EXPECT_EQ(seen, expected);
+    // Written again, the zero becomes a plain REAL.
+    engine_empty_record(r);
+    engine_put_alpha(r, 1, "minus zero");
+    ASSERT_EQ(engine_search_key(t, r, 1, 0), ENGINE_OK);
+    ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+    ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
+    EXPECT_EQ(other.text("SELECT typeof(amount) || ' ' || (amount = 0) FROM T WHERE key = 'minus zero'"), "real 1");
 }
 
 TEST_F(EngineTest, AlphaIsCutToTheBufferAndBlanksReadAsNothing) {
