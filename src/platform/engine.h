@@ -5,7 +5,8 @@
 // A table path names a table in the database of its directory: "TK_SCCUS" is the table
 // TK_SCCUS of the database in the current directory, "/books/TK_SCCUS" that of /books.
 // Field 1 of every table is its unique key, ordered as bytes; record numbers are 1-based
-// positions in key order.
+// positions in key order. A record whose key is not a text (a BLOB written by another
+// tool) is not seen: searches, scans, positions and counts pass over it.
 //
 // What the engine promises:
 // - Every insert, update and delete is committed and on disk when it returns, whatever

@@ -269,6 +269,31 @@ TEST_F(EngineTest, KeysCompareAsBytes) {
     }
 }
 
+// Another tool may write a key that is not a text; the engine passes over such records,
+// and a scan still ends.
+TEST_F(EngineTest, KeysThatAreNotTextArePassedOver) {
+    open_t();
+    insert_all({"a", "c"});
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("INSERT INTO T (key) VALUES (X'62'), (X'63'), (X'FF'), (X'')"), SQLITE_OK);
+    EXPECT_EQ(other.text("SELECT count(*) FROM T"), "6");
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(engine_next_record(t), ENGINE_END_OF_TABLE);
+    EXPECT_EQ(count(), 2);
+    ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);
+    EXPECT_EQ(current_key(), "c");
+    EXPECT_EQ(engine_goto_record(t, 3), ENGINE_NO_RECORD);
+    engine_empty_record(r);
+    engine_put_alpha(r, 1, "b");
+    EXPECT_EQ(engine_search_key(t, r, 1, 0), ENGINE_NOT_FOUND);
+    ASSERT_EQ(insert("b"), ENGINE_OK);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(engine_goto_record(t, 3), ENGINE_OK);
+    ASSERT_EQ(engine_delete_record(t), ENGINE_OK);
+    EXPECT_EQ(current_key(), "b");
+    EXPECT_EQ(other.text("SELECT count(*) FROM T WHERE typeof(key) = 'blob'"), "4");
+}
+
 TEST_F(EngineTest, GotoOutsideTheTableLeavesTheRecord) {
     open_t();
     insert_all({"a", "b", "c"});

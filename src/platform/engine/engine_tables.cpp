@@ -84,13 +84,16 @@ int prepare_statements(Table& table) {
     const std::string columns = column_list(table.columns);
     const std::string select = "SELECT " + columns + " FROM " + name;
     const std::string old_key = "?" + std::to_string(table.columns.size() + 1);
+    // A key that is not a text (a BLOB another tool wrote) sorts after every text, so a
+    // scan from a text key would meet it again and again: such records are passed over.
+    const std::string text_key = "typeof(" + key + ") = 'text'";
     TableStatements& sql = table.sql;
     const std::pair<Statement*, std::string> statements[] = {
         {&sql.row, select + " WHERE " + key + " = ?1"},
-        {&sql.first, select + " ORDER BY " + key + " LIMIT 1"},
-        {&sql.after, select + " WHERE " + key + " > ?1 ORDER BY " + key + " LIMIT 1"},
-        {&sql.before, select + " WHERE " + key + " < ?1 ORDER BY " + key + " DESC LIMIT 1"},
-        {&sql.keys, "SELECT " + key + " FROM " + name + " ORDER BY " + key},
+        {&sql.first, select + " WHERE " + text_key + " ORDER BY " + key + " LIMIT 1"},
+        {&sql.after, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT 1"},
+        {&sql.before, select + " WHERE " + key + " < ?1 AND " + text_key + " ORDER BY " + key + " DESC LIMIT 1"},
+        {&sql.keys, "SELECT " + key + " FROM " + name + " WHERE " + text_key + " ORDER BY " + key},
         {&sql.insert, "INSERT INTO " + name + " (" + columns + ") VALUES (" +
                           parameter_list(table.columns.size()) + ")"},
         {&sql.update, "UPDATE " + name + " SET " + assignment_list(table.columns) + " WHERE " +
