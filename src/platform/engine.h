@@ -51,9 +51,19 @@ enum EngineStatus : int16_t {
     ENGINE_BUSY = 11,            // another process holds the database too long
     ENGINE_BAD_DATE = 12,
     ENGINE_EXISTS = 13,          // creating something that is already there
-    ENGINE_BAD_TABLE = 14,       // a table not shaped as this engine's: field 1 must be
-                                 // the whole text key, every field TEXT, INTEGER or REAL
+    ENGINE_BAD_TABLE = 14,       // a table not shaped as this engine's (field 1 the whole
+                                 // text key compared as bytes, every field TEXT, INTEGER or
+                                 // REAL) or not as the layout it was opened with
     ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
+};
+
+// A field of a record layout. Alpha fields are declared TEXT, number fields REAL, the
+// others INTEGER.
+enum class FieldType { alpha, short_int, long_int, number, date };
+struct FieldDef {
+    const char* name;
+    FieldType type;
+    int width;  // characters of an alpha field; 0 for the others
 };
 
 // A limit of 0 (or below) keeps its default: 16 open tables, 32 record buffers. Opening
@@ -68,8 +78,15 @@ int16_t engine_exit();
 
 // Opens an existing table; index 0 is the key order and the only index
 // (ENGINE_BAD_FIELD for another). A missing database or table gives ENGINE_NO_SUCH_TABLE;
-// nothing is ever created.
-int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through);
+// nothing is ever created. With a layout, a table whose columns differ from it (names,
+// order, declared types) is refused with ENGINE_BAD_TABLE, as is one not shaped as this
+// engine's; engine_table_problem then says what differs.
+int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through,
+                          const std::vector<FieldDef>* layout = nullptr);
+// Why the last engine_open_table gave ENGINE_BAD_TABLE, as one plain line naming the
+// table, e.g. Table TK_SCCUS: column 8 "tax_rate" is declared INTEGER, the program needs
+// REAL. Empty after every other result of that call.
+const std::string& engine_table_problem();
 // Also closes the record buffers opened on the table.
 int16_t engine_close_table(int16_t table);
 // The buffer works with every handle of the same table; it starts blank.
@@ -120,12 +137,6 @@ int16_t engine_decode_date(int32_t date, int* month, int* day, int* year);
 
 // Making a data directory's tables; used by the setup tool and tests, never by the
 // program itself.
-enum class FieldType { alpha, short_int, long_int, number, date };
-struct FieldDef {
-    const char* name;
-    FieldType type;
-    int width;  // characters of an alpha field; 0 for the others
-};
 // True when the directory's database file exists.
 bool engine_database_exists(const std::string& directory);
 // The database file of a directory ("" is the current one): directory + "/tallyon.db".

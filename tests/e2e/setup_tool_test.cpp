@@ -4,6 +4,8 @@
 #include <string>
 
 #include "data_dir.h"
+#include "platform/engine.h"
+#include "store/records.h"
 #include "tmux_session.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +121,21 @@ TEST(SetupTool, NumbersInTheBooksArePlainReals) {
         EXPECT_EQ(data.query(std::string("SELECT count(*) FROM ") + table + " WHERE typeof(" + column + ") <> 'real'"),
                   "0")
             << table << "." << column;
+}
+
+// The program checks every table against its record layout when it opens it; every kind
+// of book the setup tool makes passes unchanged.
+TEST(SetupTool, EveryBookItMakesPassesTheTableCheck) {
+    for (const char* extra : {"", "--demo", "--bills 300"}) {
+        DataDir data("Harbor Light Services", extra);
+        ASSERT_EQ(engine_init(), 0);
+        for (int slot = 0; slot < TABLE_COUNT; ++slot) {
+            int16_t table = -1;
+            EXPECT_EQ(engine_open_table((data.path() / table_name(slot)).c_str(), &table, 0, 1, &table_fields(slot)), 0)
+                << extra << " " << table_name(slot) << ": " << engine_table_problem();
+        }
+        engine_exit();
+    }
 }
 
 TEST(SetupTool, LargeBookHasTheBillsAskedFor) {

@@ -64,9 +64,16 @@ TEST_F(EngineTest, ShapesOtherThanTheEnginesAreRefused) {
                          "CREATE TABLE WIDE (k TEXT PRIMARY KEY, note VARCHAR(10));"
                          "CREATE TABLE NOKEY (k TEXT, v REAL)"),
               SQLITE_OK);
+    const std::pair<const char*, const char*> refused[] = {
+        {"ROWIDS", "Table ROWIDS: column 1 \"n\" is declared INTEGER, the key must be TEXT"},
+        {"WIDE", "Table WIDE: column 2 \"note\" is declared VARCHAR(10), the engine keeps only TEXT, INTEGER and REAL"},
+        {"NOKEY", "Table NOKEY: column 1 \"k\" is not its primary key"},
+    };
     int16_t handle = -1;
-    for (const char* name : {"ROWIDS", "WIDE", "NOKEY"})
+    for (const auto& [name, problem] : refused) {
         EXPECT_EQ(engine_open_table(path(name).c_str(), &handle, 0, 1), ENGINE_BAD_TABLE) << name;
+        EXPECT_EQ(engine_table_problem(), problem);
+    }
     EXPECT_EQ(engine_open_table(path("T").c_str(), &handle, 1, 1), ENGINE_BAD_FIELD);
 }
 

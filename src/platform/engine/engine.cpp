@@ -12,6 +12,8 @@ namespace {
 
 constexpr int most_handles = 32767;
 
+std::string table_problem;  // why the last open refused its table
+
 template <typename Handle>
 int16_t count_open(const std::vector<std::unique_ptr<Handle>>& handles) {
     return int16_t(std::count_if(handles.begin(), handles.end(),
@@ -42,21 +44,11 @@ bool valid_fields(const std::vector<FieldDef>& fields) {
     return true;
 }
 
-const char* declared_type(FieldType type) {
-    switch (type) {
-    case FieldType::alpha: return "TEXT";
-    case FieldType::number: return "REAL";
-    case FieldType::short_int:
-    case FieldType::long_int:
-    case FieldType::date: break;
-    }
-    return "INTEGER";
-}
-
 std::string create_table_sql(const std::string& name, const std::vector<FieldDef>& fields) {
     std::string sql = "CREATE TABLE " + quote_identifier(name) + " (";
     for (size_t i = 0; i < fields.size(); ++i) {
-        sql += (i ? ", " : "") + quote_identifier(fields[i].name) + " " + declared_type(fields[i].type);
+        sql += (i ? ", " : "") + quote_identifier(fields[i].name) + " " +
+               declared_type(column_kind(fields[i].type));
         if (i == 0) sql += " NOT NULL PRIMARY KEY";
     }
     return sql + ") WITHOUT ROWID";
@@ -99,7 +91,9 @@ int16_t engine_exit() {
     return ENGINE_OK;
 }
 
-int16_t engine_open_table(const char* path, int16_t* table, int index, int) {
+int16_t engine_open_table(const char* path, int16_t* table, int index, int,
+                          const std::vector<FieldDef>* layout) {
+    table_problem.clear();
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;
     if (!table) return ENGINE_BAD_HANDLE;
@@ -110,7 +104,7 @@ int16_t engine_open_table(const char* path, int16_t* table, int index, int) {
     int16_t status;
     Database* database = acquire_database(parts.directory, false, &status);
     if (!database) return status;
-    Table* shared = acquire_table(*database, parts.name, &status);
+    Table* shared = acquire_table(*database, parts.name, layout, &status, &table_problem);
     if (!shared) {
         release_database(database);
         return status;
@@ -120,6 +114,8 @@ int16_t engine_open_table(const char* path, int16_t* table, int index, int) {
     *table = add_handle(state.tables, std::move(handle));
     return ENGINE_OK;
 }
+
+const std::string& engine_table_problem() { return table_problem; }
 
 int16_t engine_close_table(int16_t table) {
     TableHandle* handle;

@@ -61,6 +61,26 @@ void read_value(sqlite3_stmt* statement, int column, ColumnKind kind, Value* val
 
 }  // namespace
 
+ColumnKind column_kind(FieldType type) {
+    switch (type) {
+    case FieldType::alpha: return ColumnKind::text;
+    case FieldType::number: return ColumnKind::real;
+    case FieldType::short_int:
+    case FieldType::long_int:
+    case FieldType::date: break;
+    }
+    return ColumnKind::integer;
+}
+
+const char* declared_type(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::text: return "TEXT";
+    case ColumnKind::real: return "REAL";
+    case ColumnKind::integer: break;
+    }
+    return "INTEGER";
+}
+
 const std::string& row_key(const Row& row) {
     static const std::string none;
     const auto* key = row.empty() ? nullptr : std::get_if<std::string>(&row[0]);
