@@ -9,6 +9,7 @@
 
 #include "book_writer.h"
 #include "demo_book.h"
+#include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "ui/messages.h"
@@ -72,6 +73,27 @@ void remove_database(const std::string& directory) {
     std::exit(1);
 }
 
+[[noreturn]] void refuse_existing_books() {
+    std::fprintf(stderr, "%s\n", error_messages[23]);
+    std::exit(1);
+}
+
+void take_the_lock(const std::string& directory) {
+    std::string problem;
+    switch (lock_books(directory, &problem)) {
+    case BooksLock::taken:
+        return;
+    case BooksLock::in_use:
+        std::fprintf(stderr, "tallyon-setup: the books in %s are in use by another TALLYON program; "
+                             "nothing was changed\n",
+                     directory.c_str());
+        std::exit(1);
+    case BooksLock::failed:
+        std::fprintf(stderr, "tallyon-setup: cannot lock the books: %s\n", problem.c_str());
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,10 +103,11 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
-    if (engine_database_exists(options.directory)) {
-        std::fprintf(stderr, "%s\n", error_messages[23]);
-        return 1;
-    }
+    // The lock keeps a program from starting on half-made books; under it the check is
+    // made again, as another setup may have made books meanwhile.
+    if (engine_database_exists(options.directory)) refuse_existing_books();
+    take_the_lock(options.directory);
+    if (engine_database_exists(options.directory)) refuse_existing_books();
     std::string error;
     if (engine_init() != 0) fail(options, "the table engine does not start");
     if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);

@@ -135,12 +135,18 @@ int16_t engine_delete_record(int16_t table);
 int16_t engine_encode_date(int month, int day, int year, int32_t* date);
 int16_t engine_decode_date(int32_t date, int* month, int* day, int* year);
 
-// Making a data directory's tables; used by the setup tool and tests, never by the
-// program itself.
+// The database of a data directory.
 // True when the directory's database file exists.
 bool engine_database_exists(const std::string& directory);
+// False, with the file and the reason in problem, when the books of a directory cannot
+// be written: the database file, its -wal and -shm files where they exist, and the
+// directory, where SQLite makes them. True when there is no database.
+bool engine_database_writable(const std::string& directory, std::string* problem);
 // The database file of a directory ("" is the current one): directory + "/tallyon.db".
 std::string engine_database_path(const std::string& directory);
+
+// Making a data directory's tables; used by the setup tool and tests, never by the
+// program itself.
 // Creates a table with these fields, field 1 its key; ENGINE_EXISTS when it is there.
 // Makes the directory's database when it is missing (the directory must exist).
 // Field 1 must be alpha and names must differ, else ENGINE_BAD_FIELD.

@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "data_dir.h"
+#include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "tmux_session.h"
@@ -47,6 +50,31 @@ TEST(SetupTool, RefusesADirectoryThatHoldsTablesAndChangesNothing) {
     EXPECT_EQ(file_bytes(data.database()), before);
     EXPECT_EQ(listing(), files_before);
     EXPECT_EQ(data.query("SELECT name FROM COMPANY"), "First Company");
+}
+
+fs::path fresh_directory(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("tallyon-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    return dir;
+}
+
+std::string setup_command(const fs::path& dir, const std::string& redirections) {
+    return built_program("tallyon-setup") + " '" + dir.string() + "' --company 'Private Co' " + redirections;
+}
+
+TEST(SetupTool, RefusesADirectoryWhoseLockIsTakenAndMakesNothing) {
+    fs::path dir = fresh_directory("locked");
+    fs::create_directory(dir);
+    std::string problem;
+    ASSERT_EQ(lock_books(dir.string(), &problem), BooksLock::taken);  // as another setup would hold it
+    const std::string err = dir.string() + ".err";
+    EXPECT_NE(run_command(setup_command(dir, ">/dev/null 2>'" + err + "'")), 0);
+    unlock_books();
+    EXPECT_NE(file_bytes(err).find("are in use by another TALLYON program; nothing was changed"), std::string::npos)
+        << file_bytes(err);
+    fs::remove(err);
+    EXPECT_FALSE(fs::exists(dir / "tallyon.db"));
+    fs::remove_all(dir);
 }
 
 TEST(SetupTool, RefusesBadArguments) {

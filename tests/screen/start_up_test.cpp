@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include "app/config.h"
 #include "app/main.h"
 #include "books_fixture.h"
+#include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -149,6 +153,38 @@ TEST_F(StartUp, ACompanyTableUnlikeItsRecordLayoutIsRefusedAndNamed) {
             << c.what;
         dumped = lines.size();
     }
+}
+
+// Whether another open of the lock file could take the books' lock.
+bool lock_is_free() {
+    int fd = open("tallyon.lock", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+TEST_F(StartUp, TheProgramHoldsTheBooksLockedUntilItEnds) {
+    add_company("Harbor Light Services");
+    EXPECT_TRUE(lock_is_free());
+    EXPECT_EQ(run_program(" X"), 0);
+    EXPECT_EQ(printed_, closing_lines);
+    EXPECT_FALSE(lock_is_free());  // the run in this process still holds it
+    unlock_books();
+    EXPECT_TRUE(lock_is_free());
+}
+
+TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
+    add_company("Harbor Light Services");
+    int other = open("tallyon.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run_program(" X"), 0);
+    close(other);
+    EXPECT_EQ(printed_, "The books in " + fs::current_path().string() +
+                            " are open in another TALLYON program.\n"
+                            "Only one program at a time may use them; this one ends and leaves them untouched.\n");
+    EXPECT_EQ(keys_left(), 2);  // not even the title screen waited for a key
+    EXPECT_EQ(table_handles[SLOT_COMPANY], -1);
 }
 
 TEST_F(StartUp, MonochromeFromTheConfigurationOverridesColourKeys) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -76,6 +77,7 @@ void BooksTest::SetUp() {
 void BooksTest::TearDown() {
     close_all_tables();
     db_stop();
+    unlock_books();  // a run of the program took the books' lock
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
     ScreenTest::TearDown();

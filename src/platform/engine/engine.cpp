@@ -3,8 +3,11 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/engine/engine_state.h"
 
@@ -154,6 +157,24 @@ std::string engine_database_path(const std::string& directory) {
 bool engine_database_exists(const std::string& directory) {
     struct stat info;
     return stat(engine_database_path(directory).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool engine_database_writable(const std::string& directory, std::string* problem) {
+    const std::string database = engine_database_path(directory);
+    if (!engine_database_exists(directory)) return true;
+    for (const std::string& file : {database, database + "-wal", database + "-shm"}) {
+        if (access(file.c_str(), F_OK) != 0 && errno == ENOENT && file != database) continue;
+        if (access(file.c_str(), W_OK) != 0) {
+            *problem = file + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    const std::string folder = directory.empty() ? "." : directory;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *problem = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields) {
