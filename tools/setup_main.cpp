@@ -54,10 +54,22 @@ Options read_options(int argc, char** argv) {
     return options;
 }
 
+// A directory made here is private to its owner whatever the umask; one that is there
+// keeps its mode, with a warning when other users can look into it.
 bool make_directory(const std::string& directory) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    return std::filesystem::is_directory(directory, error);
+    if (fs::create_directories(directory, error)) {
+        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::replace, error);
+        return !error;
+    }
+    if (!fs::is_directory(directory, error)) return false;
+    fs::perms mode = fs::status(directory, error).permissions();
+    if ((mode & (fs::perms::others_read | fs::perms::others_exec)) != fs::perms::none)
+        std::fprintf(stderr, "tallyon-setup: warning: other users can look into %s (mode %03o); "
+                             "chmod 700 keeps the books private\n",
+                     directory.c_str(), unsigned(mode & fs::perms::mask));
+    return true;
 }
 
 // Removes what a failed run made, so that a second try starts clean.

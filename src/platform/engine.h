@@ -148,7 +148,8 @@ std::string engine_database_path(const std::string& directory);
 // Making a data directory's tables; used by the setup tool and tests, never by the
 // program itself.
 // Creates a table with these fields, field 1 its key; ENGINE_EXISTS when it is there.
-// Makes the directory's database when it is missing (the directory must exist).
+// Makes the directory's database when it is missing (the directory must exist), readable
+// and writable by its owner alone whatever the umask.
 // Field 1 must be alpha and names must differ, else ENGINE_BAD_FIELD.
 int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields);
 // Groups every write that follows, on every open database, into one transaction until

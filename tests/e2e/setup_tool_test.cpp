@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "data_dir.h"
 #include "platform/books_lock.h"
@@ -52,6 +53,8 @@ TEST(SetupTool, RefusesADirectoryThatHoldsTablesAndChangesNothing) {
     EXPECT_EQ(data.query("SELECT name FROM COMPANY"), "First Company");
 }
 
+unsigned mode_of(const fs::path& path) { return unsigned(fs::status(path).permissions() & fs::perms::mask); }
+
 fs::path fresh_directory(const std::string& name) {
     fs::path dir = fs::temp_directory_path() / ("tallyon-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -60,6 +63,33 @@ fs::path fresh_directory(const std::string& name) {
 
 std::string setup_command(const fs::path& dir, const std::string& redirections) {
     return built_program("tallyon-setup") + " '" + dir.string() + "' --company 'Private Co' " + redirections;
+}
+
+TEST(SetupTool, BooksItMakesArePrivateWhateverTheUmask) {
+    fs::path dir = fresh_directory("private") / "books";
+    ASSERT_EQ(run_command("umask 0 && " + setup_command(dir, "--demo >/dev/null")), 0);
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(dir / "tallyon.db"), 0600u);
+    EXPECT_EQ(mode_of(dir / "tallyon.lock"), 0600u);
+    fs::remove_all(dir.parent_path());
+}
+
+TEST(SetupTool, AnExistingDirectoryKeepsItsModeWithAWarningWhenOthersCanLookIn) {
+    const std::pair<unsigned, bool> cases[] = {{0755, true}, {0701, true}, {0750, false}, {0700, false}};
+    for (const auto& [mode, warns] : cases) {
+        fs::path dir = fresh_directory("existing");
+        fs::create_directory(dir);
+        fs::permissions(dir, fs::perms(mode));
+        const std::string err = dir.string() + ".err";
+        ASSERT_EQ(run_command(setup_command(dir, ">/dev/null 2>'" + err + "'")), 0) << std::oct << mode;
+        std::string message = file_bytes(err);
+        fs::remove(err);
+        EXPECT_EQ(mode_of(dir), mode);
+        EXPECT_EQ(mode_of(dir / "tallyon.db"), 0600u);
+        EXPECT_EQ(message.find("warning: other users can look into") != std::string::npos, warns)
+            << std::oct << mode << ": " << message;
+        fs::remove_all(dir);
+    }
 }
 
 TEST(SetupTool, RefusesADirectoryWhoseLockIsTakenAndMakesNothing) {

@@ -1,5 +1,5 @@
-// Who may use the books of a data directory: one program at a time, and only books that
-// can be written.
+// Who may use the books of a data directory: one program at a time, only books that can
+// be written, and a database that the engine makes private to its owner.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -110,6 +110,21 @@ TEST_F(BooksAccess, TheLockFileTakesTheDatabasesModeAndReportsWhatFails) {
     fs::create_directory(books_lock_path(odd.path()));
     EXPECT_EQ(lock_books(odd.path(), &problem), BooksLock::failed);
     EXPECT_EQ(problem, books_lock_path(odd.path()) + ": Is a directory");
+}
+
+TEST_F(BooksAccess, NewDatabasesArePrivateWhateverTheUmask) {
+    TempDirectory fresh;
+    mode_t old_mask = umask(0);
+    ASSERT_EQ(engine_create_table((fresh.path() + "/T").c_str(), test_fields), ENGINE_OK);
+    int16_t handle = -1, record = -1;
+    ASSERT_EQ(engine_open_table((fresh.path() + "/T").c_str(), &handle, 0, 1), ENGINE_OK);
+    ASSERT_EQ(engine_open_record_buffer(handle, &record), ENGINE_OK);
+    engine_put_alpha(record, 1, "k");
+    ASSERT_EQ(engine_insert_record(handle, record), ENGINE_OK);
+    umask(old_mask);
+    const std::string database = engine_database_path(fresh.path());
+    EXPECT_EQ(mode_of(database), 0600u);
+    EXPECT_EQ(mode_of(database + "-wal"), 0600u);
 }
 
 // As a user other than the files' owner when the test runs as root, whom modes do not
