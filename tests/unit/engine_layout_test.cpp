@@ -48,7 +48,7 @@ TEST_F(EngineTest, TablesThatDifferFromTheirLayoutAreRefused) {
     OtherConnection other(dir.path());
     for (size_t i = 0; i < std::size(bad_layouts); ++i) {
         const BadLayout& bad = bad_layouts[i];
-        const std::string name = "L" + std::to_string(i);
+        const std::string name = std::string("L").append(std::to_string(i));
         ASSERT_EQ(other.exec("CREATE TABLE " + name + " (" + bad.columns + ")"), SQLITE_OK) << bad.what;
         int16_t handle = -1;
         EXPECT_EQ(engine_open_table(path(name).c_str(), &handle, 0, 1, &test_fields), ENGINE_BAD_TABLE) << bad.what;
