@@ -112,7 +112,8 @@ bool create_books(const std::string& directory, std::string* error) {
 
 bool open_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_open_table(table_path(directory, slot).c_str(), &table_handles[slot], 0, 1);
+        int16_t status = engine_open_table(table_path(directory, slot).c_str(), &table_handles[slot], 0, 1,
+                                           &table_fields(slot));
         if (status == 0) status = engine_open_record_buffer(table_handles[slot], &record_handles[slot]);
         if (status != 0) {
             *error = std::string("cannot open the table ") + table_name(slot);

@@ -6,7 +6,10 @@
 
 #include "app/config.h"
 #include "app/menus.h"
+#include "platform/books_lock.h"
 #include "platform/console.h"
+#include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "store/company.h"
 #include "store/records.h"
@@ -40,10 +43,45 @@ void show_title_screen() {
     put_text_at(7, 18, MAKER_NOTICE);
 }
 
+// Ends the run before anything in the books is read or written: the screen is handed
+// back and the lines go to the plain console.
+[[noreturn]] void leave_the_books(const std::string& lines) {
+    shutdown_screen();
+    console_finish();
+    console_clear_output();
+    std::fputs(lines.c_str(), stdout);
+    std::fflush(stdout);
+    db_stop();
+    end_program(0);
+}
+
+// The books of the current directory must be writable, and no other program may have
+// them open; the lock is held until the program ends. Without a database there is
+// nothing to take, and opening the company table reports it.
+void take_the_books() {
+    const std::string directory = current_directory();
+    if (!engine_database_exists(directory)) return;
+    const std::string books = "The books in " + directory;
+    const std::string untouched = "TALLYON ends and leaves them untouched.\n";
+    std::string problem;
+    if (!engine_database_writable(directory, &problem))
+        leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
+    switch (lock_books(directory, &problem)) {
+    case BooksLock::taken:
+        return;
+    case BooksLock::in_use:
+        leave_the_books(books + " are open in another TALLYON program.\n"
+                        "Only one program at a time may use them; this one ends and leaves them untouched.\n");
+    case BooksLock::failed:
+        leave_the_books(books + " cannot be locked for this program: " + problem + "\n" + untouched);
+    }
+}
+
 void start_up() {
     take_todays_date();
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
+    take_the_books();
     show_title_screen();
     load_company();
     put_text_at(24, 31, "Press Any Key ...");

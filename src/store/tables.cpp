@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "store/records.h"
+#include "store/table_layouts.h"
 #include "ui/messages.h"
 
 int16_t table_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -34,7 +35,8 @@ void db_stop() { engine_exit(); }
 void open_table(const char* name, int slot, int index) {
     char path[89];
     std::snprintf(path, sizeof path, "%s%s", slot == SLOT_COMPANY ? "" : data_directory, name);
-    check_file_status(engine_open_table(path, &table_handles[slot], index, 1));
+    // A table whose columns differ from the slot's record layout is refused like a damaged one.
+    check_file_status(engine_open_table(path, &table_handles[slot], index, 1, &table_fields(slot)));
     check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]));
 }
 

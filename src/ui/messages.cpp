@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/engine.h"
 #include "platform/program_end.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
@@ -115,11 +116,14 @@ void fatal_error(int n) {
     end_after_fatal(lines);
 }
 
+// A table refused for its layout is named, with what differs, below the status.
 void fatal_file_error(int n, int status) {
     show_error(n);
     char line[80];
     std::snprintf(line, sizeof line, "FATAL ERROR - File Manager # %d\n", status);
-    end_after_fatal(line);
+    std::string lines = line;
+    if (!engine_table_problem().empty()) lines += engine_table_problem() + "\n";
+    end_after_fatal(lines.c_str());
 }
 
 void append_error_log(const char* file_name, const char* line) {
