@@ -101,9 +101,9 @@ bool delete_each(int slot, void (*for_each)(int32_t, const std::function<bool()>
     return !refused;
 }
 
-// The deleted bill's header took its place in key order from the next one: the header
-// table is put back on the record before it, or to start again at the first record when
-// it was the first, so that the next read gives the bill that followed.
+// A deletion leaves the header table on the bill that followed, which the next read would
+// pass over: the table goes back to the record before the deleted one's place, or starts
+// again at the first record when the deleted one was the first.
 void reposition_after(int32_t deleted_at) {
     if (deleted_at == 1) {
         deleted_at = 2;
