@@ -30,7 +30,10 @@ std::string value_text(sqlite3_stmt* statement, int column) {
     }
     default: {
         const unsigned char* text = sqlite3_column_text(statement, column);
-        return "'" + std::string(text ? reinterpret_cast<const char*>(text) : "") + "'";
+        std::string quoted = "'";
+        if (text) quoted += reinterpret_cast<const char*>(text);
+        quoted += '\'';
+        return quoted;
     }
     }
 }
@@ -41,8 +44,10 @@ bool append_rows(sqlite3* db, const std::string& query, std::string* out) {
     if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) return false;
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-        for (int column = 0; column < sqlite3_column_count(statement); ++column)
-            *out += (column ? "|" : "") + value_text(statement, column);
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            if (column) *out += '|';
+            *out += value_text(statement, column);
+        }
         *out += '\n';
     }
     sqlite3_finalize(statement);
