@@ -199,6 +199,8 @@ int main(int argc, char** argv) {
                           std::to_string(bills) + " >/dev/null";
     if (std::system(command.c_str()) != 0) fail("could not generate the book with " + setup.string());
     std::printf("generated %ld bills with tallyon-setup in %.3f s\n", bills, generation.seconds());
+    // The generated bills are printed; unprinted, marking them changes every one.
+    Database(book).exec("UPDATE TK_SCBHD SET printed = 0");
 
     const long half = bills / 2;
     const std::string purge_keys = "1{Enter}" + std::to_string(half) + "{Enter}y{Enter}";
