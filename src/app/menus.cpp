@@ -13,6 +13,9 @@
 #include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "utils/mark_and_clear.h"
+#include "utils/purge.h"
+#include "utils/system_status.h"
 
 int16_t hot_key_colour;
 

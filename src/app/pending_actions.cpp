@@ -22,7 +22,3 @@ void receipt_activity_report() { not_implemented(); }
 void credit_allocation_report() { not_implemented(); }
 void tax_billed_report() { not_implemented(); }
 void company_list_report() { not_implemented(); }
-void system_status() { not_implemented(); }
-void purge_old_bills() { not_implemented(); }
-void mark_bills_printed() { not_implemented(); }
-void clear_bill_balances() { not_implemented(); }

@@ -17,7 +17,3 @@ void receipt_activity_report();
 void credit_allocation_report();
 void tax_billed_report();
 void company_list_report();
-void system_status();
-void purge_old_bills();
-void mark_bills_printed();
-void clear_bill_balances();
