@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "app/pending_actions.h"
 #include "billing/bill_entry.h"
+#include "billing/credit_bills.h"
 #include "billing/receipt_editing.h"
 #include "billing/receipts.h"
 #include "maint/company_maintenance.h"
