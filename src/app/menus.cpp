@@ -10,6 +10,7 @@
 #include "billing/credit_bills.h"
 #include "billing/receipt_editing.h"
 #include "billing/receipts.h"
+#include "billing/repeat_billing.h"
 #include "maint/company_maintenance.h"
 #include "maint/customer_maintenance.h"
 #include "maint/service_maintenance.h"
