@@ -6,10 +6,6 @@ namespace {
 void not_implemented() { show_error(ERR_NOT_IMPLEMENTED); }
 }  // namespace
 
-void enter_receipts() { not_implemented(); }
-void adjust_receipts() { not_implemented(); }
-void credit_bill_application() { not_implemented(); }
-void generate_repeat_bills() { not_implemented(); }
 void invoice_printing() { not_implemented(); }
 void statements() { not_implemented(); }
 void aging_report() { not_implemented(); }

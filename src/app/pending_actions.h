@@ -1,10 +1,6 @@
 // Menu items whose screens are not built yet: each answers " ** NOT IMPLEMENTED **".
 #pragma once
 
-void enter_receipts();
-void adjust_receipts();
-void credit_bill_application();
-void generate_repeat_bills();
 void invoice_printing();
 void statements();
 void aging_report();
