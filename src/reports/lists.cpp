@@ -1,7 +1,5 @@
 #include "reports/lists.h"
 
-#include <cstring>
-
 #include "reports/report_run.h"
 #include "store/company.h"
 #include "store/records.h"
