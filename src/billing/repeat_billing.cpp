@@ -132,10 +132,13 @@ int scan_customers(Mode mode, int32_t date, int* count) {
             }
         }
         if (billed) {
+            // In the all-customers mode the caller shows the error once the run is rolled
+            // back, so that no transaction is held while the error window waits.
             int error = mode == Mode::all_customers ? make_repeat_bill(date) : store_repeat_bill(date);
+            if (error && mode == Mode::all_customers) return error;
             if (error) {
                 show_error(error);
-                if (mode == Mode::all_customers || !run_goes_on_after(error)) return error;
+                if (!run_goes_on_after(error)) return error;
             } else {
                 ++*count;
             }
@@ -150,15 +153,11 @@ int scan_customers(Mode mode, int32_t date, int* count) {
 int bill_all_customers(int32_t date) {
     const Numbering kept = kept_numbering();
     int count = 0;
-    bool reported = false;
-    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] {
-        int scan_error = scan_customers(Mode::all_customers, date, &count);
-        reported = scan_error != 0;
-        return scan_error;
-    });
+    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER,
+                                     [&] { return scan_customers(Mode::all_customers, date, &count); });
     if (error == 0) return count;
     restore(kept);
-    if (!reported) show_error(error);
+    show_error(error);
     return 0;
 }
 
