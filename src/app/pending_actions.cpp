@@ -6,7 +6,6 @@ namespace {
 void not_implemented() { show_error(ERR_NOT_IMPLEMENTED); }
 }  // namespace
 
-void invoice_printing() { not_implemented(); }
 void statements() { not_implemented(); }
 void aging_report() { not_implemented(); }
 void period_billing_report() { not_implemented(); }

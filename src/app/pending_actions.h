@@ -1,7 +1,6 @@
 // Menu items whose screens are not built yet: each answers " ** NOT IMPLEMENTED **".
 #pragma once
 
-void invoice_printing();
 void statements();
 void aging_report();
 void period_billing_report();

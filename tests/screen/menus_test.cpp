@@ -6,6 +6,7 @@
 #include "billing/receipt_editing.h"
 #include "billing/receipts.h"
 #include "billing/repeat_billing.h"
+#include "reports/invoices.h"
 #include "ui/colours.h"
 #include "platform/console.h"
 #include "screen_fixture.h"
@@ -149,6 +150,11 @@ TEST_F(Menus, ReceivablesItemsRunTheirScreens) {
     EXPECT_EQ(receipts_menu_items[2].action, &credit_bill_application);
     EXPECT_EQ(main_menu_items[5].action, &generate_repeat_bills);
     EXPECT_STREQ(main_menu_items[5].label, "GENERATE REPEAT BILLING");
+}
+
+TEST_F(Menus, PrintReprintBillsRunsInvoicePrinting) {
+    EXPECT_EQ(main_menu_items[2].action, &invoice_printing);
+    EXPECT_STREQ(main_menu_items[2].label, "PRINT/REPRINT BILLS");
 }
 
 }  // namespace
