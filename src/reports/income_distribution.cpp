@@ -28,6 +28,8 @@ struct ServiceIncome {
     double cost_or_tax;  // the service's cost per unit (profit), or the lines' tax (tax)
 };
 
+bool in_period(int32_t date) { return date_from <= date && date <= date_to; }
+
 // The profit report or the tax report; false on Escape.
 bool choose_variant(bool* profit) {
     DialogWindow selections(8, 12, 10, 70, "Report Selections");
@@ -74,7 +76,7 @@ bool add_period_sales(std::vector<ServiceIncome>& services, bool profit) {
     while (next_record(SLOT_BILL_HEADER) == 0) {
         get_bill_header();
         if (report_aborted) return false;
-        if (bill_header_rec.bill_date < date_from || bill_header_rec.bill_date > date_to) continue;
+        if (!in_period(bill_header_rec.bill_date)) continue;
         for_each_line(int32_t(std::atol(bill_header_rec.bill_number)), [&] {
             const BillLineRec& line = bill_line_rec;
             if (line.quantity == 0) return true;  // a text-only line
