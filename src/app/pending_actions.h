@@ -3,9 +3,4 @@
 
 void statements();
 void aging_report();
-void period_billing_report();
 void customer_review();
-void income_distribution_report();
-void receipt_activity_report();
-void credit_allocation_report();
-void tax_billed_report();
