@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/printer.h"
+
 unsigned char display_memory[CONSOLE_BYTES];
 
 namespace {
@@ -62,6 +64,7 @@ void console_bell() {
 
 int console_wait_key() {
     console_flush();
+    printer_flush();
     return backend ? backend->wait_key() : KEY_NONE;
 }
 
