@@ -14,6 +14,7 @@
 #include "maint/company_maintenance.h"
 #include "maint/customer_maintenance.h"
 #include "maint/service_maintenance.h"
+#include "reports/aging.h"
 #include "reports/lists.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"

@@ -8,7 +8,6 @@ void not_implemented() { show_error(ERR_NOT_IMPLEMENTED); }
 
 void invoice_printing() { not_implemented(); }
 void statements() { not_implemented(); }
-void aging_report() { not_implemented(); }
 void period_billing_report() { not_implemented(); }
 void customer_review() { not_implemented(); }
 void income_distribution_report() { not_implemented(); }

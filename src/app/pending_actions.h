@@ -3,7 +3,6 @@
 
 void invoice_printing();
 void statements();
-void aging_report();
 void period_billing_report();
 void customer_review();
 void income_distribution_report();
