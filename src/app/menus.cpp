@@ -16,6 +16,7 @@
 #include "maint/service_maintenance.h"
 #include "reports/aging.h"
 #include "reports/lists.h"
+#include "reports/statements.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

@@ -2,9 +2,7 @@
 #pragma once
 
 void invoice_printing();
-void statements();
 void period_billing_report();
-void customer_review();
 void income_distribution_report();
 void receipt_activity_report();
 void credit_allocation_report();
