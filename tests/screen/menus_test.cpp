@@ -6,6 +6,8 @@
 #include "billing/receipt_editing.h"
 #include "billing/receipts.h"
 #include "billing/repeat_billing.h"
+#include "reports/aging.h"
+#include "reports/statements.h"
 #include "ui/colours.h"
 #include "platform/console.h"
 #include "screen_fixture.h"
@@ -149,6 +151,15 @@ TEST_F(Menus, ReceivablesItemsRunTheirScreens) {
     EXPECT_EQ(receipts_menu_items[2].action, &credit_bill_application);
     EXPECT_EQ(main_menu_items[5].action, &generate_repeat_bills);
     EXPECT_STREQ(main_menu_items[5].label, "GENERATE REPEAT BILLING");
+}
+
+TEST_F(Menus, StatementsAgingAndCustomerReviewRunTheirReports) {
+    EXPECT_STREQ(main_menu_items[3].label, "STATEMENTS");
+    EXPECT_EQ(main_menu_items[3].action, &statements);
+    EXPECT_STREQ(reports_menu_items[0].label, "AGING REPORT");
+    EXPECT_EQ(reports_menu_items[0].action, &aging_report);
+    EXPECT_STREQ(reports_menu_items[4].label, "CUSTOMER REVIEW");
+    EXPECT_EQ(reports_menu_items[4].action, &customer_review);
 }
 
 }  // namespace
