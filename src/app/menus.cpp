@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/main.h"
-#include "app/pending_actions.h"
 #include "billing/bill_entry.h"
 #include "billing/credit_bills.h"
 #include "billing/receipt_editing.h"
@@ -14,11 +13,13 @@
 #include "maint/company_maintenance.h"
 #include "maint/customer_maintenance.h"
 #include "maint/service_maintenance.h"
+#include "reports/aging.h"
 #include "reports/income_distribution.h"
 #include "reports/invoices.h"
 #include "reports/lists.h"
 #include "reports/period_reports.h"
 #include "reports/receipt_reports.h"
+#include "reports/statements.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

@@ -6,10 +6,12 @@
 #include "billing/receipt_editing.h"
 #include "billing/receipts.h"
 #include "billing/repeat_billing.h"
+#include "reports/aging.h"
 #include "reports/income_distribution.h"
+#include "reports/invoices.h"
 #include "reports/period_reports.h"
 #include "reports/receipt_reports.h"
-#include "reports/invoices.h"
+#include "reports/statements.h"
 #include "ui/colours.h"
 #include "platform/console.h"
 #include "screen_fixture.h"
@@ -167,6 +169,15 @@ TEST_F(Menus, PeriodReportItemsRunTheirReports) {
     EXPECT_EQ(reports_menu_items[7].action, &credit_allocation_report);
     EXPECT_EQ(reports_menu_items[8].action, &tax_billed_report);
     EXPECT_STREQ(reports_menu_items[8].label, "TAX BILLED REPORT");
+}
+
+TEST_F(Menus, StatementsAgingAndCustomerReviewRunTheirReports) {
+    EXPECT_STREQ(main_menu_items[3].label, "STATEMENTS");
+    EXPECT_EQ(main_menu_items[3].action, &statements);
+    EXPECT_STREQ(reports_menu_items[0].label, "AGING REPORT");
+    EXPECT_EQ(reports_menu_items[0].action, &aging_report);
+    EXPECT_STREQ(reports_menu_items[4].label, "CUSTOMER REVIEW");
+    EXPECT_EQ(reports_menu_items[4].action, &customer_review);
 }
 
 }  // namespace

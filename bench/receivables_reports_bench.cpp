@@ -1,0 +1,295 @@
+// Times the aging report and the statements of all customers, run through their menu
+// actions on a generated book of 90,000 bills and printed to a file, against one SQL
+// query that computes the same figures on the same database file in the same run; checks
+// that both give the same figures and prints the medians and their ratio. Each report runs
+// once more with the printer port writing into memory, to show what the file costs.
+//
+// Usage: receivables_reports_bench [bills [runs]]; tallyon-setup is taken from beside this
+// program.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/printer.h"
+#include "platform/script_console.h"
+#include "reports/aging.h"
+#include "reports/statements.h"
+#include "store/company.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
+#include "ui/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Timer {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
+
+fs::path work_dir;  // removed on every way out
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "receivables_reports_bench: %s\n", what.c_str());
+    std::error_code ignored;
+    if (!work_dir.empty()) fs::remove_all(work_dir, ignored);
+    std::exit(1);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a report in the book's directory on a key script, as the program would after its
+// start-up, with the printer port writing to the file, or into memory when captured is
+// given; returns the seconds it took.
+double run_report(const fs::path& dir, const fs::path& printed, void (*report)(), const std::string& script,
+                  std::string* captured = nullptr) {
+    if (captured) {
+        captured->clear();
+        printer_capture(captured);
+    } else {
+        fs::remove(printed);
+    }
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    // The script console keeps its dump stream until the next one replaces it, so the
+    // stream outlives every run.
+    static std::FILE* dumps = std::fopen("/dev/null", "w");
+    script_console_start(script, dumps);
+    init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
+    if (!db_start()) fail("the engine did not start");
+    take_todays_date();
+    load_company();
+    close_table(SLOT_COMPANY);
+    Timer timer;
+    report();
+    double seconds = timer.seconds();
+    if (script_keys_left() != 0) fail("the report left keys unread");
+    if (captured) printer_capture_off();
+    db_stop();
+    fs::current_path(old);
+    return seconds;
+}
+
+struct Database {
+    sqlite3* db = nullptr;
+    explicit Database(const fs::path& dir) {
+        if (sqlite3_open_v2(engine_database_path(dir.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr))
+            fail("cannot open " + dir.string());
+    }
+    ~Database() { sqlite3_close(db); }
+    sqlite3_stmt* prepare(const char* sql) const {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+        return statement;
+    }
+};
+
+// The receipts of the bill h, by their keys "%05ld%02d".
+#define RECEIPTS_OF_BILL                                                               \
+    "r.receipt_key BETWEEN printf('%05d00', CAST(h.bill_number AS INTEGER)) AND "      \
+    "printf('%05d99', CAST(h.bill_number AS INTEGER))"
+
+// Per customer with anything owed on the aging date: the four columns and their sum, as
+// the customer lines of the aging report by customer show them.
+const char* const AGING_QUERY =
+    "WITH owed AS (SELECT h.customer_number AS customer, ?1 - h.bill_date AS age, h.balance_due + "
+    "(SELECT total(r.amount) FROM TK_SCREC r WHERE " RECEIPTS_OF_BILL " AND r.receipt_date > ?1) AS amount "
+    "FROM TK_SCBHD h WHERE h.bill_date <= ?1) "
+    "SELECT customer, total(CASE WHEN age < 30 THEN amount END), "
+    "total(CASE WHEN age >= 30 AND age < 60 THEN amount END), total(CASE WHEN age >= 60 AND age < 90 THEN amount END), "
+    "total(CASE WHEN age >= 90 THEN amount END), total(amount) "
+    "FROM owed WHERE amount >= 0.01 GROUP BY customer ORDER BY customer";
+
+// Per customer with bills in the period: bill amounts, receipts and balances, as the
+// totals line of each statement shows them.
+const char* const STATEMENT_QUERY =
+    "SELECT h.customer_number, total(h.bill_amount), "
+    "total((SELECT total(r.amount) FROM TK_SCREC r WHERE " RECEIPTS_OF_BILL ")), total(h.balance_due) "
+    "FROM TK_SCBHD h WHERE h.bill_date BETWEEN ?1 AND ?2 AND CAST(h.customer_number AS INTEGER) BETWEEN 1 AND 9999 "
+    "GROUP BY h.customer_number ORDER BY h.customer_number";
+
+// Runs the query with its day numbers; the rows as lines of the customer and the amounts
+// to cents, and the seconds it took.
+double run_query(const fs::path& dir, const char* sql, const std::vector<int32_t>& days, std::vector<std::string>* rows) {
+    Database books(dir);
+    Timer timer;
+    sqlite3_stmt* statement = books.prepare(sql);
+    for (size_t i = 0; i < days.size(); ++i) sqlite3_bind_int(statement, int(i + 1), days[i]);
+    rows->clear();
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        for (int c = 1; c < sqlite3_column_count(statement); ++c) {
+            char amount[32];
+            std::snprintf(amount, sizeof amount, " %.2f", sqlite3_column_double(statement, c));
+            row += amount;
+        }
+        rows->push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return timer.seconds();
+}
+
+std::vector<std::string> printed_lines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(contents(file));
+    for (std::string line; std::getline(in, line);) {
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string amounts_of(std::istringstream& in) {
+    std::string result;
+    for (double amount; in >> amount;) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.2f", amount);
+        result += text;
+    }
+    return result;
+}
+
+constexpr size_t AGING_LINE_WIDTH = 79;
+
+// The customer lines of the printed aging report by customer: number and five amounts.
+std::vector<std::string> aging_figures(const fs::path& file) {
+    std::vector<std::string> rows;
+    for (const std::string& line : printed_lines(file)) {
+        if (line.size() != AGING_LINE_WIDTH || line[4] < '0' || line[4] > '9') continue;
+        std::istringstream amounts(line.substr(20));
+        rows.push_back(line.substr(1, 4) + amounts_of(amounts));
+    }
+    return rows;
+}
+
+// The totals lines of the printed statements, with the customer number each follows.
+std::vector<std::string> statement_figures(const fs::path& file) {
+    std::vector<std::string> rows;
+    std::string customer;
+    for (const std::string& line : printed_lines(file)) {
+        if (line.size() > 11 && line.compare(5, 6, "      ") == 0 && line[4] != ' ' && line[11] != ' ')
+            customer = line.substr(1, 4);
+        if (line.compare(0, 6, "TOTALS") != 0) continue;
+        std::istringstream amounts(line.substr(6));
+        rows.push_back(customer + amounts_of(amounts));
+    }
+    return rows;
+}
+
+void same_figures(const char* what, const std::vector<std::string>& report, const std::vector<std::string>& sql) {
+    if (report != sql) {
+        size_t i = 0;
+        while (i < report.size() && i < sql.size() && report[i] == sql[i]) ++i;
+        fail(std::string(what) + ": the report and SQL differ at row " + std::to_string(i + 1) + " (report " +
+             (i < report.size() ? report[i] : "none") + ", SQL " + (i < sql.size() ? sql[i] : "none") + ")");
+    }
+    std::printf("  %s: both give the same %zu customer rows\n", what, report.size());
+}
+
+std::string date_text(int32_t date) {
+    int month, day, year;
+    engine_decode_date(date, &month, &day, &year);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year);
+    return text;
+}
+
+void print_row(const std::string& work, double report, double sql, const char* sql_way) {
+    std::printf("%-44s %9.3f %9.3f %8.1f  (SQL: %s)\n", work.c_str(), report, sql, report / sql, sql_way);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long bills = argc > 1 ? std::atol(argv[1]) : 90000;
+    int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (bills < 1 || runs < 1) fail("give at least 1 bill and 1 run");
+    fs::path setup = fs::absolute(fs::path(argv[0])).parent_path() / "tallyon-setup";
+    std::string pattern = (fs::temp_directory_path() / "tallyon-reports-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) fail("mkdtemp");
+    const fs::path work = pattern;
+    work_dir = work;
+    const fs::path book = work / "book";
+    const fs::path printed = work / "printed.txt";
+    setenv("TALLYON_PRINTER", printed.c_str(), 1);
+
+    Timer generation;
+    std::string command = "'" + setup.string() + "' '" + book.string() + "' --company 'Bench Services' --bills " +
+                          std::to_string(bills) + " >/dev/null";
+    if (std::system(command.c_str()) != 0) fail("could not generate the book with " + setup.string());
+    std::printf("generated %ld bills with tallyon-setup in %.3f s\n", bills, generation.seconds());
+
+    // Aged a year back, the newer bills are left out and the receipts after that day
+    // are added back; the statements take every bill.
+    take_todays_date();
+    const int32_t today = today_date;
+    const int32_t aging_date = today - 365;
+    int32_t first_day = 0;
+    engine_encode_date(1, 1, 1900, &first_day);
+    const std::string aging_keys = "p" + date_text(aging_date) + "{Enter}2";
+    const std::string statement_keys = "p{Enter}{Enter}" + date_text(first_day) + "{Enter}" + date_text(today) + "{Enter}";
+
+    std::vector<double> aging_times, aging_sql_times, statement_times, statement_sql_times;
+    std::vector<double> aging_memory_times, statement_memory_times;
+    std::string captured;
+    std::vector<std::string> aging_rows, statement_rows;
+    uintmax_t aging_bytes = 0, statement_bytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        aging_times.push_back(run_report(book, printed, aging_report, aging_keys));
+        aging_bytes = fs::file_size(printed);
+        std::vector<std::string> aging_printed = aging_figures(printed);
+        aging_sql_times.push_back(run_query(book, AGING_QUERY, {aging_date}, &aging_rows));
+        same_figures("aging by customer", aging_printed, aging_rows);
+        aging_memory_times.push_back(run_report(book, printed, aging_report, aging_keys, &captured));
+        if (captured != contents(printed)) fail("the aging report printed into memory differs");
+
+        statement_times.push_back(run_report(book, printed, statements, statement_keys));
+        statement_bytes = fs::file_size(printed);
+        std::vector<std::string> statement_printed = statement_figures(printed);
+        statement_sql_times.push_back(run_query(book, STATEMENT_QUERY, {first_day, today}, &statement_rows));
+        same_figures("statements", statement_printed, statement_rows);
+        statement_memory_times.push_back(run_report(book, printed, statements, statement_keys, &captured));
+        if (captured.size() != statement_bytes) fail("the statements printed into memory differ");
+    }
+
+    std::printf("medians of %d runs; the reports printed to a file (%ju and %ju bytes)\n", runs, aging_bytes,
+                statement_bytes);
+    std::printf("%-44s %9s %9s %8s\n", "work", "report s", "SQL s", "ratio");
+    print_row("aging by customer, aged " + date_text(aging_date), median(aging_times), median(aging_sql_times),
+              "one grouped query");
+    print_row("statements of all " + std::to_string(statement_rows.size()) + " customers", median(statement_times),
+              median(statement_sql_times), "one grouped query");
+    std::printf("the same reports with the printer port writing into memory instead of the file:\n");
+    print_row("aging by customer, into memory", median(aging_memory_times), median(aging_sql_times),
+              "one grouped query");
+    print_row("statements, into memory", median(statement_memory_times), median(statement_sql_times),
+              "one grouped query");
+
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    return 0;
+}

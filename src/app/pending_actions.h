@@ -1,6 +1,0 @@
-// Menu items whose screens are not built yet: each answers " ** NOT IMPLEMENTED **".
-#pragma once
-
-void statements();
-void aging_report();
-void customer_review();

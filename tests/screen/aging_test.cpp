@@ -1,0 +1,238 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "platform/printer.h"
+#include "receivables_reports_fixture.h"
+#include "reports/aging.h"
+#include "reports/report_output.h"
+#include "store/records.h"
+#include "store/sort.h"
+#include "store/tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AgingReport : public ReceivablesReportTest {
+protected:
+    void SetUp() override {
+        ReceivablesReportTest::SetUp();
+        add_full_customer(1, "Westbrook Marina", "12 Pier Rd", "Westbrook", "ME", "04092");
+        add_full_customer(2, "acme Dental Group", "17 Commercial St", "Portland", "ME", "04101");
+        add_full_customer(3, "Baxter Farms", "480 Route 1", "Scarborough", "ME", "04074");
+        add_full_customer(5, "Casco Bay Realty Trust", "3 Fore St", "Portland", "ME", "04101");
+    }
+
+    // Aged on 01/07/93: a bill on each column boundary, one paid in full after the aging
+    // date, one paid in part on it, a credit bill, one after the aging date, one paid
+    // before it, and one of customer 7, who is not on file.
+    static void add_aging_book() {
+        add_book_bill(101, 1, "Westbrook Marina", "01/07/93", 100.00, 100.00);         // 0 days
+        add_book_bill(102, 2, "acme Dental Group", "12/09/92", 229.50, 229.50);        // 29
+        add_book_bill(103, 1, "Westbrook Marina", "12/08/92", 130.00, 130.00);         // 30
+        add_book_bill(104, 5, "Casco Bay Realty Trust", "11/09/92", 59.95, 59.95);     // 59
+        add_book_bill(105, 2, "acme Dental Group", "11/08/92", 160.00, 160.00);        // 60
+        add_book_bill(106, 7, "Old Port Bakery", "10/10/92", 89.10, 89.10);            // 89
+        add_book_bill(107, 5, "Casco Bay Realty Trust", "10/09/92", 900.00, 900.00);   // 90
+        add_book_bill(108, 1, "Westbrook Marina", "12/28/92", 250.00, 0.00,
+                      {{"01/10/93", 240.00, RECEIPT_PAYMENT}, {"01/10/93", 10.00, RECEIPT_DISCOUNT}});
+        add_book_bill(109, 2, "acme Dental Group", "11/23/92", 300.00, 200.00, {{"01/07/93", 100.00, RECEIPT_PAYMENT}});
+        add_book_bill(110, 3, "Baxter Farms", "12/18/92", -50.00, -50.00);
+        add_book_bill(111, 1, "Westbrook Marina", "01/08/93", 75.00, 75.00);
+        add_book_bill(112, 2, "acme Dental Group", "10/29/92", 80.00, 0.00, {{"11/28/92", 80.00, RECEIPT_PAYMENT}});
+    }
+
+    // The page heading of a printed aging report by date, up to the carriage return that
+    // starts its first bill.
+    static std::string printed_headings() {
+        std::string all = golden_printer_bytes("aging_by_date.printer.txt");
+        return all.substr(0, all.find("\r10/09/92"));
+    }
+
+    // The report lines of the last printed run, from the first after the headings.
+    std::string printed_body() const {
+        size_t headings = printed_headings().size();
+        return printed_.size() > headings ? printed_.substr(headings) : "";
+    }
+};
+
+TEST_F(AgingReport, ByDateAndByCustomerOnThePrinterAndTheScreen) {
+    add_aging_book();
+    const struct {
+        const char* printer_keys;
+        const char* screen_keys;
+        const char* golden;
+    } groupings[] = {
+        {"p{Enter}1", "s{Enter}x1{Dump}{Enter}", "aging_by_date"},
+        {"P1/7/93{Enter}2", "S01/07/1993{Enter}2{Dump}{Enter}", "aging_by_customer"},
+    };
+    for (const auto& grouping : groupings) {
+        SCOPED_TRACE(grouping.golden);
+        printed_.clear();
+        run(aging_report, grouping.printer_keys);
+        expect_printed(std::string(grouping.golden) + ".printer.txt");
+        printed_.clear();
+        run(aging_report, grouping.screen_keys);
+        expect_shown(std::string(grouping.golden) + ".screen.txt");
+        EXPECT_EQ(printed_, "");
+    }
+}
+
+TEST_F(AgingReport, TheTitleAndTheSelectionsWindowAndTheirColours) {
+    fill_pattern();
+    run(aging_report, "s{Dump}{DumpAttr}{Enter}{Dump}{Esc}");
+    EXPECT_TRUE(screen_is_pattern());
+    EXPECT_EQ(dumped_row(0, 3).substr(27, 25), "Accounts Receivable Aging");
+    std::vector<std::string> lines = dump_lines();
+    EXPECT_EQ(dumped_attr(lines, first_line_ + 25, 3, 28), "0E") << "C_HLTTXT on C_REPORT";
+    // The selections window: interior rows 8 to 12 from column 10, titled in its frame.
+    EXPECT_EQ(dumped_row(0, 7).substr(10, 17), "Report Selections");
+    EXPECT_EQ(dumped_row(0, 9).substr(13, 26), "Date to Age From: 01/07/93");  // the field with its cursor
+    EXPECT_EQ(dumped_attr(lines, first_line_ + 25, 9, 14), "1F") << "C_EDITTXT on C_SELECT";
+    EXPECT_EQ(dumped_row(2, 11).substr(13, 35), "GROUP REPORT BY: 1=DATE 2=CUSTOMER ");
+}
+
+TEST_F(AgingReport, EscapeAtEitherSelectionEndsWithoutOutputOrKeyWait) {
+    add_aging_book();
+    for (const char* keys : {"p{Esc}", "p{Enter}{Esc}", "p{Enter}x3{F1}{Esc}", "s{Esc}", "s{Enter}{Esc}"}) {
+        SCOPED_TRACE(keys);
+        printed_.clear();
+        run(aging_report, keys);
+        EXPECT_EQ(printed_, keys[0] == 'p' ? "\r" : "");
+    }
+}
+
+TEST_F(AgingReport, AnInvalidAgingDateIsRefusedAndEditedAgain) {
+    add_aging_book();
+    run(aging_report, "s13/45/93{Enter}{Dump}{Enter}12/31/92{Enter}{Dump}1{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" INVALID DATE - Must be MM/DD/YY -or- MMDDYY", 70));
+    EXPECT_EQ(dumped_row(1, 9).substr(13, 28), "Date to Age From: 12/31/92  ");
+    // Aged on 12/31/92 nothing dated in January is collected, every bill is a week younger
+    // and the receipt of 01/07/93 is added back to bill 109.
+    printed_.clear();
+    run(aging_report, "p12/31/92{Enter}1");
+    EXPECT_EQ(printed_body(),
+              "\r10/09/92 Casco Bay Realty    107                            900.00\n"
+              "\r10/10/92 Old Port Bakery     106                             89.10\n"
+              "\r11/08/92 acme Dental Group   105                 160.00\n"
+              "\r11/09/92 Casco Bay Realty    104                  59.95\n"
+              "\r11/23/92 acme Dental Group   109                 300.00\n"
+              "\r12/08/92 Westbrook Marina    103     130.00\n"
+              "\r12/09/92 acme Dental Group   102     229.50\n"
+              "\r12/28/92 Westbrook Marina    108     250.00\n"
+              "\r                                ----------- ----------- ----------- -----------\n"
+              "\rTOTALS          [    2118.55]        609.50      519.95      989.10        0.00\n"
+              "\r\f");
+}
+
+// A bill of 32768 days or more is as overdue as one of 90: none is left out or taken for
+// a newer one.
+TEST_F(AgingReport, ABillIsAgedInFullDaysHoweverOld) {
+    add_book_bill(201, 1, "Westbrook Marina", "04/23/1903", 1.00, 1.00);  // 32767 days
+    add_book_bill(202, 1, "Westbrook Marina", "04/22/1903", 2.00, 2.00);  // 32768
+    add_book_bill(203, 1, "Westbrook Marina", "08/03/1813", 4.00, 4.00);  // 65536
+    add_book_bill(204, 1, "Westbrook Marina", "08/02/1813", 8.00, 8.00);  // 65537
+    run(aging_report, "p{Enter}1");
+    EXPECT_EQ(printed_body(),
+              "\r08/02/13 Westbrook Marina    204                                           8.00\n"
+              "\r08/03/13 Westbrook Marina    203                                           4.00\n"
+              "\r04/22/03 Westbrook Marina    202                                           2.00\n"
+              "\r04/23/03 Westbrook Marina    201                                           1.00\n"
+              "\r                                ----------- ----------- ----------- -----------\n"
+              "\rTOTALS          [      15.00]          0.00        0.00        0.00       15.00\n"
+              "\r\f");
+}
+
+TEST_F(AgingReport, NoBillOnOrBeforeTheAgingDateGivesError38AfterTheHeadings) {
+    add_aging_book();
+    run(aging_report, "p10/08/92{Enter}1{Enter}");
+    std::string headings = printed_headings();
+    std::string dated = headings;
+    dated.replace(dated.find("01/07/93", 10), 8, "10/08/92");
+    EXPECT_EQ(printed_, dated + "\r\f");
+    run(aging_report, "s10/08/92{Enter}2{Dump}{Enter}{Dump}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
+    EXPECT_EQ(body_dumps()[1][6], std::string(80, ' '));  // below the headings nothing is shown
+}
+
+// Bills that count as collected but owe nothing give the headings and zero totals, and no error.
+TEST_F(AgingReport, WhenEveryBillIsPaidOnlyTheHeadingsAndZeroTotalsArePrinted) {
+    add_book_bill(110, 3, "Baxter Farms", "12/18/92", -50.00, -50.00);
+    add_book_bill(112, 2, "acme Dental Group", "10/29/92", 80.00, 0.00, {{"11/28/92", 80.00, RECEIPT_PAYMENT}});
+    add_book_bill(113, 2, "acme Dental Group", "10/30/92", 80.00, 0.004);
+    run(aging_report, "p{Enter}2");
+    EXPECT_EQ(printed_body(), "\r                    ----------- ----------- ----------- ----------- -----------\n"
+                              "\rTOTALS                     0.00        0.00        0.00        0.00        0.00\n"
+                              "\r\n"
+                              "\r\f");
+    run(aging_report, "s{Enter}1{Dump}{Enter}");
+    EXPECT_EQ(body_dumps()[0][7], padded("TOTALS          [       0.00]          0.00        0.00        0.00        0.00", 80));
+}
+
+TEST_F(AgingReport, NoSortSpaceOrAMergeFailureEndsTheReportAtOnce) {
+    add_aging_book();
+    sort_set_block_limit(0);
+    run(aging_report, "s{Enter}1{Dump}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));
+    printed_.clear();
+    run(aging_report, "p{Enter}1{Enter}");
+    EXPECT_EQ(printed_, printed_headings() + "\r");
+
+    // A small block fills with 682 keys; its run cannot be written where no file can be made.
+    if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
+    sort_set_block_limit(12288);
+    const char* tmp = std::getenv("TMP");
+    std::optional<std::string> saved_tmp;
+    if (tmp) saved_tmp = tmp;
+    setenv("TMP", "/proc", 1);
+    begin_transaction();
+    for (long bill = 1000; bill < 1700; ++bill) add_book_bill(bill, 1, "Westbrook Marina", "01/02/93", 1.00, 1.00);
+    commit_transaction();
+    run(aging_report, "s{Enter}2{Dump}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
+    printed_.clear();
+    run(aging_report, "p{Enter}2{Enter}");
+    if (saved_tmp)
+        setenv("TMP", saved_tmp->c_str(), 1);
+    else
+        unsetenv("TMP");
+    std::string headings = golden_printer_bytes("aging_by_customer.printer.txt");
+    EXPECT_EQ(printed_, headings.substr(0, headings.find("    1 Westbrook")));
+}
+
+TEST_F(AgingReport, ALongReportContinuesUnderThePageHeading) {
+    begin_transaction();
+    for (long bill = 1; bill <= 60; ++bill) add_book_bill(bill, 1, "Westbrook Marina", "01/02/93", 1.00, 1.00);
+    commit_transaction();
+    run(aging_report, "p{Enter}1");
+    size_t form_feed = printed_.find('\f');
+    ASSERT_NE(form_feed, std::string::npos);
+    std::string first_page = printed_.substr(0, form_feed);
+    EXPECT_EQ(std::count(first_page.begin(), first_page.end(), '\n'), 6 + 53);  // heading rows, bills on lines 7 to 59
+    std::string second_page = printed_.substr(form_feed + 1);
+    EXPECT_EQ(second_page.substr(0, 8), "01/07/93");
+    EXPECT_NE(second_page.find("Page  2\n\r"), std::string::npos);
+    EXPECT_NE(second_page.find("AGING REPORT - AGING DATE: 01/07/93"), std::string::npos);
+    EXPECT_EQ(std::count(second_page.begin(), second_page.end(), '\n'), 6 + 7 + 2);  // the last 7 bills, the totals
+    EXPECT_NE(second_page.find("TOTALS          [      60.00]         60.00"), std::string::npos);
+}
+
+TEST_F(AgingReport, EscapeAbandonsTheReport) {
+    add_aging_book();
+    for (int i = 0; i < 30; ++i) add_book_bill(300 + i, 2, "acme Dental Group", "01/03/93", 1.00, 1.00);
+    printed_.clear();
+    run(aging_report, "p{Enter}1{Ahead}{Esc}");
+    EXPECT_EQ(report_aborted, 1);
+    EXPECT_EQ(printed_, "\r");
+    run(aging_report, "s{Enter}1{Esc}");  // at the first page break: no more waits
+    EXPECT_EQ(report_aborted, 1);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "platform/printer.h"
+#include "receivables_reports_fixture.h"
+#include "reports/report_output.h"
+#include "reports/statements.h"
+#include "store/records.h"
+#include "store/sort.h"
+#include "store/tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Statements : public ReceivablesReportTest {
+protected:
+    void SetUp() override {
+        ReceivablesReportTest::SetUp();
+        add_full_customer(1, "Westbrook Marina", "12 Pier Rd", "Westbrook", "ME", "04092");
+        add_full_customer(2, "acme Dental Group", "17 Commercial St", "Portland", "ME", "04101");
+        add_full_customer(5, "Casco Bay Realty", "3 Fore St", "Portland", "ME", "04101");
+        add_full_customer(6, "Old Port Bakery", "44 Exchange St", "Portland", "ME", "04101");
+    }
+
+    // For customers 2 to 5 and 12/01/92 to 01/07/93: fourteen bills of customer 2, not in
+    // the order of their numbers, with receipts dated in and out of the period, and one
+    // bill before and one after it; two of customer 5, one a credit bill whose credit
+    // went elsewhere; one each of customers 1 and 6, outside the range.
+    static void add_statement_book() {
+        auto receipt = [](const char* date, double amount, int16_t kind = RECEIPT_PAYMENT) {
+            return BookReceipt{date, amount, kind};
+        };
+        begin_transaction();
+        add_book_bill(150, 1, "Westbrook Marina", "12/05/92", 40.00, 40.00);
+        add_book_bill(160, 6, "Old Port Bakery", "12/05/92", 60.00, 60.00);
+        add_book_bill(200, 2, "acme Dental Group", "11/30/92", 99.00, 99.00);
+        add_book_bill(201, 2, "acme Dental Group", "12/01/92", 120.00, 0.00, {receipt("01/15/93", 120.00)});
+        add_book_bill(202, 2, "acme Dental Group", "12/02/92", 85.50, 85.50);
+        add_book_bill(203, 2, "acme Dental Group", "12/03/92", 240.00, 40.00,
+                      {receipt("12/10/92", 150.00), receipt("12/10/92", 50.00, RECEIPT_DISCOUNT)});
+        add_book_bill(204, 2, "acme Dental Group", "12/12/92", 64.25, 14.25, {receipt("12/20/92", 50.00)});
+        add_book_bill(205, 2, "acme Dental Group", "12/04/92", 310.00, 310.00);
+        add_book_bill(206, 2, "acme Dental Group", "12/05/92", 45.00, 0.00,
+                      {receipt("12/15/92", 45.00, RECEIPT_ALLOCATION)});
+        add_book_bill(207, 2, "acme Dental Group", "12/06/92", 1250.75, 1000.75, {receipt("12/31/92", 250.00)});
+        add_book_bill(208, 2, "acme Dental Group", "12/07/92", 18.00, 18.00);
+        add_book_bill(209, 2, "acme Dental Group", "12/08/92", 500.00, 20.00, {receipt("11/30/92", 480.00)});
+        add_book_bill(210, 2, "acme Dental Group", "12/09/92", 72.10, 72.10);
+        add_book_bill(211, 2, "acme Dental Group", "12/10/92", 95.00, 45.00, {receipt("12/22/92", 50.00)});
+        add_book_bill(212, 2, "acme Dental Group", "12/11/92", 130.40, 30.40, {receipt("01/05/93", 100.00)});
+        add_book_bill(213, 2, "acme Dental Group", "12/14/92", 9.99, 9.99);
+        add_book_bill(214, 2, "acme Dental Group", "12/14/92", 200.00, 150.00, {receipt("01/07/93", 50.00)});
+        add_book_bill(215, 2, "acme Dental Group", "01/08/93", 77.00, 77.00);
+        add_book_bill(301, 5, "Casco Bay Realty", "12/20/92", 415.00, 415.00);
+        add_book_bill(302, 5, "Casco Bay Realty", "01/07/93", -40.00, 0.00,
+                      {receipt("01/07/93", -40.00, RECEIPT_ALLOCATION)});
+        commit_transaction();
+    }
+
+    // The statement of customer 5 as the golden file prints it second, made the first of a
+    // run: after the opening carriage return, without the form feed and the blank before it.
+    static std::string customer_5_statement() {
+        std::string all = golden_printer_bytes("statements.printer.txt");
+        return "\r" + all.substr(all.find("\f           Harbor") + 2);
+    }
+};
+
+const char* const PERIOD_KEYS = "12/01/92{Enter}01/07/93{Enter}";
+
+TEST_F(Statements, TwoCustomersOnThePrinterAndTheScreen) {
+    add_statement_book();
+    run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS);
+    expect_printed("statements.printer.txt");
+    printed_.clear();
+    std::string waits;
+    for (int page = 0; page < 5; ++page) waits += "{Dump}{Enter}";
+    run(statements, "s2{Enter}5{Enter}12/1/92{Enter}1/7/1993{Enter}" + waits);
+    expect_shown("statements.screen.txt");
+    EXPECT_EQ(printed_, "");
+}
+
+TEST_F(Statements, TheTitleAndTheDialogs) {
+    fill_pattern();
+    run(statements, "s{Dump}{DumpAttr}2{Enter}5{Enter}{Dump}{Esc}");
+    EXPECT_TRUE(screen_is_pattern());
+    EXPECT_EQ(dumped_row(0, 3).substr(29, 19), "Customer Statements");
+    std::vector<std::string> lines = dump_lines();
+    EXPECT_EQ(dumped_attr(lines, first_line_ + 25, 3, 30), "0E") << "C_HLTTXT on C_REPORT";
+    EXPECT_NE(dumped_row(0, 17).find("Select A Number Range for CUSTOMERS"), std::string::npos);
+    EXPECT_NE(dumped_row(2, 16).find("Dates Selection"), std::string::npos);
+}
+
+TEST_F(Statements, EscapeInEitherDialogEndsWithoutOutputOrKeyWait) {
+    add_statement_book();
+    for (const char* keys : {"p{Esc}", "p2{Enter}{Esc}", "p2{Enter}5{Enter}{Esc}", "p2{Enter}5{Enter}12/01/92{Enter}{Esc}",
+                             "s2{Enter}5{Enter}12/01/92{Enter}{Esc}"}) {
+        SCOPED_TRACE(keys);
+        printed_.clear();
+        run(statements, keys);
+        EXPECT_EQ(printed_, keys[0] == 'p' ? "\r" : "");
+    }
+}
+
+TEST_F(Statements, TheRangeIsInclusiveAndNothingInItGivesError38) {
+    add_statement_book();
+    run(statements, std::string("p6{Enter}6{Enter}") + PERIOD_KEYS);
+    EXPECT_NE(printed_.find("    6      Old Port Bakery\n"), std::string::npos);
+    EXPECT_NE(printed_.find("12/05/92      160               60.00\n"), std::string::npos);
+    EXPECT_EQ(printed_.find("\f"), printed_.size() - 1) << "one statement, one page";
+    printed_.clear();
+    run(statements, std::string("p3{Enter}4{Enter}") + PERIOD_KEYS + "{Enter}");
+    EXPECT_EQ(printed_, "\r\f");
+    run(statements, std::string("s7{Enter}9999{Enter}") + PERIOD_KEYS + "{Dump}{Enter}{Dump}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
+    EXPECT_EQ(body_dumps()[1][0], std::string(80, ' '));
+}
+
+TEST_F(Statements, ACustomerMissingFromTheBooksHasAnEmptyNameAndAddress) {
+    add_book_bill(700, 7, "Gone Away Ltd", "12/15/92", 12.50, 12.50);
+    run(statements, std::string("p1{Enter}9999{Enter}") + PERIOD_KEYS);
+    EXPECT_NE(printed_.find("\n\r\n\r    7      \n\r           \n\r           ,  \n\r\n\r\n\r  DATE    BILL NO."),
+              std::string::npos);
+}
+
+TEST_F(Statements, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
+    add_statement_book();
+    sort_set_block_limit(0);
+    run(statements, std::string("s2{Enter}5{Enter}") + PERIOD_KEYS + "{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));
+    EXPECT_EQ(error_shown(1), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
+    printed_.clear();
+    run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS + "{Enter}{Enter}");
+    EXPECT_EQ(printed_, "\r\f");
+
+    // A small block fills with 511 keys; its run cannot be written where no file can be made.
+    if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
+    sort_set_block_limit(12288);
+    const char* tmp = std::getenv("TMP");
+    std::optional<std::string> saved_tmp;
+    if (tmp) saved_tmp = tmp;
+    setenv("TMP", "/proc", 1);
+    begin_transaction();
+    for (long bill = 1000; bill < 1520; ++bill) add_book_bill(bill, 2, "acme Dental Group", "12/24/92", 1.00, 1.00);
+    commit_transaction();
+    run(statements, std::string("s2{Enter}5{Enter}") + PERIOD_KEYS + "{Dump}{Enter}{Dump}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
+    EXPECT_EQ(body_dumps()[1][0], std::string(80, ' ')) << "no statement";
+    printed_.clear();
+    run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS + "{Enter}");
+    if (saved_tmp)
+        setenv("TMP", saved_tmp->c_str(), 1);
+    else
+        unsetenv("TMP");
+    EXPECT_EQ(printed_, "\r\f");
+}
+
+TEST_F(Statements, EscapeAbandonsTheRun) {
+    add_statement_book();
+    run(statements, std::string("s2{Enter}5{Enter}") + PERIOD_KEYS + "{Enter}{Esc}");  // at the second page break
+    EXPECT_EQ(report_aborted, 1);
+    printed_.clear();
+    run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS + "{Ahead}{Esc}");
+    EXPECT_EQ(report_aborted, 1);
+    EXPECT_EQ(printed_, "\r");
+}
+
+TEST_F(Statements, TheCustomerReviewIsOneCustomersStatement) {
+    add_statement_book();
+    for (const char* customer : {"5{Enter}", "{F1}{Down}{Down}{Enter}", "{Enter}{Down}{Down}{Enter}"}) {
+        SCOPED_TRACE(customer);
+        printed_.clear();
+        run(customer_review, std::string("p") + customer + PERIOD_KEYS);
+        EXPECT_EQ(printed_, customer_5_statement());
+        EXPECT_EQ(range_from, 5);
+        EXPECT_EQ(range_to, 5);
+    }
+    run(customer_review, std::string("s5{Enter}") + PERIOD_KEYS + "{Dump}{Enter}");
+    std::vector<std::string> shown = body_dumps()[0];
+    std::vector<std::string> golden = golden_screen_pages("statements.screen.txt")[4];
+    golden[0] = golden[0].substr(1) + " ";  // the first statement of a run has no blank in front
+    EXPECT_EQ(shown, golden);
+}
+
+TEST_F(Statements, TheCustomerReviewAsksAgainForACustomerNotOnFileOrNone) {
+    add_statement_book();
+    run(customer_review, "s{Dump}{DumpAttr}3{Enter}{Dump}{Enter}{Dump}0{Enter}{F1}{Esc}{Dump}{Esc}");
+    std::vector<std::string> lines = dump_lines();
+    EXPECT_EQ(dumped_row(0, 3).substr(31, 15), "Customer Review");
+    // The selections window: interior rows 6 to 8 from column 10, the hint on its first row.
+    EXPECT_EQ(dumped_row(0, 5).substr(10, 17), "Report Selections");
+    EXPECT_EQ(dumped_row(0, 6).substr(10, 23), "Press F1 for SELECTIONS");
+    EXPECT_EQ(dumped_attr(lines, first_line_ + 25, 6, 11), "5F") << "white on magenta";
+    EXPECT_EQ(dumped_row(0, 7).substr(13, 17), "Customer Number: ");
+    EXPECT_EQ(error_shown(2), padded(" CUSTOMER NOT FOUND", 70));
+    const std::string empty_field = "Customer Number: \xDB    ";  // the field's cursor, then blanks
+    EXPECT_EQ(dumped_row(3, 7).substr(13, 22), empty_field) << "asked again";
+    EXPECT_EQ(dumped_row(4, 7).substr(13, 22), empty_field) << "nothing picked";
+    EXPECT_EQ(printed_, "");
+}
+
+TEST_F(Statements, TheCustomerReviewOfACustomerWithoutBillsInThePeriodGivesError38) {
+    add_statement_book();
+    run(customer_review, "p1{Enter}01/01/93{Enter}01/07/93{Enter}{Enter}");
+    EXPECT_EQ(printed_, "\r\f");
+    run(customer_review, "s1{Enter}{Esc}");  // Escape at the dates
+}
+
+}  // namespace
