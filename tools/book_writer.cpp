@@ -73,7 +73,7 @@ void fill_customer(const CustomerSpec& c) {
 }
 
 // A line as the line editor stores it: the service's description, unit and price unless
-// the spec gives its own, and the offered tax kept to cents as its field shows it.
+// the line names its own, and the offered tax kept to cents as its field shows it.
 void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* service, double tax_rate,
                 double* amount, double* tax) {
     std::memset(&bill_line_rec, 0, sizeof bill_line_rec);
