@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/engine.h"
+
 unsigned char display_memory[CONSOLE_BYTES];
 
 namespace {
@@ -60,7 +62,10 @@ void console_bell() {
     if (backend) backend->bell();
 }
 
+// Every key wait passes here: no read transaction of the books is held while the
+// operator thinks.
 int console_wait_key() {
+    engine_end_reads();
     console_flush();
     return backend ? backend->wait_key() : KEY_NONE;
 }

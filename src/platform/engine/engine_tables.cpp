@@ -87,8 +87,8 @@ int prepare_statements(Table& table) {
     TableStatements& sql = table.sql;
     const std::pair<Statement*, std::string> statements[] = {
         {&sql.row, select + " WHERE " + key + " = ?1"},
-        {&sql.first, select + " ORDER BY " + key + " LIMIT 1"},
-        {&sql.after, select + " WHERE " + key + " > ?1 ORDER BY " + key + " LIMIT 1"},
+        {&sql.first, select + " ORDER BY " + key + " LIMIT ?1"},
+        {&sql.after, select + " WHERE " + key + " > ?1 ORDER BY " + key + " LIMIT ?2"},
         {&sql.before, select + " WHERE " + key + " < ?1 ORDER BY " + key + " DESC LIMIT 1"},
         {&sql.keys, "SELECT " + key + " FROM " + name + " ORDER BY " + key},
         {&sql.insert, "INSERT INTO " + name + " (" + columns + ") VALUES (" +
