@@ -13,6 +13,9 @@ bool first_pending = false;
 
 namespace {
 
+int transaction_depth = 0;     // begins not yet committed or rolled back
+bool transaction_undone = false;
+
 // Records the status; a failure to open or close a table ends the program.
 void check_file_status(int16_t status) {
     last_table_status = status;
@@ -27,6 +30,8 @@ int db_start() {
     last_table_status = engine_init();
     if (last_table_status != 0) return 0;
     for (int slot = 0; slot < SLOT_COUNT; ++slot) table_handles[slot] = record_handles[slot] = -1;
+    transaction_depth = 0;
+    transaction_undone = false;
     return 1;
 }
 
@@ -91,3 +96,33 @@ int insert_record(int slot) {
 int update_record(int slot) { return engine_update_record(table_handles[slot], record_handles[slot]); }
 
 int delete_record(int slot) { return engine_delete_record(table_handles[slot]); }
+
+void begin_transaction() {
+    if (transaction_depth++ == 0) engine_begin_batch();
+}
+
+// Inside a transaction that was undone, writes still go into one that is thrown away,
+// so that nothing written after the failure reaches the disk on its own.
+int commit_transaction() {
+    if (transaction_depth == 0) return last_table_status = ENGINE_NO_BATCH;
+    if (--transaction_depth > 0) return transaction_undone ? ENGINE_NO_BATCH : 0;
+    if (transaction_undone) {
+        transaction_undone = false;
+        engine_end_batch(false);
+        return last_table_status = ENGINE_NO_BATCH;
+    }
+    return last_table_status = engine_end_batch(true);
+}
+
+void roll_back_transaction() {
+    if (transaction_depth == 0) return;
+    if (!transaction_undone) {
+        engine_end_batch(false);
+        if (transaction_depth > 1) engine_begin_batch();
+        transaction_undone = transaction_depth > 1;
+    }
+    if (--transaction_depth == 0 && transaction_undone) {
+        engine_end_batch(false);
+        transaction_undone = false;
+    }
+}

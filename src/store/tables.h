@@ -25,3 +25,10 @@ int32_t current_record_number(int slot);
 int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);
+
+// Writes until the commit go to disk all or nothing; a begin inside a transaction joins it.
+void begin_transaction();
+// 0 when the outermost commit put the writes on disk, else the status (recorded), all undone.
+int commit_transaction();
+// Undoes every write since the outermost begin; the rest of that transaction is undone too.
+void roll_back_transaction();
