@@ -1,9 +1,10 @@
-// Times the program's table layer and keyed-table engine on a generated book of bills
-// (the large book of tallyon-setup), each row against two yardsticks on the same file in
-// the same run: prepared SQLite statements doing the same reads or writes in one
-// transaction, and the one set-based SQL statement that computes the same result. Every
-// row is run once to warm up and then several times; the medians are printed, and the
-// three ways must agree on what they computed.
+// Times the program's table layer, its keyed-table engine and its bulk screens (the purge,
+// marking every bill printed) on a generated book of bills (the large book of
+// tallyon-setup), each row against two yardsticks on the same file in the same run:
+// prepared SQLite statements doing the same reads or writes in one transaction, and the
+// one set-based SQL statement that computes the same result. Every row is run once to
+// warm up and then several times; the medians are printed, and the three ways must agree
+// on what they computed.
 //
 // usage: engine_bench [--bills N] [--runs N] [--dir DIR] [--only TEXT]
 // --dir puts the book on the disk to be measured; --only runs the rows whose label has
@@ -26,18 +27,22 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
 #include "billing/lookups.h"
 #include "book_writer.h"
 #include "demo_book.h"
 #include "platform/console.h"
 #include "platform/engine.h"
+#include "platform/script_console.h"
 #include "store/keys.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/sort.h"
+#include "store/table_layouts.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/screen.h"
+#include "utils/mark_and_clear.h"
+#include "utils/purge.h"
 
 namespace {
 
@@ -90,7 +95,10 @@ struct Outcome {
     long count = 0;
     long long cents = 0;
     unsigned long long order = 0;
-    bool operator==(const Outcome&) const = default;
+    double seconds = 0;  // when set, the time of the work without what it needed first
+    bool operator==(const Outcome& other) const {
+        return count == other.count && cents == other.cents && order == other.order;
+    }
 };
 
 long long to_cents(double amount) { return std::llround(amount * 100); }
@@ -210,7 +218,7 @@ void measure(const std::string& label, const Ways& ways, int runs, const std::st
     std::fprintf(stderr, "  %s\n", label.c_str());
     double warm_up = wall_now();
     Outcome expected = ways.program();
-    warm_up = wall_now() - warm_up;
+    warm_up = expected.seconds > 0 ? expected.seconds : wall_now() - warm_up;
     auto agree = [&](const Outcome& got, const char* who) {
         Outcome a = expected, b = got;
         if (!ways.compare_order) a.order = b.order = 0;
@@ -228,7 +236,8 @@ void measure(const std::string& label, const Ways& ways, int runs, const std::st
     auto time = [&](const std::function<Outcome()>& way, std::vector<double>& into, const char* who) {
         double start = wall_now();
         Outcome got = way();
-        into.push_back(wall_now() - start);
+        double seconds = wall_now() - start;
+        into.push_back(got.seconds > 0 ? got.seconds : seconds);
         agree(got, who);
     };
     for (int run = 0; run < runs; ++run) {
@@ -762,25 +771,39 @@ Outcome update_headers_set_based(long first, long last, int16_t printed) {
     return Outcome{long(sqlite3_changes(sql)), 0, 0};
 }
 
-// Marking every bill printed as the utility does it: a scan with an update of each.
-Outcome mark_all_program(int16_t printed) {
-    Outcome out;
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    begin_transaction();
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        bill_header_rec.printed = printed;
-        put_bill_header();
-        if (update_record(SLOT_BILL_HEADER) == 0) ++out.count;
-    }
-    if (commit_transaction() != 0) fail("commit_transaction");
-    close_all_tables();
-    return out;
+// Runs a menu action of the program with a key script, as the program would; the
+// seconds it took.
+double run_screen(void (*action)(), const std::string& script) {
+    static std::FILE* nowhere = std::fopen("/dev/null", "w");
+    script_console_start(script, nowhere);
+    init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
+    double start = wall_now();
+    action();
+    double seconds = wall_now() - start;
+    if (script_keys_left() != 0) fail("a screen left keys unread");
+    return seconds;
 }
 
-Outcome mark_all_prepared(int16_t printed) {
-    Outcome out;
+long count_of(const std::string& query) {
+    Query count(query);
+    count.row();
+    return long(count.column_integer(0));
+}
+
+// Every way of marking starts from unprinted bills, so that each changes every bill; the
+// count is that of the bills printed afterwards.
+void unprint_all() { execute("UPDATE TK_SCBHD SET printed = 0"); }
+long printed_bills() { return count_of("SELECT count(*) FROM TK_SCBHD WHERE printed = 1"); }
+
+Outcome mark_all_program() {
+    unprint_all();
+    double seconds = run_screen(mark_bills_printed, "y{Enter}");
+    return Outcome{printed_bills(), 0, 0, seconds};
+}
+
+Outcome mark_all_prepared() {
+    unprint_all();
+    double start = wall_now();
     execute("BEGIN IMMEDIATE");
     {
         Query scan("SELECT * FROM TK_SCBHD ORDER BY bill_number");
@@ -789,62 +812,36 @@ Outcome mark_all_prepared(int16_t printed) {
         while (scan.row()) {
             for (int i = 0; i < 14; ++i)
                 sqlite3_bind_value(update.statement, i + 1, sqlite3_column_value(scan.statement, i));
-            update.integer(H_PRINTED + 1, printed);
+            update.integer(H_PRINTED + 1, 1);
             update.run();
-            ++out.count;
         }
     }
     execute("COMMIT");
-    return out;
+    double seconds = wall_now() - start;
+    return Outcome{printed_bills(), 0, 0, seconds};
 }
 
-Outcome mark_all_set_based(int16_t printed) {
-    Query update("UPDATE TK_SCBHD SET printed = ?1");
-    update.integer(1, printed).run();
-    return Outcome{long(sqlite3_changes(sql)), 0, 0};
+Outcome mark_all_set_based() {
+    unprint_all();
+    double start = wall_now();
+    execute("UPDATE TK_SCBHD SET printed = 1");
+    double seconds = wall_now() - start;
+    return Outcome{printed_bills(), 0, 0, seconds};
 }
 
-// The purge's deletion of one bill: the header, then lines and receipts by sequence.
-int delete_bill(const char* key) {
-    int deleted = 0;
-    if (find_key(SLOT_BILL_HEADER, key) == 0 && delete_record(SLOT_BILL_HEADER) == 0) deleted = 1;
-    int32_t bill = int32_t(std::atol(key));
-    for (int16_t seq = 0; seq <= 99 && find_line(bill, seq) == 0; ++seq) delete_record(SLOT_BILL_LINE);
-    for (int16_t seq = 0; seq <= 97 && find_receipt(bill, seq) == 0; ++seq) delete_record(SLOT_RECEIPT);
-    return deleted;
+long bills_left() { return count_of("SELECT count(*) FROM TK_SCBHD"); }
+
+// The purge screen on bills first .. last; the count is that of the bills gone.
+Outcome purge_program(long first, long last) {
+    long before = bills_left();
+    double seconds = run_screen(purge_old_bills, std::to_string(first) + "{Enter}" + std::to_string(last) +
+                                                     "{Enter}y{Enter}");
+    return Outcome{before - bills_left(), 0, 0, seconds};
 }
 
-// The purge of bills first .. last as the utility runs it.
-Outcome purge_program(long first, long last, bool one_transaction) {
+Outcome purge_prepared(long first, long last) {
     Outcome out;
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    if (one_transaction) begin_transaction();
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        long bill = std::atol(bill_header_rec.bill_number);
-        if (bill < first) continue;
-        if (bill > last) break;
-        int32_t r = current_record_number(SLOT_BILL_HEADER);
-        char key[6];
-        std::strcpy(key, bill_header_rec.bill_number);
-        out.count += delete_bill(key);
-        if (r == 1) {
-            r = 2;
-            first_pending = true;
-        }
-        goto_record(SLOT_BILL_HEADER, r - 1);
-    }
-    if (one_transaction && commit_transaction() != 0) fail("commit_transaction");
-    close_all_tables();
-    return out;
-}
-
-Outcome purge_prepared(long first, long last, bool one_transaction) {
-    Outcome out;
-    if (one_transaction) execute("BEGIN IMMEDIATE");
+    execute("BEGIN IMMEDIATE");
     std::vector<std::string> keys;
     {
         Query scan("SELECT * FROM TK_SCBHD ORDER BY bill_number");
@@ -881,7 +878,7 @@ Outcome purge_prepared(long first, long last, bool one_transaction) {
             }
         }
     }
-    if (one_transaction) execute("COMMIT");
+    execute("COMMIT");
     return out;
 }
 
@@ -916,9 +913,8 @@ void write_rows(int runs, long bills) {
                   [&] { return update_headers_prepared(first, first + some - 1, flip(), true); },
                   [&] { return update_headers_set_based(first, first + some - 1, flip()); }};
     measure("2,000 header updates in one transaction", together, runs);
-    Ways mark{[&] { return mark_all_program(flip()); }, [&] { return mark_all_prepared(flip()); },
-              [&] { return mark_all_set_based(flip()); }};
-    measure("mark every bill printed, one transaction", mark, runs);
+    Ways mark{mark_all_program, mark_all_prepared, mark_all_set_based};
+    measure("marking screen: every bill printed", mark, runs, "(all at once: one transaction)");
 
     // Each purge takes the oldest bills left, as a purge of old bills does.
     long lowest = 1;
@@ -927,18 +923,11 @@ void write_rows(int runs, long bills) {
         lowest += count;
         return std::pair{from, from + count - 1};
     };
-    Ways purge{[&] { auto [a, b] = next_range(some); return purge_program(a, b, true); },
-               [&] { auto [a, b] = next_range(some); return purge_prepared(a, b, true); },
+    Ways purge{[&] { auto [a, b] = next_range(some); return purge_program(a, b); },
+               [&] { auto [a, b] = next_range(some); return purge_prepared(a, b); },
                [&] { auto [a, b] = next_range(some); return purge_set_based(a, b); }};
     purge.most_runs = int(bills / 2 / (3 * some)) - 1;
-    measure("purge 2,000 bills in one transaction", purge, runs);
-    const long few = 200;
-    Ways purge_each{[&] { auto [a, b] = next_range(few); return purge_program(a, b, false); },
-                    [&] { auto [a, b] = next_range(few); return purge_prepared(a, b, false); },
-                    [&] { auto [a, b] = next_range(few); return purge_set_based(a, b); }};
-    purge_each.most_runs = 3;
-    measure("purge 200 bills, a commit each", purge_each, runs,
-            "(set-based: three DELETEs in one transaction)");
+    measure("purge screen: 2,000 bills", purge, runs, "(one transaction)");
 }
 
 // ---------------------------------------------------------------------------------------

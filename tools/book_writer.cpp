@@ -4,12 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/clock.h"
+#include "billing/balances.h"
+#include "billing/bill_totals.h"
+#include "billing/lookups.h"
+#include "billing/new_bill.h"
 #include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
+#include "store/table_layouts.h"
 #include "store/tables.h"
 #include "ui/dates.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -22,7 +27,7 @@ const ServiceSpec* find_spec(const std::vector<ServiceSpec>& services, int code)
 }
 
 void copy_text(char* destination, size_t size, const std::string& text) {
-    std::snprintf(destination, size, "%s", text.c_str());
+    ::copy_text(destination, size, text.c_str());
 }
 
 double cents(double amount) {
@@ -30,32 +35,65 @@ double cents(double amount) {
     return amount;
 }
 
-void insert_current(int slot) {
-    if (insert_record(slot) != 0) std::fprintf(stderr, "tallyon-setup: could not write to %s\n", table_name(slot));
+void report_write_failure(int slot) {
+    std::fprintf(stderr, "tallyon-setup: could not write to %s\n", table_name(slot));
 }
 
+void insert_current(int slot) {
+    if (insert_record(slot) != 0) report_write_failure(slot);
+}
+
+void fill_service(const ServiceSpec& service) {
+    std::memset(&service_rec, 0, sizeof service_rec);
+    make_service_key(service_rec.code, sizeof service_rec.code, service.code);
+    copy_text(service_rec.description, sizeof service_rec.description, service.description);
+    service_rec.taxable = int16_t(service.taxable);
+    copy_text(service_rec.unit, sizeof service_rec.unit, service.unit);
+    service_rec.price = service.price;
+    service_rec.cost = service.cost;
+}
+
+void fill_customer(const CustomerSpec& c) {
+    std::memset(&customer_rec, 0, sizeof customer_rec);
+    make_customer_key(customer_rec.number, sizeof customer_rec.number, c.number);
+    copy_text(customer_rec.name, sizeof customer_rec.name, c.name);
+    copy_text(customer_rec.address, sizeof customer_rec.address, c.address);
+    copy_text(customer_rec.city, sizeof customer_rec.city, c.city);
+    copy_text(customer_rec.state, sizeof customer_rec.state, c.state);
+    copy_text(customer_rec.zip, sizeof customer_rec.zip, c.zip);
+    copy_text(customer_rec.phone, sizeof customer_rec.phone, c.phone);
+    customer_rec.tax_rate = c.tax_rate;
+    if (c.repeat_service != 0) {
+        make_service_key(customer_rec.repeat_service_code, sizeof customer_rec.repeat_service_code,
+                         c.repeat_service);
+        customer_rec.repeat_quantity = c.repeat_quantity;
+        customer_rec.repeat_amount = c.repeat_amount;
+    }
+}
+
+// A line as the line editor stores it: the service's description, unit and price unless
+// the spec gives its own, and the offered tax kept to cents as its field shows it.
 void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* service, double tax_rate,
                 double* amount, double* tax) {
     std::memset(&bill_line_rec, 0, sizeof bill_line_rec);
-    make_sequence_key(bill_line_rec.line_key, sizeof bill_line_rec.line_key, bill, seq);
-    if (service) make_service_key(bill_line_rec.service_code, sizeof bill_line_rec.service_code, service->code);
-    copy_text(bill_line_rec.description, sizeof bill_line_rec.description,
-              line.description && *line.description ? line.description : service ? service->description : "");
+    if (service) {
+        fill_service(*service);
+        make_service_key(bill_line_rec.service_code, sizeof bill_line_rec.service_code, service->code);
+        take_service_into_line();
+    }
+    if (line.description && *line.description)
+        copy_text(bill_line_rec.description, sizeof bill_line_rec.description, line.description);
     if (line.quantity != 0 && service) {
         bill_line_rec.quantity = line.quantity;
-        copy_text(bill_line_rec.unit, sizeof bill_line_rec.unit, service->unit);
         bill_line_rec.price = line.price;
         bill_line_rec.extension = line.quantity * line.price;
-        // The tax the line editor offers: the bill's rate of the amount, kept to cents.
-        if (service->taxable == 'Y') bill_line_rec.tax = cents(tax_rate / 100 * bill_line_rec.extension);
+        if (service->taxable == 'Y') bill_line_rec.tax = cents(line_tax(tax_rate, bill_line_rec.extension));
+    } else {
+        bill_line_rec.unit[0] = '\0';
+        bill_line_rec.price = 0;
     }
-    put_bill_line();
-    insert_current(SLOT_BILL_LINE);
-    *amount += bill_line_rec.extension;
-    if (bill_line_rec.tax != 0) {
-        *tax += bill_line_rec.tax;
-        *amount += bill_line_rec.tax;
-    }
+    if (insert_line(bill, int16_t(seq)) != 0) report_write_failure(SLOT_BILL_LINE);
+    take_line_into_totals(amount, tax, 0, 0);
 }
 
 }  // namespace
@@ -74,7 +112,8 @@ bool create_books(const std::string& directory, std::string* error) {
 
 bool open_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_open_table(table_path(directory, slot).c_str(), &table_handles[slot], 0, 1);
+        int16_t status = engine_open_table(table_path(directory, slot).c_str(), &table_handles[slot], 0, 1,
+                                           &table_fields(slot));
         if (status == 0) status = engine_open_record_buffer(table_handles[slot], &record_handles[slot]);
         if (status != 0) {
             *error = std::string("cannot open the table ") + table_name(slot);
@@ -113,33 +152,13 @@ void write_company(const std::string& name, int32_t next_bill_number, bool with_
 }
 
 void write_service(const ServiceSpec& service) {
-    std::memset(&service_rec, 0, sizeof service_rec);
-    make_service_key(service_rec.code, sizeof service_rec.code, service.code);
-    copy_text(service_rec.description, sizeof service_rec.description, service.description);
-    service_rec.taxable = int16_t(service.taxable);
-    copy_text(service_rec.unit, sizeof service_rec.unit, service.unit);
-    service_rec.price = service.price;
-    service_rec.cost = service.cost;
+    fill_service(service);
     put_service();
     insert_current(SLOT_SERVICE);
 }
 
 void write_customer(const CustomerSpec& c) {
-    std::memset(&customer_rec, 0, sizeof customer_rec);
-    make_customer_key(customer_rec.number, sizeof customer_rec.number, c.number);
-    copy_text(customer_rec.name, sizeof customer_rec.name, c.name);
-    copy_text(customer_rec.address, sizeof customer_rec.address, c.address);
-    copy_text(customer_rec.city, sizeof customer_rec.city, c.city);
-    copy_text(customer_rec.state, sizeof customer_rec.state, c.state);
-    copy_text(customer_rec.zip, sizeof customer_rec.zip, c.zip);
-    copy_text(customer_rec.phone, sizeof customer_rec.phone, c.phone);
-    customer_rec.tax_rate = c.tax_rate;
-    if (c.repeat_service != 0) {
-        make_service_key(customer_rec.repeat_service_code, sizeof customer_rec.repeat_service_code,
-                         c.repeat_service);
-        customer_rec.repeat_quantity = c.repeat_quantity;
-        customer_rec.repeat_amount = c.repeat_amount;
-    }
+    fill_customer(c);
     put_customer();
     insert_current(SLOT_CUSTOMER);
 }
@@ -152,53 +171,29 @@ BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date
         write_line(number, seq++, line, find_spec(services, line.service_code), customer.tax_rate, &amount, &tax);
     std::memset(&bill_header_rec, 0, sizeof bill_header_rec);
     make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, number);
-    make_customer_key(bill_header_rec.customer_number, sizeof bill_header_rec.customer_number, customer.number);
-    copy_text(bill_header_rec.ship_name, sizeof bill_header_rec.ship_name, customer.name);
-    copy_text(bill_header_rec.ship_address, sizeof bill_header_rec.ship_address, customer.address);
-    copy_text(bill_header_rec.ship_city, sizeof bill_header_rec.ship_city, customer.city);
-    copy_text(bill_header_rec.ship_state, sizeof bill_header_rec.ship_state, customer.state);
-    copy_text(bill_header_rec.ship_zip, sizeof bill_header_rec.ship_zip, customer.zip);
-    bill_header_rec.tax_rate = customer.tax_rate;
+    fill_customer(customer);
+    copy_customer_to_bill();
     copy_text(bill_header_rec.po_number, sizeof bill_header_rec.po_number, po_number ? po_number : "");
     bill_header_rec.bill_date = date;
     bill_header_rec.printed = printed ? 1 : 0;
-    bill_header_rec.bill_amount = amount;
-    bill_header_rec.tax_amount = tax;
-    bill_header_rec.balance_due = amount;
-    put_bill_header();
-    insert_current(SLOT_BILL_HEADER);
+    complete_bill(amount, tax);
+    if (insert_new_bill() != 0) report_write_failure(SLOT_BILL_HEADER);
     return BillTotals{amount, tax, amount};
 }
 
 void write_receipt(int32_t bill, const ReceiptSpec& receipt) {
     char key[6];
     make_bill_key(key, sizeof key, bill);
-    if (find_key(SLOT_BILL_HEADER, key) != 0) return;
-    get_bill_header();
-    int seq = 0;
-    char receipt_key[9];
-    for (; seq < 98; ++seq) {
-        make_sequence_key(receipt_key, sizeof receipt_key, bill, seq);
-        if (find_key(SLOT_RECEIPT, receipt_key) != 0) break;
+    if (!find_bill(key)) return;
+    if (add_receipt(bill, receipt.kind, receipt.date, cents(receipt.amount), receipt.other_bill) != 0) {
+        report_write_failure(SLOT_RECEIPT);
+        return;
     }
-    if (seq == 98) return;
-    std::memset(&receipt_rec, 0, sizeof receipt_rec);
-    std::memcpy(receipt_rec.receipt_key, receipt_key, sizeof receipt_key);
-    receipt_rec.kind = receipt.kind;
-    receipt_rec.receipt_date = receipt.date;
-    receipt_rec.amount = cents(receipt.amount);
-    receipt_rec.other_bill = receipt.other_bill;
-    put_receipt();
-    insert_current(SLOT_RECEIPT);
-    bill_header_rec.balance_due = cents(bill_header_rec.balance_due - receipt_rec.amount);
-    put_bill_header();
-    if (update_record(SLOT_BILL_HEADER) != 0) std::fprintf(stderr, "tallyon-setup: could not update a bill\n");
+    if (set_bill_balance(cents(bill_header_rec.balance_due - cents(receipt.amount))) != 0)
+        std::fprintf(stderr, "tallyon-setup: could not update a bill\n");
 }
 
 int32_t program_today() {
-    int year, month, day;
-    clock_today(&year, &month, &day);
-    int32_t today = 0;
-    engine_encode_date(month, day, year % 100, &today);
-    return today;
+    take_todays_date();
+    return today_date;
 }

@@ -59,5 +59,5 @@ BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date
 // Adds a receipt to a bill already written and lowers its balance.
 void write_receipt(int32_t bill, const ReceiptSpec& receipt);
 
-// Today as the program sees it: the two-digit year of the clock read back as 19xx.
+// Today as the program sees it, from the clock.
 int32_t program_today();

@@ -125,7 +125,7 @@ int write_demo_book() {
     for (const CustomerSpec& c : customers) write_customer(c);
 
     const int bill_count = 150;
-    const int32_t first_bill = 101;
+    const int32_t first_bill = NEW_COMPANY_FIRST_BILL;
     int32_t number = first_bill;
     for (int i = 0; i < bill_count; ++i, ++number) {
         int32_t date = today - 180 + i * 180 / bill_count;

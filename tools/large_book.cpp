@@ -10,7 +10,6 @@ namespace {
 
 constexpr int LARGE_CUSTOMERS = 2000;
 constexpr int LARGE_SERVICES = 60;
-constexpr int32_t LAST_BILL_NUMBER = 99999;
 
 std::vector<ServiceSpec> large_services() {
     static char names[LARGE_SERVICES][32];

@@ -9,6 +9,7 @@
 
 #include "book_writer.h"
 #include "demo_book.h"
+#include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "ui/messages.h"
@@ -53,10 +54,22 @@ Options read_options(int argc, char** argv) {
     return options;
 }
 
+// A directory made here is private to its owner whatever the umask; one that is there
+// keeps its mode, with a warning when other users can look into it.
 bool make_directory(const std::string& directory) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    return std::filesystem::is_directory(directory, error);
+    if (fs::create_directories(directory, error)) {
+        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::replace, error);
+        return !error;
+    }
+    if (!fs::is_directory(directory, error)) return false;
+    fs::perms mode = fs::status(directory, error).permissions();
+    if ((mode & (fs::perms::others_read | fs::perms::others_exec)) != fs::perms::none)
+        std::fprintf(stderr, "tallyon-setup: warning: other users can look into %s (mode %03o); "
+                             "chmod 700 keeps the books private\n",
+                     directory.c_str(), unsigned(mode & fs::perms::mask));
+    return true;
 }
 
 // Removes what a failed run made, so that a second try starts clean.
@@ -72,6 +85,27 @@ void remove_database(const std::string& directory) {
     std::exit(1);
 }
 
+[[noreturn]] void refuse_existing_books() {
+    std::fprintf(stderr, "%s\n", error_messages[ERR_COMPANY_FILES_EXIST]);
+    std::exit(1);
+}
+
+void take_the_lock(const std::string& directory) {
+    std::string problem;
+    switch (lock_books(directory, &problem)) {
+    case BooksLock::taken:
+        return;
+    case BooksLock::in_use:
+        std::fprintf(stderr, "tallyon-setup: the books in %s are in use by another TALLYON program; "
+                             "nothing was changed\n",
+                     directory.c_str());
+        std::exit(1);
+    case BooksLock::failed:
+        std::fprintf(stderr, "tallyon-setup: cannot lock the books: %s\n", problem.c_str());
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,10 +115,11 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
-    if (engine_database_exists(options.directory)) {
-        std::fprintf(stderr, "%s\n", error_messages[23]);
-        return 1;
-    }
+    // The lock keeps a program from starting on half-made books; under it the check is
+    // made again, as another setup may have made books meanwhile.
+    if (engine_database_exists(options.directory)) refuse_existing_books();
+    take_the_lock(options.directory);
+    if (engine_database_exists(options.directory)) refuse_existing_books();
     std::string error;
     if (engine_init() != 0) fail(options, "the table engine does not start");
     if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
@@ -92,9 +127,9 @@ int main(int argc, char** argv) {
     int bills = 0;
     if (options.demo) bills = write_demo_book();
     if (options.bills) bills = write_large_book(int(options.bills));
-    int32_t next_bill = 101;
-    if (options.demo) next_bill = 101 + bills;
-    if (options.bills) next_bill = bills < 99999 ? bills + 1 : 99999;
+    int32_t next_bill = NEW_COMPANY_FIRST_BILL;
+    if (options.demo) next_bill = NEW_COMPANY_FIRST_BILL + bills;
+    if (options.bills) next_bill = bills < LAST_BILL_NUMBER ? bills + 1 : LAST_BILL_NUMBER;
     write_company(options.company, next_bill, options.demo);
     if (engine_end_batch(true) != 0) fail(options, "the books could not be written");
     close_books();

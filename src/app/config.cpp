@@ -7,12 +7,9 @@
 #include <string>
 
 #include "platform/files.h"
+#include "ui/colours.h"
+#include "ui/texts.h"
 
-const ColourScheme DEFAULT_COLOURS = {15, 0, 14, 5, 15, 0, 3, 1, 4, 7, 0, 7, 1, 5};
-const ColourScheme MONOCHROME_COLOURS = {15, 7, 15, 15, 15, 7, 0, 0, 0, 0, 0, 7, 0, 0};
-
-ColourScheme scheme = DEFAULT_COLOURS;
-int16_t video_mode = 3;
 char configured_company_code[6];
 
 namespace {
@@ -53,14 +50,6 @@ std::string next_token(const char* line, size_t* at) {
     return std::string(line + start, *at - start);
 }
 
-bool same_ignoring_case(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    return true;
-}
-
 void apply_setting(const KeyEntry& key, const std::string& value) {
     switch (key.kind) {
     case ConfigKey::colour:
@@ -83,7 +72,7 @@ void read_setting(const char* line) {
     std::string token = next_token(line, &at);
     if (token.empty() || token == "//") return;
     for (const KeyEntry& key : config_keys) {
-        if (!same_ignoring_case(token, key.name)) continue;
+        if (!same_text_ignoring_case(token.c_str(), key.name)) continue;
         std::string value = next_token(line, &at);
         if (!value.empty()) apply_setting(key, value);
         return;

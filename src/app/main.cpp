@@ -6,39 +6,24 @@
 
 #include "app/config.h"
 #include "app/menus.h"
-#include "platform/clock.h"
+#include "platform/books_lock.h"
 #include "platform/console.h"
+#include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
+#include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 
-int16_t today_year;
-int16_t today_month;
-int16_t today_day;
-char today_text[9];
-int32_t today_date;
-char current_company_code[6];
-int32_t next_bill_counter;
-
 const char PRODUCT_SUBTITLE[] = "Billing & Receivables System";
 const char MAKER_NOTICE[] = "Copyright (C) 1993 - Velbrook Software Inc.";
 
 namespace {
-
-void take_todays_date() {
-    int year, month, day;
-    clock_today(&year, &month, &day);
-    today_year = int16_t(year - (year / 100) * 100);
-    today_month = int16_t(month);
-    today_day = int16_t(day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%2d", today_month, today_day, today_year);
-    std::snprintf(today_text, sizeof today_text, "%.8s", text);
-}
 
 void set_up_colours() {
     video_mode = init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
@@ -58,21 +43,45 @@ void show_title_screen() {
     put_text_at(7, 18, MAKER_NOTICE);
 }
 
-// A missing company record reads back as its key and empty fields: no company is loaded.
-void load_company() {
-    std::memset(&company_rec, 0, sizeof company_rec);
-    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
-    std::strcpy(company_rec.code, COMPANY_CODE);
-    find_key(SLOT_COMPANY, company_rec.code);
-    get_company();
-    std::strcpy(current_company_code, company_rec.code);
+// Ends the run before anything in the books is read or written: the screen is handed
+// back and the lines go to the plain console.
+[[noreturn]] void leave_the_books(const std::string& lines) {
+    shutdown_screen();
+    console_finish();
+    console_clear_output();
+    std::fputs(lines.c_str(), stdout);
+    std::fflush(stdout);
+    db_stop();
+    end_program(0);
+}
+
+// The books of the current directory must be writable, and no other program may have
+// them open; the lock is held until the program ends. Without a database there is
+// nothing to take, and opening the company table reports it.
+void take_the_books() {
+    const std::string directory = current_directory();
+    if (!engine_database_exists(directory)) return;
+    const std::string books = "The books in " + directory;
+    const std::string untouched = "TALLYON ends and leaves them untouched.\n";
+    std::string problem;
+    if (!engine_database_writable(directory, &problem))
+        leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
+    switch (lock_books(directory, &problem)) {
+    case BooksLock::taken:
+        return;
+    case BooksLock::in_use:
+        leave_the_books(books + " are open in another TALLYON program.\n"
+                        "Only one program at a time may use them; this one ends and leaves them untouched.\n");
+    case BooksLock::failed:
+        leave_the_books(books + " cannot be locked for this program: " + problem + "\n" + untouched);
+    }
 }
 
 void start_up() {
     take_todays_date();
     set_up_colours();
-    if (!db_start()) fatal_error(1);
-    parse_date(today_text, &today_date);
+    if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
+    take_the_books();
     show_title_screen();
     load_company();
     put_text_at(24, 31, "Press Any Key ...");
@@ -81,13 +90,10 @@ void start_up() {
     close_table(SLOT_COMPANY);
 }
 
-bool company_loaded() { return company_rec.name[0] != '\0'; }
-
 void draw_desktop(bool loaded) {
     select_window(0);
     clear_at(1, 1, 0);
     put_text_at(1, 2, company_rec.name);
-    next_bill_counter = company_rec.next_bill_number;
     if (!loaded) {
         set_colour(scheme.C_ATTNTXT, scheme.C_DSKTOP);
         put_text_at(1, 2, "## NO COMPANY SELECTED ##");
@@ -108,6 +114,7 @@ void billing_program() {
     for (;;) {
         bool loaded = company_loaded();
         draw_desktop(loaded);
+        refresh_bill_counter();
         if (loaded)
             billing_main_menu();
         else
@@ -116,7 +123,7 @@ void billing_program() {
     }
 }
 
-void select_company() { show_error(45); }
+void select_company() { show_error(ERR_NOT_IMPLEMENTED); }
 
 void exit_to_dos() {
     shutdown_screen();

@@ -4,11 +4,18 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/actions.h"
-#include "app/config.h"
 #include "app/main.h"
+#include "app/pending_actions.h"
+#include "billing/bill_entry.h"
+#include "maint/company_maintenance.h"
+#include "maint/customer_maintenance.h"
+#include "maint/service_maintenance.h"
+#include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "utils/mark_and_clear.h"
+#include "utils/purge.h"
+#include "utils/system_status.h"
 
 int16_t hot_key_colour;
 
@@ -114,7 +121,7 @@ const MenuItem main_menu_items[] = {
     {'P', "PRINT/REPRINT BILLS", invoice_printing},
     {'S', "STATEMENTS", statements},
     {'C', "SELECT COMPANY", select_company},
-    {'G', "GENERATE REPEAT BILLING", repeat_billing},
+    {'G', "GENERATE REPEAT BILLING", generate_repeat_bills},
     {'M', "MAINTENANCE MENU \x10", maintenance_menu},
     {'O', "REPORTS MENU \x10", reports_menu},
     {'U', "UTILITIES MENU \x10", utilities_menu},
@@ -123,8 +130,8 @@ const MenuItem main_menu_items[] = {
 };
 
 const MenuItem receipts_menu_items[] = {
-    {'R', "RECEIPTS FROM CUSTOMERS", receipts},
-    {'E', "EDIT RECEIPTS", receipt_editing},
+    {'R', "RECEIPTS FROM CUSTOMERS", enter_receipts},
+    {'E', "EDIT RECEIPTS", adjust_receipts},
     {'A', "APPLY CREDIT BILLS", credit_bill_application},
     {0, nullptr, nullptr},
 };
@@ -152,9 +159,9 @@ const MenuItem reports_menu_items[] = {
 
 const MenuItem utilities_menu_items[] = {
     {'S', "SYSTEM STATUS", system_status},
-    {'P', "PURGE OLD BILLS", bill_purge},
+    {'P', "PURGE OLD BILLS", purge_old_bills},
     {'M', "MARK BILLS AS PRINTED", mark_bills_printed},
-    {'C', "CLEAR BILLS AND CUSTOMER TOTALS", clear_bill_totals},
+    {'C', "CLEAR BILLS AND CUSTOMER TOTALS", clear_bill_balances},
     {0, nullptr, nullptr},
 };
 

@@ -1,15 +1,15 @@
-// Menu items whose screens are not built yet answer with " ** NOT IMPLEMENTED **".
-#include "app/actions.h"
+#include "app/pending_actions.h"
+
 #include "ui/messages.h"
 
 namespace {
-void not_implemented() { show_error(45); }
+void not_implemented() { show_error(ERR_NOT_IMPLEMENTED); }
 }  // namespace
 
-void receipts() { not_implemented(); }
-void receipt_editing() { not_implemented(); }
+void enter_receipts() { not_implemented(); }
+void adjust_receipts() { not_implemented(); }
 void credit_bill_application() { not_implemented(); }
-void repeat_billing() { not_implemented(); }
+void generate_repeat_bills() { not_implemented(); }
 void invoice_printing() { not_implemented(); }
 void statements() { not_implemented(); }
 void aging_report() { not_implemented(); }
@@ -22,7 +22,3 @@ void receipt_activity_report() { not_implemented(); }
 void credit_allocation_report() { not_implemented(); }
 void tax_billed_report() { not_implemented(); }
 void company_list_report() { not_implemented(); }
-void system_status() { not_implemented(); }
-void bill_purge() { not_implemented(); }
-void mark_bills_printed() { not_implemented(); }
-void clear_bill_totals() { not_implemented(); }

@@ -4,33 +4,35 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/actions.h"
-#include "app/config.h"
-#include "app/main.h"
 #include "billing/bill_lines.h"
+#include "billing/bill_totals.h"
 #include "billing/lookups.h"
+#include "billing/new_bill.h"
 #include "maint/customer_maintenance.h"
+#include "store/company.h"
 #include "store/keys.h"
+#include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
+#include "ui/texts.h"
 
 namespace {
-
-constexpr int32_t HIGHEST_BILL_NUMBER = 99999;
 
 bool new_bill;
 bool editable;
 char entry_text[sizeof picked_key];
 
-void label_colour() { set_colour(scheme.C_HLTTXT, scheme.C_SELECT); }
-void value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_SELECT); }
+// The header window's own colours: labels and entered values on the selection background.
+void header_label_colour() { set_colour(scheme.C_HLTTXT, scheme.C_SELECT); }
+void header_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_SELECT); }
 
 void open_bill_tables() {
     open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
@@ -45,13 +47,13 @@ void start_screen() {
     clear_window();
     select_window(header_window);
     clear_window();
-    label_colour();
+    header_label_colour();
     put_text_at(1, 1, " CUSTOMER NUMBER:");
     put_text_at(1, 56, "BILL NUMBER:");
     put_text_at(2, 56, "  BILL DATE:");
     put_text_at(3, 56, "P.O. NUMBER:");
     put_text_at(8, 1, " QUANTITY  CODE  DESCRIPTION                        PRICE   TAX        AMOUNT");
-    value_colour();
+    header_value_colour();
     new_bill = true;
     editable = true;
     bill_total = tax_total = 0;
@@ -60,32 +62,18 @@ void start_screen() {
     customer_rec.number[0] = '\0';
 }
 
-// The field is entered with the F1 hint shown; the key that ended it.
-int edit_with_hint(int row, int col, char* text, int width) {
-    show_f1_hint(1, 7, 2);
-    int key = edit_field_at(row, col, text, width);
-    show_f1_hint(0, 7, 2);
-    return key;
+// The hint of the header's pick fields stands at row 7, column 2 of the header window.
+PickField header_pick_field(int col, int width, void (*list)(), ListOn list_on) {
+    return PickField{1, col, width, list, list_on, header_window, 7, 2};
 }
-
-// Copies a text cut to the destination's size.
-void copy_text(char* to, size_t size, const char* from) {
-    size_t n = strnlen(from, size - 1);
-    std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
-void take_picked_key(char* text, size_t size) { copy_text(text, size, picked_key); }
 
 // False on Escape; an empty entry text afterwards means a new bill.
 bool take_bill_number() {
+    const PickField field = header_pick_field(69, -5, invoice_list, ListOn::f1);
     for (;;) {
-        int key = edit_with_hint(1, 69, entry_text, -5);
-        if (key == KEY_ESCAPE_CODE) return false;
-        if (key == KEY_ENTER_CODE) break;
-        invoice_list();
-        take_picked_key(entry_text, sizeof entry_text);
-        if (entry_text[0] != '\0') break;
+        Picked picked = enter_pick_field(field, entry_text, sizeof entry_text);
+        if (picked == Picked::escape) return false;
+        if (picked == Picked::typed || entry_text[0] != '\0') break;
     }
     put_text_at(1, 69, entry_text);
     return true;
@@ -111,12 +99,18 @@ void show_bill_found() {
     put_text_at(1, 69, bill.bill_number);
     put_text_at(2, 69, format_date(nullptr, bill.bill_date));
     put_text_at(3, 69, bill.po_number);
-    bill_total = bill.bill_amount;
-    tax_total = bill.tax_amount;
+    // An editable bill's totals come from its lines, whatever an interrupted or failed
+    // completion left in the header, so completing it stores the right amounts.
+    if (editable) {
+        totals_from_lines(current_bill, &bill_total, &tax_total);
+    } else {
+        bill_total = bill.bill_amount;
+        tax_total = bill.tax_amount;
+    }
     if (!editable) {
         set_colour(scheme.C_ATTNTXT, scheme.C_SELECT);
         put_text_at(7, 12, "$$$ VIEW ONLY - NO EDITS ALLOWED $$$");
-        value_colour();
+        header_value_colour();
     }
     show_totals();
     select_window(lines_window);
@@ -128,7 +122,7 @@ void show_bill_found() {
 bool open_existing_bill() {
     make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, field_whole_number(entry_text));
     if (!find_bill(bill_header_rec.bill_number)) {
-        label_colour();
+        header_label_colour();
         put_text_at(3, 20, "$$ BILL NOT FOUND $$");
         beep();
         read_key();
@@ -149,13 +143,11 @@ void view_bill() {
 }
 
 // False when the counter has run past the numbers a bill can carry.
-bool start_new_bill() {
-    if (next_bill_counter < 1 || next_bill_counter > HIGHEST_BILL_NUMBER) {
-        show_error(27);
+bool open_new_bill() {
+    if (int error = start_new_bill()) {
+        show_error(error);
         return false;
     }
-    std::memset(&bill_header_rec, 0, sizeof bill_header_rec);
-    make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, next_bill_counter);
     put_text_at(1, 69, bill_header_rec.bill_number);
     current_bill = next_bill_counter;
     return true;
@@ -171,19 +163,8 @@ int ask_in_invoice_edit(const char* question) {
     return answer;
 }
 
-void copy_customer_to_bill() {
-    BillHeaderRec& bill = bill_header_rec;
-    copy_text(bill.customer_number, sizeof bill.customer_number, customer_rec.number);
-    copy_text(bill.ship_name, sizeof bill.ship_name, customer_rec.name);
-    copy_text(bill.ship_address, sizeof bill.ship_address, customer_rec.address);
-    copy_text(bill.ship_city, sizeof bill.ship_city, customer_rec.city);
-    copy_text(bill.ship_state, sizeof bill.ship_state, customer_rec.state);
-    copy_text(bill.ship_zip, sizeof bill.ship_zip, customer_rec.zip);
-    bill.tax_rate = customer_rec.tax_rate;
-}
-
 // Looks the customer of the text up, offering to create it on the spot; true when found.
-bool look_up_customer(char* text, size_t size) {
+bool find_or_make_customer(char* text, size_t size) {
     for (;;) {
         make_customer_key(customer_rec.number, sizeof customer_rec.number, field_whole_number(text));
         if (find_customer(customer_rec.number)) return true;
@@ -198,18 +179,15 @@ bool look_up_customer(char* text, size_t size) {
 bool take_customer() {
     char text[sizeof picked_key] = "";
     clear_at(1, 19, 6);
+    // Customer numbers start at 1: a 0 or a negative number picks from the list instead
+    // of offering to create a customer that could never be looked up again.
+    const PickField field = header_pick_field(19, -4, customer_list, ListOn::f1_or_no_number);
     for (;;) {
-        int key = edit_with_hint(1, 19, text, -4);
-        if (key == KEY_ESCAPE_CODE) return false;
-        // Customer numbers start at 1: a 0 or a negative number picks from the list instead
-        // of offering to create a customer that could never be looked up again.
-        if (key != KEY_ENTER_CODE || field_whole_number(text) < 1) {
-            customer_list();
-            take_picked_key(text, sizeof text);
-            if (text[0] == '\0') continue;
-        }
+        Picked picked = enter_pick_field(field, text, sizeof text);
+        if (picked == Picked::escape) return false;
+        if (picked == Picked::from_list && text[0] == '\0') continue;
         put_text_at(1, 19, text);
-        if (look_up_customer(text, sizeof text)) {
+        if (find_or_make_customer(text, sizeof text)) {
             copy_customer_to_bill();
             return true;
         }
@@ -224,15 +202,15 @@ void offer_ship_to_edit() {
 void show_header_for_entry() {
     show_ship_to();
     put_fmt_at(6, 5, "TAX RATE: %5.2f", bill_header_rec.tax_rate);
-    set_colour(scheme.C_HLTTXT, scheme.C_MAINT);
+    use_highlight_colour();
     put_text_at(7, 32, new_bill ? "NEW BILL" : "EDIT MODE");
-    value_colour();
+    header_value_colour();
 }
 
 // False on Escape.
 bool take_date_and_po() {
     BillHeaderRec& bill = bill_header_rec;
-    if (new_bill) parse_date(today_text, &bill.bill_date);
+    if (new_bill) bill.bill_date = today_date;
     if (edit_date_at(2, 69, &bill.bill_date) == KEY_ESCAPE_CODE) return false;
     char po[sizeof bill.po_number] = "";
     if (!new_bill) std::strcpy(po, bill.po_number);
@@ -241,19 +219,8 @@ bool take_date_and_po() {
     return true;
 }
 
-// The in-memory company record follows the counter even when the table refuses it, so
-// that the main loop, which takes the counter from that record, does not hand out a
-// used number again.
-bool write_next_bill_number() {
-    company_rec.next_bill_number = next_bill_counter;
-    if (find_key(SLOT_COMPANY, current_company_code) != 0) return false;
-    get_company();
-    company_rec.next_bill_number = next_bill_counter;
-    put_company();
-    return update_record(SLOT_COMPANY) == 0;
-}
-
-// False when the new bill's header or the company's next number could not be written.
+// False when the new bill's header and the company's next number could not be written:
+// then neither is, and the number stays free for the next bill.
 bool store_new_header() {
     line_row = 1;
     line_seq = 0;
@@ -261,14 +228,8 @@ bool store_new_header() {
         line_count = LAST_LINE_SEQ;
         return true;
     }
-    put_bill_header();
-    if (insert_record(SLOT_BILL_HEADER) != 0) {
-        show_error(16);
-        return false;
-    }
-    ++next_bill_counter;
-    if (!write_next_bill_number()) {
-        show_error(15);
+    if (int error = store_new_bill()) {
+        show_error(error);
         return false;
     }
     line_count = 0;
@@ -286,11 +247,7 @@ bool bill_completed() {
 
 // The header table still stands on this bill: the line area reads only lines and services.
 void store_totals() {
-    BillHeaderRec& bill = bill_header_rec;
-    bill.balance_due = bill.bill_amount = bill_total;
-    bill.tax_amount = tax_total;
-    put_bill_header();
-    if (update_record(SLOT_BILL_HEADER) != 0) show_error(17);
+    if (int error = store_bill_totals(bill_total, tax_total)) show_error(error);
 }
 
 void edit_lines_until_complete() {
@@ -310,7 +267,7 @@ bool one_bill() {
             return true;
         }
         offer_ship_to_edit();
-    } else if (!start_new_bill() || !take_customer()) {
+    } else if (!open_new_bill() || !take_customer()) {
         return true;
     }
     show_header_for_entry();

@@ -3,16 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/config.h"
+#include "billing/bill_totals.h"
 #include "billing/lookups.h"
+#include "store/keys.h"
+#include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/amount_field.h"
+#include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
+#include "ui/texts.h"
 
 int32_t current_bill;
 double bill_total;
@@ -27,7 +32,6 @@ namespace {
 
 constexpr int CURSOR_MARK = 16;
 constexpr int CONFIRM_MARK = 17;
-constexpr double AMOUNT_LIMIT = 10000;
 
 void write_line_row(int row) {
     const BillLineRec& line = bill_line_rec;
@@ -44,22 +48,6 @@ void write_line_row(int row) {
 }
 
 bool line_is_stored(int16_t seq) { return find_line(current_bill, seq) == 0; }
-
-// Puts the line editor's window back after a look at the header window.
-void show_service_hint(int show) {
-    int remembered = current_window;
-    select_window(header_window);
-    show_f1_hint(show, 7, 2);
-    select_window(remembered);
-}
-
-// A zero amount pre-fills its field with nothing, so the first key starts a new value.
-void amount_text(char* text, size_t size, double amount, bool blank_when_zero) {
-    if (blank_when_zero && amount == 0)
-        text[0] = '\0';
-    else
-        std::snprintf(text, size, "%7.2f", amount);
-}
 
 enum class Step { quantity, service, description, price, tax, confirm, write, abandon };
 
@@ -86,19 +74,15 @@ LineEdit start_line_edit(int row) {
     return e;
 }
 
-// Reads an amount field pre-filled from value; false on Escape. A value of 10000 or more
-// is refused: it becomes 0 and the field is entered again.
-bool edit_amount(int row, int col, int clear_width, double* value, bool blank_when_zero, bool* refused) {
-    char text[40];
+// An amount field of the line: a zero amount pre-fills it with nothing when blank_when_zero,
+// so the first key starts a new value. False on Escape; a value of 10000 or more is
+// refused: it becomes 0 and the field is entered again.
+bool edit_line_amount(int row, int col, int clear_width, double* value, bool blank_when_zero, bool* refused) {
     clear_at(row, col, clear_width);
-    amount_text(text, sizeof text, *value, blank_when_zero);
-    if (edit_field_at(row, col, text, -7) == KEY_ESCAPE_CODE) return false;
-    *value = field_amount(text);
-    *refused = *value >= AMOUNT_LIMIT;
-    if (*refused) {
-        *value = 0;
-        show_error(11);
-    }
+    const char* format = blank_when_zero && *value == 0 ? nullptr : "%7.2f";
+    if (edit_amount_at(row, col, 7, value, format) == KEY_ESCAPE_CODE) return false;
+    *refused = amount_refused(*value);
+    if (*refused) *value = 0;
     return true;
 }
 
@@ -106,7 +90,7 @@ Step ask_quantity(LineEdit& e) {
     BillLineRec& line = bill_line_rec;
     bool refused;
     do {
-        if (!edit_amount(e.row, 2, 8, &line.quantity, true, &refused)) {
+        if (!edit_line_amount(e.row, 2, 8, &line.quantity, true, &refused)) {
             show_lines(e.row, line_seq, line_seq);
             return Step::abandon;
         }
@@ -124,42 +108,32 @@ Step ask_quantity(LineEdit& e) {
 
 // The service named by the text into service_rec; a number too wide for a service code
 // names no service.
-bool look_up_service(const char* text) {
-    char code[24];
-    std::snprintf(code, sizeof code, "%3ld", field_whole_number(text));
-    if (std::strlen(code) >= sizeof bill_line_rec.service_code) return false;
-    std::strcpy(bill_line_rec.service_code, code);
-    return find_service(code) == 1;
+bool find_line_service(const char* text) {
+    long code = field_whole_number(text);
+    char key[24];
+    make_service_key(key, sizeof key, code);
+    if (std::strlen(key) >= sizeof bill_line_rec.service_code) return false;
+    std::strcpy(bill_line_rec.service_code, key);
+    return find_service(key) == 1;
 }
 
 void take_service_defaults(const LineEdit& e) {
-    BillLineRec& line = bill_line_rec;
-    std::snprintf(line.description, sizeof line.description, "%s", service_rec.description);
-    std::snprintf(line.unit, sizeof line.unit, "%s", service_rec.unit);
-    line.price = service_rec.price;
-    line.tax = line.extension = 0;
+    take_service_into_line();
     show_lines(e.row, line_seq, -1);
 }
 
 Step ask_service(LineEdit& e) {
+    const PickField field{e.row, 12, 4, services_list, ListOn::f1_or_empty, header_window, 7, 2};
     for (;;) {
         clear_at(e.row, 12, 6);
         e.text_only = false;
         char text[sizeof picked_key];
-        std::snprintf(text, sizeof text, "%s", bill_line_rec.service_code);
-        show_service_hint(1);
-        int key = edit_field_at(e.row, 12, text, 4);
-        show_service_hint(0);
-        if (key == KEY_ESCAPE_CODE) return Step::quantity;
-        if (key != KEY_ENTER_CODE || text[0] == '\0') {
-            services_list();
-            std::snprintf(text, sizeof text, "%s", picked_key);
-            put_text_at(e.row, 12, text);
-        }
+        copy_text(text, sizeof text, bill_line_rec.service_code);
+        if (enter_pick_field(field, text, sizeof text) == Picked::escape) return Step::quantity;
         if (text[0] == '\0') continue;
         put_text_at(e.row, 12, text);
-        if (!look_up_service(text)) {
-            show_error(9);
+        if (!find_line_service(text)) {
+            show_error(ERR_SERVICE_NOT_FOUND);
             continue;
         }
         e.taxable = service_rec.taxable == 'Y';
@@ -178,7 +152,7 @@ Step ask_price(const LineEdit& e) {
     BillLineRec& line = bill_line_rec;
     bool refused;
     do {
-        if (!edit_amount(e.row, 51, 10, &line.price, true, &refused)) return Step::description;
+        if (!edit_line_amount(e.row, 51, 10, &line.price, true, &refused)) return Step::description;
     } while (refused);
     put_fmt_at(e.row, 51, "%7.2f", line.price);
     line.extension = line.quantity * line.price;
@@ -191,8 +165,8 @@ Step ask_tax(const LineEdit& e) {
     bool refused;
     do {
         // The rate is a percentage; a taxable line's tax is worked out again on every entry.
-        if (e.taxable) line.tax = bill_header_rec.tax_rate / 100 * line.extension;
-        if (!edit_amount(e.row, 60, 7, &line.tax, false, &refused)) return Step::price;
+        if (e.taxable) line.tax = line_tax(bill_header_rec.tax_rate, line.extension);
+        if (!edit_line_amount(e.row, 60, 7, &line.tax, false, &refused)) return Step::price;
     } while (refused);
     put_fmt_at(e.row, 60, "%7.2f", line.tax);
     put_fmt_at(e.row, 67, "%11.2f", line.extension);
@@ -210,25 +184,19 @@ Step confirm_line(const LineEdit& e) {
     return e.text_only ? Step::description : Step::tax;
 }
 
-void take_into_totals(const LineEdit& e) {
-    bill_total -= e.old_amount;
-    tax_total -= e.old_tax;
-    bill_total -= e.old_tax;
-    bill_total += bill_line_rec.extension;
-    if (bill_line_rec.tax != 0) {
-        tax_total += bill_line_rec.tax;
-        bill_total += bill_line_rec.tax;
-    }
-}
-
 // A line the table refused leaves the totals and the row as the table has them.
 int write_line(const LineEdit& e) {
     double kept_bill = bill_total, kept_tax = tax_total;
-    take_into_totals(e);
-    put_bill_line();
-    int status = e.existing ? update_record(SLOT_BILL_LINE) : insert_line(current_bill, line_seq);
+    take_line_into_totals(&bill_total, &tax_total, e.old_amount, e.old_tax);
+    int status;
+    if (e.existing) {
+        put_bill_line();
+        status = update_record(SLOT_BILL_LINE);
+    } else {
+        status = insert_line(current_bill, line_seq);
+    }
     if (status == 0) return 1;
-    show_error(e.existing ? 22 : 21);
+    show_error(e.existing ? ERR_UPDATE_BILL_LINE : ERR_WRITE_BILL_LINE);
     bill_total = kept_bill;
     tax_total = kept_tax;
     show_lines(e.row, line_seq, line_seq);
@@ -266,7 +234,7 @@ void move_down_after_edit() {
         ++line_row;
     ++line_seq;
     if (line_seq > LAST_LINE_SEQ) {
-        show_error(28);
+        show_error(ERR_TOO_MANY_LINES);
         line_seq = LAST_LINE_SEQ;
         --line_row;
         return;

@@ -15,7 +15,6 @@ extern int16_t lines_window;
 extern int16_t header_window;
 
 constexpr int LINE_ROWS = 15;
-constexpr int16_t LAST_LINE_SEQ = 99;
 
 // Shows the lines first_seq up to (not including) end_seq, at least one, on consecutive
 // rows of the current window from row; the first sequence without a line becomes

@@ -1,22 +1,21 @@
+#include "maint/company_maintenance.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "app/actions.h"
-#include "app/config.h"
-#include "app/main.h"
+#include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/text_compare.h"
+#include "ui/texts.h"
 
 namespace {
 
-constexpr int32_t NEW_COMPANY_FIRST_BILL = 101;
-constexpr int32_t LAST_BILL_NUMBER = 99999;
 constexpr int16_t LAST_FORMS_TYPE = 2;
 
 enum class Entry { escape, done, delete_word };
@@ -27,9 +26,6 @@ struct TextField {
     char* text;
     bool upper_case;
 };
-
-void use_label_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
-void use_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
 
 void write_labels() {
     use_label_colour();
@@ -46,19 +42,6 @@ void write_labels() {
     put_text_at(15, 1, " Next Bill Number:");
     put_text_at(16, 1, "       Forms Type:      (0=PlainPaper 1=DM Form1 2=DM Form2)");
     put_text_at(17, 1, "        Data Path:");
-}
-
-// True for the stored record, now in the instance; a missing one starts empty with the
-// first bill number of new books.
-bool load_company() {
-    std::memset(&company_rec, 0, sizeof company_rec);
-    std::strcpy(company_rec.code, COMPANY_CODE);
-    if (find_key(SLOT_COMPANY, company_rec.code) == 0) {
-        get_company();
-        return true;
-    }
-    company_rec.next_bill_number = NEW_COMPANY_FIRST_BILL;
-    return false;
 }
 
 void show_company(bool existing) {
@@ -83,7 +66,7 @@ Entry edit_name() {
     for (;;) {
         if (edit_field_at(4, 8, company_rec.name, 35) == KEY_ESCAPE_CODE) return Entry::escape;
         if (company_rec.name[0] == '\0') {
-            show_error(31);
+            show_error(ERR_BLANK_FIELD);
             continue;
         }
         return same_text_ignoring_case(company_rec.name, "DELETE") ? Entry::delete_word : Entry::done;
@@ -93,7 +76,8 @@ Entry edit_name() {
 // The company record is never deleted: the only company is the active one.
 void refuse_delete(bool existing, const CompanyRec& active) {
     if (!existing) return;
-    show_error(same_text_ignoring_case(company_rec.code, active.code) ? 34 : 45);
+    bool active_one = same_text_ignoring_case(company_rec.code, active.code);
+    show_error(active_one ? ERR_DELETE_ACTIVE_COMPANY : ERR_NOT_IMPLEMENTED);
 }
 
 bool edit_address_and_messages() {
@@ -117,8 +101,9 @@ bool edit_next_bill_number() {
         std::snprintf(text, sizeof text, "%ld", long(company_rec.next_bill_number));
         if (edit_field(text, -5) == KEY_ESCAPE_CODE) return false;
         company_rec.next_bill_number = int32_t(field_whole_number(text));
-        if (company_rec.next_bill_number >= 1 && company_rec.next_bill_number <= LAST_BILL_NUMBER) return true;
-        show_error(27);
+        if (company_rec.next_bill_number >= FIRST_BILL_NUMBER && company_rec.next_bill_number <= LAST_BILL_NUMBER)
+            return true;
+        show_error(ERR_BILL_NUMBER_RANGE);
     }
 }
 
@@ -136,7 +121,7 @@ bool edit_forms_type() {
 void write_company(bool existing) {
     put_company();
     int status = existing ? update_record(SLOT_COMPANY) : insert_record(SLOT_COMPANY);
-    if (status != 0) show_error(14);
+    if (status != 0) show_error(ERR_WRITE_COMPANY);
 }
 
 // One pass over the record; false once the screen is to be left: after Escape at the
@@ -145,7 +130,7 @@ bool one_pass(const CompanyRec& active) {
     use_label_colour();
     clear_window();
     write_labels();
-    bool existing = load_company();
+    bool existing = read_company_record();
     show_company(existing);
     Entry name = edit_name();
     if (name == Entry::escape) return false;
@@ -156,13 +141,6 @@ bool one_pass(const CompanyRec& active) {
     if (!edit_address_and_messages() || !edit_next_bill_number() || !edit_forms_type()) return true;
     write_company(existing);
     return false;
-}
-
-// Every later screen, and bill numbering, works from what is stored.
-void reload_company(const CompanyRec& active) {
-    company_rec = active;
-    if (find_key(SLOT_COMPANY, company_rec.code) == 0) get_company();
-    next_bill_counter = company_rec.next_bill_number;
 }
 
 // The desktop's first row names the company; it shows a new name as soon as the screen

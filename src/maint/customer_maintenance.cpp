@@ -3,18 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/actions.h"
-#include "app/config.h"
 #include "store/keys.h"
+#include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/amount_field.h"
+#include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/text_compare.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -45,22 +46,15 @@ const Label labels[] = {
     {12, 1, "Repeat Service Code:"},   {13, 1, "Repeat Service Amt.:"},   {14, 1, "    Repeat Quantity:"},
 };
 
-void labels_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
-void values_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
-void banner_colour() { set_colour(scheme.C_HLTTXT, scheme.C_MAINT); }
-
 void draw_labels() {
-    labels_colour();
+    use_label_colour();
     clear_window();
     for (const Label& label : labels) put_text_at(label.row, label.col, label.text);
-    values_colour();
+    use_value_colour();
 }
 
-int edit_with_hint(int row, int col, char* text, int width) {
-    show_f1_hint(1, HINT_ROW, HINT_COL);
-    int key = edit_field_at(row, col, text, width);
-    show_f1_hint(0, HINT_ROW, HINT_COL);
-    return key;
+PickField pick_field(int row, int col, void (*list)(), ListOn list_on) {
+    return PickField{row, col, -4, list, list_on, -1, HINT_ROW, HINT_COL};
 }
 
 bool is_delete_word(const char* text) { return same_text_ignoring_case(text, "DELETE"); }
@@ -69,15 +63,10 @@ bool is_delete_word(const char* text) { return same_text_ignoring_case(text, "DE
 bool ask_number(CustomerScreen* screen) {
     char text[32] = "";
     if (screen->next_number != 0) std::snprintf(text, sizeof text, "%d", screen->next_number);
-    int key = edit_with_hint(2, 18, text, -4);
-    if (key == KEY_ESCAPE_CODE) return false;
-    if (key != KEY_ENTER_CODE || text[0] == '\0') {
-        customer_list();
-        std::snprintf(text, sizeof text, "%s", picked_key);
-        put_text_at(2, 18, text);
-    }
+    if (enter_pick_field(pick_field(2, 18, customer_list, ListOn::f1_or_empty), text, sizeof text) == Picked::escape)
+        return false;
     long value = field_whole_number(text);
-    screen->number = int16_t(value > 0 && value <= 9999 ? value : 0);
+    screen->number = int16_t(value >= FIRST_CUSTOMER_NUMBER && value <= LAST_CUSTOMER_NUMBER ? value : 0);
     return true;
 }
 
@@ -102,7 +91,7 @@ void show_stored_values() {
     put_fmt_at(14, 24, "%7.2f", customer_rec.repeat_quantity);
 }
 
-void look_up_customer(CustomerScreen* screen) {
+void find_or_start_customer(CustomerScreen* screen) {
     make_customer_key(customer_rec.number, sizeof customer_rec.number, screen->number);
     put_text_at(2, 18, customer_rec.number);
     screen->is_new = find_key(SLOT_CUSTOMER, customer_rec.number) != 0;
@@ -114,9 +103,9 @@ void look_up_customer(CustomerScreen* screen) {
         std::memset(&customer_rec, 0, sizeof customer_rec);
         std::memcpy(customer_rec.number, number, sizeof number);
     }
-    banner_colour();
+    use_highlight_colour();
     put_text_at(3, 8, screen->is_new ? "NEW CUSTOMER" : "EDIT CUSTOMER");
-    values_colour();
+    use_value_colour();
     if (!screen->is_new) show_stored_values();
 }
 
@@ -126,7 +115,7 @@ NameResult ask_name() {
     for (;;) {
         if (edit_field_at(4, 8, customer_rec.name, 35) == KEY_ESCAPE_CODE) return NameResult::escape;
         if (customer_rec.name[0] == '\0') {
-            show_error(31);
+            show_error(ERR_BLANK_FIELD);
             continue;
         }
         return is_delete_word(customer_rec.name) ? NameResult::remove : NameResult::entered;
@@ -147,40 +136,32 @@ bool ask_address(const CustomerScreen& screen) {
 }
 
 bool ask_tax_rate(const CustomerScreen& screen) {
-    char text[32] = "";
-    if (!screen.is_new) std::snprintf(text, sizeof text, "%4.2f", customer_rec.tax_rate);
-    if (edit_field_at(11, 16, text, -4) == KEY_ESCAPE_CODE) return false;
-    customer_rec.tax_rate = field_amount(text);
-    return true;
+    return edit_amount_at(11, 16, 4, &customer_rec.tax_rate, screen.is_new ? nullptr : "%4.2f") != KEY_ESCAPE_CODE;
 }
 
 enum class RepeatResult { with_service, without_service, escape };
 
 RepeatResult ask_repeat_service(const CustomerScreen& screen) {
+    const PickField field = pick_field(12, 24, services_list, ListOn::f1);
     for (;;) {
         char text[32];
         std::snprintf(text, sizeof text, "%s", screen.is_new ? "0" : customer_rec.repeat_service_code);
-        int key = edit_with_hint(12, 24, text, -4);
-        if (key == KEY_ESCAPE_CODE) return RepeatResult::escape;
-        if (key != KEY_ENTER_CODE) {
-            services_list();
-            std::snprintf(text, sizeof text, "%s", picked_key);
-            put_text_at(12, 24, text);
-            if (text[0] == '\0') continue;
-        }
+        Picked picked = enter_pick_field(field, text, sizeof text);
+        if (picked == Picked::escape) return RepeatResult::escape;
+        if (picked == Picked::from_list && text[0] == '\0') continue;
         if (text[0] == '\0' || field_whole_number(text) == 0) {
             customer_rec.repeat_amount = 0;
             customer_rec.repeat_quantity = 0;
             return RepeatResult::without_service;
         }
-        if (std::strlen(text) > 3) {
-            show_error(9);
+        if (std::strlen(text) >= sizeof customer_rec.repeat_service_code) {
+            show_error(ERR_SERVICE_NOT_FOUND);
             continue;
         }
         std::strcpy(customer_rec.repeat_service_code, text);
         const char* description = service_description(customer_rec.repeat_service_code);
         if (!description) {
-            show_error(9);
+            show_error(ERR_SERVICE_NOT_FOUND);
             continue;
         }
         clear_at(12, 30, 36);
@@ -190,20 +171,15 @@ RepeatResult ask_repeat_service(const CustomerScreen& screen) {
     }
 }
 
+// Neither 0 nor above the limit; a refused amount is offered again as typed.
 bool ask_repeat_amount() {
     for (;;) {
         clear_at(13, 24, 8);
-        char text[64];
-        std::snprintf(text, sizeof text, "%7.2f", customer_rec.repeat_amount);
-        if (edit_field_at(13, 24, text, -9) == KEY_ESCAPE_CODE) return false;
-        customer_rec.repeat_amount = field_amount(text);
-        if (customer_rec.repeat_amount == 0) {
-            show_error(7);
-        } else if (customer_rec.repeat_amount >= 10000) {
-            show_error(11);
-        } else {
+        if (edit_amount_at(13, 24, 9, &customer_rec.repeat_amount, "%7.2f") == KEY_ESCAPE_CODE) return false;
+        if (customer_rec.repeat_amount == 0)
+            show_error(ERR_ZERO_VALUE);
+        else if (!amount_refused(customer_rec.repeat_amount))
             return true;
-        }
     }
 }
 
@@ -211,12 +187,9 @@ bool ask_repeat_quantity(const CustomerScreen& screen) {
     for (;;) {
         clear_at(14, 24, 8);
         if (screen.is_new) customer_rec.repeat_quantity = 1;
-        char text[64];
-        std::snprintf(text, sizeof text, "%5.2f", customer_rec.repeat_quantity);
-        if (edit_field_at(14, 24, text, -7) == KEY_ESCAPE_CODE) return false;
-        customer_rec.repeat_quantity = field_amount(text);
+        if (edit_amount_at(14, 24, 7, &customer_rec.repeat_quantity, "%5.2f") == KEY_ESCAPE_CODE) return false;
         if (customer_rec.repeat_quantity != 0) return true;
-        show_error(7);
+        show_error(ERR_ZERO_VALUE);
     }
 }
 
@@ -224,7 +197,7 @@ void write_customer(CustomerScreen* screen) {
     put_customer();
     int status = screen->is_new ? insert_record(SLOT_CUSTOMER) : update_record(SLOT_CUSTOMER);
     if (status != 0)
-        show_error(46);
+        show_error(ERR_WRITE_CUSTOMER);
     else
         screen->next_number = int16_t(field_whole_number(customer_rec.number) + 1);
     std::strcpy(screen->default_city, customer_rec.city);
@@ -247,7 +220,7 @@ bool has_bills(const char* number) {
 // A customer named by any bill cannot go: the bills must keep their customer.
 void delete_customer(const CustomerScreen& screen) {
     beep();
-    banner_colour();
+    use_highlight_colour();
     put_text_at(16, 2, "Delete This Customer (Y/N)?");
     int answer = ask_yes_no();
     if (answer != 'y') return;
@@ -271,7 +244,7 @@ Step one_customer(CustomerScreen* screen) {
         if (!ask_number(screen)) return Step::leave;
         if (screen->number == 0) return Step::top;
     }
-    look_up_customer(screen);
+    find_or_start_customer(screen);
     NameResult name = ask_name();
     if (name == NameResult::escape) return screen->called ? Step::leave : Step::top;
     if (name == NameResult::remove) {
@@ -296,7 +269,7 @@ void customer_screen() {
     frame_window(window, 1, "Customer Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
     if (screen.called) {
         long number = field_whole_number(customer_rec.number);
-        if (number < 1 || number > 9999) {  // never a key outside the customer numbers
+        if (number < FIRST_CUSTOMER_NUMBER || number > LAST_CUSTOMER_NUMBER) {  // never a key outside them
             close_window(window);
             return;
         }

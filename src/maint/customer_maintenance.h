@@ -4,4 +4,6 @@
 // caller holds open and returns after that one customer.
 #pragma once
 
+// The maintenance menu's action: the screen in menu mode.
+void customer_maintenance();
 void customer_screen();

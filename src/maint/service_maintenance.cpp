@@ -1,31 +1,29 @@
+#include "maint/service_maintenance.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "app/actions.h"
-#include "app/config.h"
 #include "store/keys.h"
+#include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/amount_field.h"
+#include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/text_compare.h"
+#include "ui/texts.h"
 
 namespace {
 
 constexpr int CODE_WIDTH = 3;
 constexpr int ENTRY_SIZE = 31;
-constexpr double AMOUNT_LIMIT = 10000;
 
 enum class Entry { escape, done, delete_word };
-
-void use_label_colour() { set_colour(scheme.C_HDGTXT, scheme.C_MAINT); }
-void use_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_MAINT); }
-void use_highlight_colour() { set_colour(scheme.C_HLTTXT, scheme.C_MAINT); }
 
 void write_labels() {
     use_label_colour();
@@ -42,21 +40,13 @@ void write_labels() {
 bool enter_code(char (&code)[sizeof ServiceRec::code], bool* leave) {
     char text[ENTRY_SIZE] = "";
     use_value_colour();
-    show_f1_hint(1, 1, 2);
-    int key = edit_field_at(2, 19, text, -CODE_WIDTH);
-    show_f1_hint(0, 1, 2);
-    *leave = key == KEY_ESCAPE_CODE;
-    if (*leave) return false;
-    if (key != KEY_ENTER_CODE || text[0] == '\0') {
-        services_list();
-        std::snprintf(text, sizeof text, "%s", picked_key);
-        clear_at(2, 19, CODE_WIDTH);
-        put_text_at(2, 19, text);
-    }
-    if (text[0] == '\0') return false;
+    const PickField field{2, 19, -CODE_WIDTH, services_list, ListOn::f1_or_empty, -1, 1, 2};
+    Picked picked = enter_pick_field(field, text, sizeof text);
+    *leave = picked == Picked::escape;
+    if (*leave || text[0] == '\0') return false;
     long value = field_whole_number(text);
-    if (value < 100) {
-        show_error(8);
+    if (value < FIRST_SERVICE_CODE) {
+        show_error(ERR_SERVICE_CODE_RANGE);
         return false;
     }
     make_service_key(code, sizeof code, value);
@@ -65,7 +55,7 @@ bool enter_code(char (&code)[sizeof ServiceRec::code], bool* leave) {
 
 // True for a stored service, now in the instance; a new one starts with empty texts,
 // zero amounts and not taxable.
-bool look_up_service(const char (&code)[sizeof ServiceRec::code]) {
+bool find_or_start_service(const char (&code)[sizeof ServiceRec::code]) {
     if (find_key(SLOT_SERVICE, code) == 0) {
         get_service();
         return true;
@@ -92,7 +82,7 @@ Entry edit_description() {
     for (;;) {
         if (edit_field_at(4, 19, service_rec.description, 30) == KEY_ESCAPE_CODE) return Entry::escape;
         if (service_rec.description[0] == '\0') {
-            show_error(31);
+            show_error(ERR_BLANK_FIELD);
             continue;
         }
         return same_text_ignoring_case(service_rec.description, "DELETE") ? Entry::delete_word : Entry::done;
@@ -120,20 +110,15 @@ bool edit_unit() {
 }
 
 // A new service's amount fields start empty, an existing one's show the amount.
-bool edit_amount(int row, double* amount, bool existing) {
+bool edit_amount_row(int row, double* amount, bool existing) {
     clear_at(row, 19, 0);
-    char text[ENTRY_SIZE] = "";
-    if (existing) std::snprintf(text, sizeof text, "%7.2f", *amount);
-    if (edit_field(text, -7) == KEY_ESCAPE_CODE) return false;
-    *amount = field_amount(text);
-    return true;
+    return edit_amount_at(row, 19, 7, amount, existing ? "%7.2f" : nullptr) != KEY_ESCAPE_CODE;
 }
 
 bool edit_price(bool existing) {
     for (;;) {
-        if (!edit_amount(7, &service_rec.price, existing)) return false;
-        if (service_rec.price < AMOUNT_LIMIT) return true;
-        show_error(11);
+        if (!edit_amount_row(7, &service_rec.price, existing)) return false;
+        if (!amount_refused(service_rec.price)) return true;
         service_rec.price = 0;
     }
 }
@@ -142,9 +127,8 @@ bool edit_price(bool existing) {
 bool edit_price_and_cost(bool existing) {
     for (;;) {
         if (!edit_price(existing)) return false;
-        if (!edit_amount(8, &service_rec.cost, existing)) return false;
-        if (service_rec.cost < AMOUNT_LIMIT) return true;
-        show_error(11);
+        if (!edit_amount_row(8, &service_rec.cost, existing)) return false;
+        if (!amount_refused(service_rec.cost)) return true;
         service_rec.cost = 0;
     }
 }
@@ -152,7 +136,7 @@ bool edit_price_and_cost(bool existing) {
 void write_service(bool existing) {
     put_service();
     int status = existing ? update_record(SLOT_SERVICE) : insert_record(SLOT_SERVICE);
-    if (status != 0) show_error(19);
+    if (status != 0) show_error(ERR_WRITE_SERVICE);
 }
 
 bool used_on_bill_lines() {
@@ -205,7 +189,7 @@ bool one_service() {
     char code[sizeof ServiceRec::code];
     bool leave = false;
     if (!enter_code(code, &leave)) return !leave;
-    bool existing = look_up_service(code);
+    bool existing = find_or_start_service(code);
     show_service(existing);
     edit_service(existing);
     return true;

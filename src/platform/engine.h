@@ -5,7 +5,8 @@
 // A table path names a table in the database of its directory: "TK_SCCUS" is the table
 // TK_SCCUS of the database in the current directory, "/books/TK_SCCUS" that of /books.
 // Field 1 of every table is its unique key, ordered as bytes; record numbers are 1-based
-// positions in key order.
+// positions in key order. A record whose key is not a text (a BLOB written by another
+// tool) is not seen: searches, scans, positions and counts pass over it.
 //
 // What the engine promises:
 // - Every insert, update and delete is committed and on disk when it returns, whatever
@@ -19,8 +20,10 @@
 //   destination: the empty text or 0. Other outputs are written only on success.
 // - A blank field (engine_empty_record) reads back as "" or 0; putting "" stores the
 //   empty text. A record whose key field is blank cannot be inserted (ENGINE_BAD_FIELD).
-// - Numbers read back with the very bits they were written with (negative zero and NaN
-//   included), texts byte for byte.
+// - Numbers read back with the very bits they were written with, texts byte for byte;
+//   the exception is a negative zero, which is stored and read back as 0.0, so that every
+//   number column holds plain REAL values any SQLite tool compares as it should. A NaN,
+//   which no REAL can hold, is kept as its eight bytes.
 // - engine_get_record gives the current record as it was read when it became current
 //   (by search, first, next, insert or update), or reads it again when this engine has
 //   written to the table since; a record deleted meanwhile gives ENGINE_NO_RECORD.
@@ -53,9 +56,19 @@ enum EngineStatus : int16_t {
     ENGINE_BUSY = 11,            // another process holds the database too long
     ENGINE_BAD_DATE = 12,
     ENGINE_EXISTS = 13,          // creating something that is already there
-    ENGINE_BAD_TABLE = 14,       // a table not shaped as this engine's: field 1 must be
-                                 // the whole text key, every field TEXT, INTEGER or REAL
+    ENGINE_BAD_TABLE = 14,       // a table not shaped as this engine's (field 1 the whole
+                                 // text key compared as bytes, every field TEXT, INTEGER or
+                                 // REAL) or not as the layout it was opened with
     ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
+};
+
+// A field of a record layout. Alpha fields are declared TEXT, number fields REAL, the
+// others INTEGER.
+enum class FieldType { alpha, short_int, long_int, number, date };
+struct FieldDef {
+    const char* name;
+    FieldType type;
+    int width;  // characters of an alpha field; 0 for the others
 };
 
 // A limit of 0 (or below) keeps its default: 16 open tables, 32 record buffers. Opening
@@ -70,8 +83,15 @@ int16_t engine_exit();
 
 // Opens an existing table; index 0 is the key order and the only index
 // (ENGINE_BAD_FIELD for another). A missing database or table gives ENGINE_NO_SUCH_TABLE;
-// nothing is ever created.
-int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through);
+// nothing is ever created. With a layout, a table whose columns differ from it (names,
+// order, declared types) is refused with ENGINE_BAD_TABLE, as is one not shaped as this
+// engine's; engine_table_problem then says what differs.
+int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through,
+                          const std::vector<FieldDef>* layout = nullptr);
+// Why the last engine_open_table gave ENGINE_BAD_TABLE, as one plain line naming the
+// table, e.g. Table TK_SCCUS: column 8 "tax_rate" is declared INTEGER, the program needs
+// REAL. Empty after every other result of that call.
+const std::string& engine_table_problem();
 // Also closes the record buffers opened on the table.
 int16_t engine_close_table(int16_t table);
 // The buffer works with every handle of the same table; it starts blank.
@@ -120,20 +140,21 @@ int16_t engine_delete_record(int16_t table);
 int16_t engine_encode_date(int month, int day, int year, int32_t* date);
 int16_t engine_decode_date(int32_t date, int* month, int* day, int* year);
 
-// Making a data directory's tables; used by the setup tool and tests, never by the
-// program itself.
-enum class FieldType { alpha, short_int, long_int, number, date };
-struct FieldDef {
-    const char* name;
-    FieldType type;
-    int width;  // characters of an alpha field; 0 for the others
-};
+// The database of a data directory.
 // True when the directory's database file exists.
 bool engine_database_exists(const std::string& directory);
+// False, with the file and the reason in problem, when the books of a directory cannot
+// be written: the database file, its -wal and -shm files where they exist, and the
+// directory, where SQLite makes them. True when there is no database.
+bool engine_database_writable(const std::string& directory, std::string* problem);
 // The database file of a directory ("" is the current one): directory + "/tallyon.db".
 std::string engine_database_path(const std::string& directory);
+
+// Making a data directory's tables; used by the setup tool and tests, never by the
+// program itself.
 // Creates a table with these fields, field 1 its key; ENGINE_EXISTS when it is there.
-// Makes the directory's database when it is missing (the directory must exist).
+// Makes the directory's database when it is missing (the directory must exist), readable
+// and writable by its owner alone whatever the umask.
 // Field 1 must be alpha and names must differ, else ENGINE_BAD_FIELD.
 int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields);
 // Groups every write that follows, on every open database, into one transaction until

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -30,4 +31,12 @@ std::string find_on_path(const std::string& name) {
         start = end + 1;
     }
     return "";
+}
+
+std::string current_directory() {
+    char* path = getcwd(nullptr, 0);
+    if (!path) return ".";
+    std::string directory = path;
+    std::free(path);
+    return directory;
 }

@@ -23,6 +23,12 @@ const NamedKey named_keys[] = {
     {"PgUp", KEY_EXTENDED + SCAN_PGUP}, {"Left", KEY_EXTENDED + SCAN_LEFT}, {"Right", KEY_EXTENDED + SCAN_RIGHT},
     {"End", KEY_EXTENDED + SCAN_END}, {"Down", KEY_EXTENDED + SCAN_DOWN}, {"PgDn", KEY_EXTENDED + SCAN_PGDN},
     {"Ins", KEY_EXTENDED + SCAN_INSERT}, {"Del", KEY_EXTENDED + SCAN_DELETE},
+    {"F11", KEY_EXTENDED + SCAN_F11}, {"F12", KEY_EXTENDED + SCAN_F12}, {"ShiftTab", KEY_EXTENDED + SCAN_SHIFT_TAB},
+    {"ShiftF1", KEY_EXTENDED + SCAN_SHIFT_F1}, {"CtrlLeft", KEY_EXTENDED + SCAN_CTRL_LEFT},
+    {"CtrlRight", KEY_EXTENDED + SCAN_CTRL_RIGHT}, {"CtrlUp", KEY_EXTENDED + SCAN_CTRL_UP},
+    {"CtrlDown", KEY_EXTENDED + SCAN_CTRL_DOWN}, {"ShiftLeft", KEY_EXTENDED + SCAN_SHIFT_LEFT},
+    {"ShiftRight", KEY_EXTENDED + SCAN_SHIFT_RIGHT}, {"ShiftUp", KEY_EXTENDED + SCAN_SHIFT_UP},
+    {"ShiftDown", KEY_EXTENDED + SCAN_SHIFT_DOWN},
     {"Dump", SCRIPT_DUMP_TEXT}, {"DumpAttr", SCRIPT_DUMP_ATTR},
 };
 
@@ -102,7 +108,7 @@ bool parse_key_script(const std::string& script, std::vector<ScriptKey>* keys, s
     bool ahead = false;
     for (size_t i = 0; i < script.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(script[i]);
-        if (c == '\n' || c == '\r') continue;
+        if (c == '\n' || c == '\r' || c == '\0') continue;  // a NUL is no key, as on the terminal
         int code = c;
         if (c == '{') {
             size_t close = script.find('}', i + 2);

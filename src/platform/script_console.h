@@ -2,13 +2,15 @@
 // screen can be dumped where the script asks.
 //
 // Key script notation: every character stands for itself except line ends (ignored, so
-// scripts can be written on several lines) and names in braces: {Enter} {Esc} {Tab}
-// {Bksp} {F1} .. {F10} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del},
-// {{} for a brace, {Dump} to write the screen text, {DumpAttr} to write the attribute
-// bytes, and {Ahead} to type the next key ahead, so that a poll for a waiting key sees it.
-// Any other key reaches a poll only when marked that way: a script is typed as the
-// program asks for each key. When the script has no key left for a key read, the
-// program ends with SCRIPT_EXHAUSTED_STATUS and says so on standard error.
+// scripts can be written on several lines), NUL bytes (ignored, as the terminal ignores
+// Ctrl-Space) and names in braces: {Enter} {Esc} {Tab} {Bksp} {F1} .. {F12} {Up} {Down}
+// {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del}, the keys no screen uses
+// {ShiftTab} {ShiftF1} {CtrlLeft} {CtrlRight} {CtrlUp} {CtrlDown} {ShiftLeft} {ShiftRight}
+// {ShiftUp} {ShiftDown}, {{} for a brace, {Dump} to write the screen text, {DumpAttr} to
+// write the attribute bytes, and {Ahead} to type the next key ahead, so that a poll for a
+// waiting key sees it. Any other key reaches a poll only when marked that way: a script
+// is typed as the program asks for each key. When the script has no key left for a key
+// read, the program ends with SCRIPT_EXHAUSTED_STATUS and says so on standard error.
 #pragma once
 
 #include <cstdio>

@@ -1,20 +1,22 @@
 #include "platform/terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_map>
 
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/program_end.h"
+#include "platform/terminal_type.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
+constexpr int LAST_FUNCTION_KEY = 63;  // curses has room for no more
 constexpr char SIZE_MESSAGE[] =
     "TALLYON needs a terminal of at least 80 columns and 25 rows - please enlarge this window";
 
@@ -36,28 +39,70 @@ struct CellLook {
     bool visible;
 };
 
-struct FunctionKey {
+struct KeyMapping {
     int curses_key;
-    int pc_key;
+    int pc_key;  // as a backend returns it: KEY_EXTENDED plus the scan code, or a character
 };
 
-const FunctionKey function_keys[] = {
-    {KEY_F(1), KEY_EXTENDED + SCAN_F1}, {KEY_F(2), KEY_EXTENDED + SCAN_F1 + 1}, {KEY_F(3), KEY_EXTENDED + SCAN_F1 + 2},
-    {KEY_F(4), KEY_EXTENDED + SCAN_F1 + 3}, {KEY_F(5), KEY_EXTENDED + SCAN_F1 + 4}, {KEY_F(6), KEY_EXTENDED + SCAN_F1 + 5},
-    {KEY_F(7), KEY_EXTENDED + SCAN_F1 + 6}, {KEY_F(8), KEY_EXTENDED + SCAN_F1 + 7}, {KEY_F(9), KEY_EXTENDED + SCAN_F1 + 8},
-    {KEY_F(10), KEY_EXTENDED + SCAN_F10}, {KEY_HOME, KEY_EXTENDED + SCAN_HOME}, {KEY_UP, KEY_EXTENDED + SCAN_UP},
-    {KEY_PPAGE, KEY_EXTENDED + SCAN_PGUP}, {KEY_LEFT, KEY_EXTENDED + SCAN_LEFT}, {KEY_RIGHT, KEY_EXTENDED + SCAN_RIGHT},
-    {KEY_END, KEY_EXTENDED + SCAN_END}, {KEY_DOWN, KEY_EXTENDED + SCAN_DOWN}, {KEY_NPAGE, KEY_EXTENDED + SCAN_PGDN},
-    {KEY_IC, KEY_EXTENDED + SCAN_INSERT}, {KEY_DC, KEY_EXTENDED + SCAN_DELETE}, {KEY_BACKSPACE, 8},
-    {KEY_ENTER, 13},
+// The keys curses names the same on every terminal.
+const KeyMapping named_keys[] = {
+    {KEY_HOME, KEY_EXTENDED + SCAN_HOME}, {KEY_UP, KEY_EXTENDED + SCAN_UP}, {KEY_PPAGE, KEY_EXTENDED + SCAN_PGUP},
+    {KEY_LEFT, KEY_EXTENDED + SCAN_LEFT}, {KEY_RIGHT, KEY_EXTENDED + SCAN_RIGHT}, {KEY_END, KEY_EXTENDED + SCAN_END},
+    {KEY_DOWN, KEY_EXTENDED + SCAN_DOWN}, {KEY_NPAGE, KEY_EXTENDED + SCAN_PGDN}, {KEY_IC, KEY_EXTENDED + SCAN_INSERT},
+    {KEY_DC, KEY_EXTENDED + SCAN_DELETE}, {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
+    {KEY_BTAB, KEY_EXTENDED + SCAN_SHIFT_TAB},
+    {KEY_SHOME, KEY_EXTENDED + SCAN_SHIFT_HOME}, {KEY_SR, KEY_EXTENDED + SCAN_SHIFT_UP},
+    {KEY_SPREVIOUS, KEY_EXTENDED + SCAN_SHIFT_PGUP}, {KEY_SLEFT, KEY_EXTENDED + SCAN_SHIFT_LEFT},
+    {KEY_SRIGHT, KEY_EXTENDED + SCAN_SHIFT_RIGHT}, {KEY_SEND, KEY_EXTENDED + SCAN_SHIFT_END},
+    {KEY_SF, KEY_EXTENDED + SCAN_SHIFT_DOWN}, {KEY_SNEXT, KEY_EXTENDED + SCAN_SHIFT_PGDN},
+    {KEY_SIC, KEY_EXTENDED + SCAN_SHIFT_INSERT}, {KEY_SDC, KEY_EXTENDED + SCAN_SHIFT_DELETE},
 };
+
+// The cursor keys with Shift, Alt or Ctrl, as terminals of the xterm family describe
+// them: "k" and the key's stem, then nothing for Shift or the modifier digit.
+struct CursorKey {
+    const char* stem;
+    int shift, alt, ctrl;
+};
+
+const CursorKey cursor_keys[] = {
+    {"HOM", SCAN_SHIFT_HOME, SCAN_ALT_HOME, SCAN_CTRL_HOME},
+    {"UP", SCAN_SHIFT_UP, SCAN_ALT_UP, SCAN_CTRL_UP},
+    {"PRV", SCAN_SHIFT_PGUP, SCAN_ALT_PGUP, SCAN_CTRL_PGUP},
+    {"LFT", SCAN_SHIFT_LEFT, SCAN_ALT_LEFT, SCAN_CTRL_LEFT},
+    {"RIT", SCAN_SHIFT_RIGHT, SCAN_ALT_RIGHT, SCAN_CTRL_RIGHT},
+    {"END", SCAN_SHIFT_END, SCAN_ALT_END, SCAN_CTRL_END},
+    {"DN", SCAN_SHIFT_DOWN, SCAN_ALT_DOWN, SCAN_CTRL_DOWN},
+    {"NXT", SCAN_SHIFT_PGDN, SCAN_ALT_PGDN, SCAN_CTRL_PGDN},
+    {"IC", SCAN_SHIFT_INSERT, SCAN_ALT_INSERT, SCAN_CTRL_INSERT},
+    {"DC", SCAN_SHIFT_DELETE, SCAN_ALT_DELETE, SCAN_CTRL_DELETE},
+};
+
+// The digits 2 to 7 stand for Shift, Alt, Alt-Shift, Ctrl, Ctrl-Shift and Ctrl-Alt; as on
+// the PC, Alt wins over Ctrl and Ctrl over Shift.
+int modified_cursor_key(const CursorKey& key, int digit) {
+    if (digit == 3 || digit == 4 || digit == 7) return key.alt;
+    return digit >= 5 ? key.ctrl : key.shift;
+}
+
+// Terminal descriptions of the xterm family number the function keys with modifiers on
+// from F13, twelve to each of Shift, Ctrl, Ctrl-Shift, Alt and Alt-Shift.
+int pc_function_key_number(int n) {
+    const int key = (n - 1) % 12;
+    const int modifier = (n - 1) / 12;
+    static const int first_of_ten[] = {SCAN_F1, SCAN_SHIFT_F1, SCAN_CTRL_F1, SCAN_CTRL_F1, SCAN_ALT_F1, SCAN_ALT_F1};
+    static const int first_of_two[] = {SCAN_F11, SCAN_SHIFT_F11, SCAN_CTRL_F11, SCAN_CTRL_F11, SCAN_ALT_F11, SCAN_ALT_F11};
+    return KEY_EXTENDED + (key < 10 ? first_of_ten[modifier] + key : first_of_two[modifier] + key - 10);
+}
 
 // The PC numbers its colours blue-green-red from bit 0, curses red-green-blue.
 int curses_colour(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 // Ordinary keys as their code; a typed character outside ASCII only when code page 437
-// has it above the control range, so that no typed glyph arrives as a control key.
+// has it above the control range, so that no typed glyph arrives as a control key. NUL
+// (Ctrl-Space) is no key at all: as a 0 it would make the next key a second code.
 int pc_character_key(wint_t ch) {
+    if (ch == 0) return KEY_NONE;
     if (ch == '\n' || ch == '\r') return 13;
     if (ch == 127) return 8;  // the other Backspace byte; ^H already is 8
     if (ch < 128) return int(ch);
@@ -65,10 +110,22 @@ int pc_character_key(wint_t ch) {
     return byte >= 128 ? byte : KEY_NONE;
 }
 
-int pc_function_key(wint_t key) {
-    for (const FunctionKey& f : function_keys)
-        if (wint_t(f.curses_key) == key) return f.pc_key;
-    return KEY_NONE;
+// Every key curses can report on this terminal, by the code curses gives it. The
+// modified cursor keys have codes that curses makes up for each terminal description.
+std::unordered_map<int, int> pc_keys_of_this_terminal() {
+    std::unordered_map<int, int> keys;
+    for (const KeyMapping& key : named_keys) keys[key.curses_key] = key.pc_key;
+    for (int n = 1; n <= LAST_FUNCTION_KEY; ++n) keys[KEY_F(n)] = pc_function_key_number(n);
+    for (const CursorKey& key : cursor_keys) {
+        for (int digit = 2; digit <= 7; ++digit) {
+            std::string name = std::string("k") + key.stem + (digit == 2 ? "" : std::to_string(digit));
+            const char* sequence = tigetstr(name.c_str());
+            if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+            int code = key_defined(sequence);
+            if (code > 0) keys.emplace(code, KEY_EXTENDED + modified_cursor_key(key, digit));
+        }
+    }
+    return keys;
 }
 
 // The glyph table is Unicode, so the characters must go out as UTF-8 even when the
@@ -97,10 +154,12 @@ class TerminalConsole final : public ConsoleBackend {
 public:
     TerminalConsole() {
         choose_locale();
-        if (!newterm(nullptr, stdout, stdin)) {
-            const char* term = std::getenv("TERM");
-            std::fprintf(stderr, "tallyon: cannot use the terminal type \"%s\"\n", term ? term : "");
-            end_program(1);
+        // A terminal that cannot show the screen is a plain ending, not a failure.
+        std::string problem = terminal_type_problem();
+        if (problem.empty() && !newterm(nullptr, stdout, stdin)) problem = "tallyon: cannot use this terminal";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            end_program(0);
         }
         curses_running = true;
         on_termination_signals(restore_terminal_and_exit);
@@ -109,6 +168,7 @@ public:
         nonl();
         keypad(stdscr, TRUE);
         set_escdelay(ESCAPE_DELAY_MS);
+        pc_keys_ = pc_keys_of_this_terminal();
         curs_set(0);
         palette_ = choose_palette();
         std::memset(latest_, 0, sizeof latest_);
@@ -134,14 +194,14 @@ public:
             ahead_.pop_front();
             return key;
         }
-        return read_key();
+        return read_key(true);
     }
 
     bool key_waiting() override {
         if (ended_) return false;
         if (!ahead_.empty()) return true;
         nodelay(stdscr, TRUE);
-        int key = read_key();
+        int key = read_key(false);
         nodelay(stdscr, FALSE);
         if (key == KEY_NONE) return false;
         ahead_.push_back(key);
@@ -185,13 +245,17 @@ private:
 
     // Blocks (or, under nodelay, polls) until a key the program knows; resizes are
     // handled here, and keys typed while the screen is too small to be seen are dropped.
-    int read_key() {
+    // When the terminal will never give another key the program ends, as on a hang-up: a
+    // read that waits fails only then (end of file, a read error), while a poll finds no
+    // key as a matter of course and must ask whether the terminal has hung up.
+    int read_key(bool waiting) {
         for (;;) {
             wint_t ch = 0;
             errno = 0;
             int kind = wget_wch(stdscr, &ch);
             if (kind == ERR) {
                 if (errno == EINTR) continue;
+                if (waiting || terminal_hung_up()) end_program(0);
                 return KEY_NONE;
             }
             if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
@@ -201,6 +265,16 @@ private:
             int key = kind == KEY_CODE_YES ? pc_function_key(ch) : pc_character_key(ch);
             if (key != KEY_NONE && !too_small_) return key;
         }
+    }
+
+    int pc_function_key(wint_t key) const {
+        auto found = pc_keys_.find(int(key));
+        return found == pc_keys_.end() ? KEY_NONE : found->second;
+    }
+
+    static bool terminal_hung_up() {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        return poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 
     void repaint() {
@@ -294,6 +368,7 @@ private:
     short pairs_[16 * 8] = {};
     int next_pair_ = 1;
     std::deque<int> ahead_;  // keys seen by a poll, not yet read
+    std::unordered_map<int, int> pc_keys_;  // curses key code to what wait_key returns
 };
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/config.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -16,6 +16,7 @@ namespace {
 
 constexpr int PAGE_ROWS = 20;
 constexpr int BAR_WIDTH = 41;
+constexpr int LIST_WIDTH = 43;  // the list window's interior, columns 35 to 77
 
 struct Page {
     char keys[PAGE_ROWS][26];
@@ -48,7 +49,12 @@ void paint_bar(int row, bool on) {
 int choose(const Page& page) {
     if (page.count < 1) return CHOSE_EMPTY_PAGE;
     clear_window();
-    for (int i = 0; i < page.count; ++i) put_fmt_at(i + 1, 2, " %s  %s\n", page.keys[i], page.texts[i]);
+    for (int i = 0; i < page.count; ++i) {
+        // A describing text too long for its row is cut, so that it never spills into the
+        // next row or, from the last row, round to the first.
+        int room = LIST_WIDTH - 1 - 3 - int(std::strlen(page.keys[i]));
+        put_fmt_at(i + 1, 2, " %s  %.*s\n", page.keys[i], room < 0 ? 0 : room, page.texts[i]);
+    }
     int row = 1;
     for (;;) {
         paint_bar(row, true);
@@ -88,7 +94,7 @@ void pick_list(int16_t table, int16_t record, int key_field, int describing_fiel
     int remembered = current_window;
     char framed_title[64];
     list_title(framed_title, sizeof framed_title, title);
-    int list = open_window(3, 22, 35, 77, scheme.C_MUTXT, scheme.C_HELP, 1, 1);
+    int list = open_window(3, 22, 35, 35 + LIST_WIDTH - 1, scheme.C_MUTXT, scheme.C_HELP, 1, 1);
     frame_window(list, 2, framed_title, scheme.C_MUTXT, scheme.C_HELP);
     picked_key[0] = '\0';
     int32_t count = 0;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/engine.h"
+#include "store/table_layouts.h"
 #include "store/tables.h"
 
 const char SERVICE_TABLE[10] = "TK_SCSVC";

@@ -3,9 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-#include "platform/engine.h"
 
 constexpr int SLOT_SERVICE = 0;
 constexpr int SLOT_CUSTOMER = 1;
@@ -26,6 +23,20 @@ extern const char COMPANY_CODE[6];
 // The company's data directory, prefixed to the five company tables; nothing fills it,
 // so the tables are opened by bare name in the current directory.
 extern char data_directory[81];
+
+// The ranges of the keys: customer numbers, service codes and bill numbers as the screens
+// accept them, and the sequences of a bill's lines and receipts.
+constexpr int32_t FIRST_BILL_NUMBER = 1;
+constexpr int32_t LAST_BILL_NUMBER = 99999;
+constexpr int FIRST_CUSTOMER_NUMBER = 1;
+constexpr int LAST_CUSTOMER_NUMBER = 9999;
+constexpr int FIRST_SERVICE_CODE = 100;
+constexpr int LAST_SERVICE_CODE = 999;
+constexpr int16_t LAST_LINE_SEQ = 99;      // a bill has at most 100 lines
+constexpr int16_t RECEIPTS_PER_BILL = 98;  // receipt sequences 0 to 97
+
+// The next bill number of a company record made new.
+constexpr int32_t NEW_COMPANY_FIRST_BILL = 101;
 
 constexpr int16_t RECEIPT_PAYMENT = 0;
 constexpr int16_t RECEIPT_ALLOCATION = 1;
@@ -127,7 +138,3 @@ void get_receipt();
 void put_receipt();
 void get_company();
 void put_company();
-
-// The name and the fields of the table bound to a slot, for making a data directory.
-const char* table_name(int slot);
-const std::vector<FieldDef>& table_fields(int slot);

@@ -4,11 +4,11 @@
 
 #include "platform/engine.h"
 #include "store/records.h"
+#include "store/table_layouts.h"
 #include "ui/messages.h"
 
 int16_t table_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
 int16_t record_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
-int16_t last_table_status = 0;
 bool first_pending = false;
 
 namespace {
@@ -40,7 +40,8 @@ void db_stop() { engine_exit(); }
 void open_table(const char* name, int slot, int index) {
     char path[89];
     std::snprintf(path, sizeof path, "%s%s", slot == SLOT_COMPANY ? "" : data_directory, name);
-    check_file_status(engine_open_table(path, &table_handles[slot], index, 1));
+    // A table whose columns differ from the slot's record layout is refused like a damaged one.
+    check_file_status(engine_open_table(path, &table_handles[slot], index, 1, &table_fields(slot)));
     check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]));
 }
 
@@ -97,32 +98,32 @@ int update_record(int slot) { return engine_update_record(table_handles[slot], r
 
 int delete_record(int slot) { return engine_delete_record(table_handles[slot]); }
 
-void begin_transaction() {
-    if (transaction_depth++ == 0) engine_begin_batch();
+int begin_transaction() {
+    if (transaction_depth == 0)
+        if (int status = engine_begin_batch()) return status;
+    ++transaction_depth;
+    return 0;
 }
 
-// Inside a transaction that was undone, writes still go into one that is thrown away,
-// so that nothing written after the failure reaches the disk on its own.
 int commit_transaction() {
-    if (transaction_depth == 0) return last_table_status = ENGINE_NO_BATCH;
+    if (transaction_depth == 0) return ENGINE_NO_BATCH;
     if (--transaction_depth > 0) return transaction_undone ? ENGINE_NO_BATCH : 0;
-    if (transaction_undone) {
-        transaction_undone = false;
-        engine_end_batch(false);
-        return last_table_status = ENGINE_NO_BATCH;
-    }
-    return last_table_status = engine_end_batch(true);
+    if (!transaction_undone) return engine_end_batch(true);
+    transaction_undone = false;
+    engine_end_batch(false);
+    return ENGINE_NO_BATCH;
 }
 
+// Undone inside an outer transaction, the writes that follow until its end go into a
+// transaction of their own that is thrown away, so that none reaches the disk alone.
 void roll_back_transaction() {
     if (transaction_depth == 0) return;
-    if (!transaction_undone) {
-        engine_end_batch(false);
-        if (transaction_depth > 1) engine_begin_batch();
-        transaction_undone = transaction_depth > 1;
-    }
-    if (--transaction_depth == 0 && transaction_undone) {
+    if (--transaction_depth == 0) {
         engine_end_batch(false);
         transaction_undone = false;
+    } else if (!transaction_undone) {
+        engine_end_batch(false);
+        engine_begin_batch();
+        transaction_undone = true;
     }
 }

@@ -1,5 +1,35 @@
-// The table access layer: each table bound to a numbered slot, searched by key, scanned
-// in key order and positioned by record number, over the keyed-table engine.
+// The table access layer: each table bound to a numbered slot (SLOT_SERVICE ..
+// SLOT_COMPANY of store/records.h), searched by key, scanned in key order and positioned
+// by record number, over the keyed-table engine. Every screen, report and utility reaches
+// its tables through these calls and the get and put operations of store/records.h.
+//
+// Results: every int operation returns 0 for success and the engine's nonzero status on
+// failure, except current_record_number (a number or -1) and db_start (1 ready, 0 not).
+//
+// last_table_status (ui/messages.h, shown by every error window) is set by db_start,
+// open_table, close_table, find_key, next_record and insert_record, to the status of the
+// engine call each makes (0 on success). goto_record, current_record_number,
+// update_record and delete_record leave it alone, so an error window after a failed
+// update or delete shows the status of the last call before it.
+//
+// A failure to open or close a table ends the program with fatal error 1 and the status.
+//
+// Calling patterns:
+// - Find: find_key, then the table's get operation when it returned 0. On a miss the
+//   slot's record buffer holds the key in field 1 and blanks elsewhere, so a get after a
+//   miss gives the key and empty values (start-up relies on this for the company); the
+//   record instance itself is never touched by find_key.
+// - Scan: first_pending = true right before the first next_record, then next_record and
+//   the get operation until next_record returns nonzero. At the end of the table the
+//   current record stays the last one.
+// - Write a new record: fill the instance, put operation, insert_record; the new record
+//   becomes current.
+// - Change a record: make it current (find or scan), change the instance, put operation,
+//   update_record.
+// - Delete: make it current, delete_record; the record that followed it becomes current.
+// - Remember and come back: current_record_number while the record is current, later
+//   goto_record and the get operation. A number outside 1 .. count keeps the previous
+//   current record (goto_record then returns that record's get status, usually 0).
 #pragma once
 
 #include <cstdint>
@@ -8,27 +38,37 @@ constexpr int SLOT_COUNT = 8;
 
 extern int16_t table_handles[SLOT_COUNT];   // -1 marks a closed slot
 extern int16_t record_handles[SLOT_COUNT];
-// Status of the last recorded engine call, 0 for success; every error window shows it.
-extern int16_t last_table_status;
-// When set, the next next_record on any slot starts at the first record.
+// When set, the next next_record on any slot starts at the first record and clears it.
+// One flag serves every slot, so a scan inside another scan's loop sets it right before
+// its own first next_record and does not disturb the outer scan.
 extern bool first_pending;
 
 int db_start();
 void db_stop();
+// Opens the table into a closed slot (the company table by bare name, the others after
+// data_directory); index 0 is the key order.
 void open_table(const char* name, int slot, int index);
+// Nothing for a closed slot.
 void close_table(int slot);
 void close_all_tables();
+// The record whose key is this text becomes current and is read into the slot's buffer.
 int find_key(int slot, const char* key);
+// The next record in key order, or the first one when first_pending is set.
 int next_record(int slot);
+// The record at a 1-based position in key order becomes current and is read.
 int goto_record(int slot, int32_t number);
+// The current record's 1-based position in key order; -1 when there is none.
 int32_t current_record_number(int slot);
 int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);
 
-// Writes until the commit go to disk all or nothing; a begin inside a transaction joins it.
-void begin_transaction();
-// 0 when the outermost commit put the writes on disk, else the status (recorded), all undone.
+// Records that belong together are written in one transaction: everything written between
+// begin_transaction and commit_transaction is on disk at once or not at all, and
+// roll_back_transaction (or a failed commit) undoes all of it. Reads in between see the
+// transaction's own writes. 0, or the engine's status. A begin inside an open transaction
+// joins it: only the outermost commit writes, and a roll back at any depth undoes the
+// whole transaction, whose outermost commit then gives a nonzero status.
+int begin_transaction();
 int commit_transaction();
-// Undoes every write since the outermost begin; the rest of that transaction is undone too.
 void roll_back_transaction();

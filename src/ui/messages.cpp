@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/config.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/engine.h"
 #include "platform/program_end.h"
-#include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -63,6 +63,7 @@ const char* const error_messages[ERROR_MESSAGE_COUNT] = {
 };
 
 bool error_log_enabled = false;
+int16_t last_table_status = 0;
 
 namespace {
 
@@ -76,7 +77,7 @@ void log_error(int n) {
 void wait_for_enter_or_escape() {
     for (;;) {
         int key = get_key();
-        if (key == 27 || key == 13) return;
+        if (key == KEY_ESCAPE_CODE || key == KEY_ENTER_CODE) return;
     }
 }
 
@@ -91,7 +92,7 @@ void wait_for_enter_or_escape() {
 }  // namespace
 
 void show_error(int n) {
-    if (n < 0 || n >= ERROR_MESSAGE_COUNT) n = 44;  // callers pass constants; never index past the table
+    if (n < 0 || n >= ERROR_MESSAGE_COUNT) n = ERR_INTERNAL;  // callers pass constants; never index past the table
     int remembered = current_window;
     char title[100];
     std::snprintf(title, sizeof title,
@@ -111,15 +112,18 @@ void fatal_error(int n) {
     show_error(n);
     char lines[200];
     std::snprintf(lines, sizeof lines, "FATAL ERROR - %d - PROGRAM TERMINATED\nError = %s\n\n", n,
-                  error_messages[n < 0 || n >= ERROR_MESSAGE_COUNT ? 44 : n]);
+                  error_messages[n < 0 || n >= ERROR_MESSAGE_COUNT ? ERR_INTERNAL : n]);
     end_after_fatal(lines);
 }
 
+// A table refused for its layout is named, with what differs, below the status.
 void fatal_file_error(int n, int status) {
     show_error(n);
     char line[80];
     std::snprintf(line, sizeof line, "FATAL ERROR - File Manager # %d\n", status);
-    end_after_fatal(line);
+    std::string lines = line;
+    if (!engine_table_problem().empty()) lines += engine_table_problem() + "\n";
+    end_after_fatal(lines.c_str());
 }
 
 void append_error_log(const char* file_name, const char* line) {

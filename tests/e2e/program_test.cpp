@@ -81,6 +81,26 @@ TEST(Program, AMissingTableEndsWithTheFileManagerStatus) {
     ASSERT_TRUE(tm.wait_for("FATAL ERROR - File Manager # "));
 }
 
+TEST(Program, ATableUnlikeItsRecordLayoutIsNamedAfterTheFatalError) {
+    DataDir data;
+    data.sql("DROP TABLE TK_SCCUS;"
+             "CREATE TABLE TK_SCCUS (number TEXT NOT NULL PRIMARY KEY, name TEXT, address TEXT, city TEXT,"
+             " state TEXT, zip TEXT, phone TEXT, tax_rate INTEGER, repeat_service_code TEXT,"
+             " repeat_quantity REAL, repeat_amount REAL) WITHOUT ROWID");
+    TmuxSession tm(program_in(data));
+    ASSERT_TRUE(reach_main_menu(tm));
+    tm.send_text("M");
+    ASSERT_TRUE(tm.wait_for("MAINTENANCE MENU"));
+    tm.send_text("C");
+    ASSERT_TRUE(tm.wait_for("FILE SYSTEM ERROR- Application Aborted"));
+    EXPECT_NE(tm.row(20).find("$$$ ERROR 1 / 14 $$$"), std::string::npos);
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_exit());
+    EXPECT_EQ(tm.exit_status(), 0);
+    ASSERT_TRUE(tm.wait_for("FATAL ERROR - File Manager # 14"));
+    EXPECT_TRUE(tm.wait_for("Table TK_SCCUS: column 8 \"tax_rate\" is declared INTEGER, the program needs REAL"));
+}
+
 TEST(Program, ConfiguredAttentionColourBlinksLightRed) {
     DataDir data;
     data.sql("DELETE FROM COMPANY");

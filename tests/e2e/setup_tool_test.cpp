@@ -1,9 +1,16 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "data_dir.h"
+#include "platform/books_lock.h"
+#include "platform/engine.h"
+#include "store/records.h"
+#include "store/table_layouts.h"
 #include "tmux_session.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +52,60 @@ TEST(SetupTool, RefusesADirectoryThatHoldsTablesAndChangesNothing) {
     EXPECT_EQ(file_bytes(data.database()), before);
     EXPECT_EQ(listing(), files_before);
     EXPECT_EQ(data.query("SELECT name FROM COMPANY"), "First Company");
+}
+
+unsigned mode_of(const fs::path& path) { return unsigned(fs::status(path).permissions() & fs::perms::mask); }
+
+fs::path fresh_directory(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("tallyon-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    return dir;
+}
+
+std::string setup_command(const fs::path& dir, const std::string& redirections) {
+    return built_program("tallyon-setup") + " '" + dir.string() + "' --company 'Private Co' " + redirections;
+}
+
+TEST(SetupTool, BooksItMakesArePrivateWhateverTheUmask) {
+    fs::path dir = fresh_directory("private") / "books";
+    ASSERT_EQ(run_command("umask 0 && " + setup_command(dir, "--demo >/dev/null")), 0);
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(dir / "tallyon.db"), 0600u);
+    EXPECT_EQ(mode_of(dir / "tallyon.lock"), 0600u);
+    fs::remove_all(dir.parent_path());
+}
+
+TEST(SetupTool, AnExistingDirectoryKeepsItsModeWithAWarningWhenOthersCanLookIn) {
+    const std::pair<unsigned, bool> cases[] = {{0755, true}, {0701, true}, {0750, false}, {0700, false}};
+    for (const auto& [mode, warns] : cases) {
+        fs::path dir = fresh_directory("existing");
+        fs::create_directory(dir);
+        fs::permissions(dir, fs::perms(mode));
+        const std::string err = dir.string() + ".err";
+        ASSERT_EQ(run_command(setup_command(dir, ">/dev/null 2>'" + err + "'")), 0) << std::oct << mode;
+        std::string message = file_bytes(err);
+        fs::remove(err);
+        EXPECT_EQ(mode_of(dir), mode);
+        EXPECT_EQ(mode_of(dir / "tallyon.db"), 0600u);
+        EXPECT_EQ(message.find("warning: other users can look into") != std::string::npos, warns)
+            << std::oct << mode << ": " << message;
+        fs::remove_all(dir);
+    }
+}
+
+TEST(SetupTool, RefusesADirectoryWhoseLockIsTakenAndMakesNothing) {
+    fs::path dir = fresh_directory("locked");
+    fs::create_directory(dir);
+    std::string problem;
+    ASSERT_EQ(lock_books(dir.string(), &problem), BooksLock::taken);  // as another setup would hold it
+    const std::string err = dir.string() + ".err";
+    EXPECT_NE(run_command(setup_command(dir, ">/dev/null 2>'" + err + "'")), 0);
+    unlock_books();
+    EXPECT_NE(file_bytes(err).find("are in use by another TALLYON program; nothing was changed"), std::string::npos)
+        << file_bytes(err);
+    fs::remove(err);
+    EXPECT_FALSE(fs::exists(dir / "tallyon.db"));
+    fs::remove_all(dir);
 }
 
 TEST(SetupTool, RefusesBadArguments) {
@@ -101,6 +162,44 @@ TEST(SetupTool, DemoBookIsConsistent) {
     EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE abs(balance_due) > 0.005")), 0);
     // Dates fall in the six months before the (faked or real) today of the program.
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_date < (SELECT max(bill_date) - 190 FROM TK_SCBHD)"), "0");
+    // The setup tool runs on the real clock: the latest bills are of the last few days,
+    // by the calendar's day count from 1 January of year 1.
+    EXPECT_EQ(data.query("SELECT max(bill_date) BETWEEN today - 4 AND today FROM TK_SCBHD, (SELECT CAST(julianday("
+                         "date('now', 'localtime')) - julianday('0001-01-01') AS INTEGER) + 1 AS today)"),
+              "1");
+}
+
+// Any SQLite tool finds the paid bills with balance_due = 0: a zero is a plain REAL.
+TEST(SetupTool, NumbersInTheBooksArePlainReals) {
+    DataDir data("Harbor Light Services", "--demo");
+    EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE balance_due = 0")), 0);
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE balance_due = 0"),
+              data.query("SELECT count(*) FROM TK_SCBHD WHERE abs(balance_due) < 0.005"));
+    const char* const number_columns[][2] = {
+        {"TK_SCBHD", "tax_rate"}, {"TK_SCBHD", "bill_amount"}, {"TK_SCBHD", "tax_amount"},
+        {"TK_SCBHD", "balance_due"}, {"TK_SCBLN", "quantity"}, {"TK_SCBLN", "price"}, {"TK_SCBLN", "tax"},
+        {"TK_SCBLN", "extension"}, {"TK_SCREC", "amount"}, {"TK_SCCUS", "tax_rate"},
+        {"TK_SCCUS", "repeat_quantity"}, {"TK_SCCUS", "repeat_amount"}, {"TK_SCSVC", "price"},
+        {"TK_SCSVC", "cost"}};
+    for (const auto& [table, column] : number_columns)
+        EXPECT_EQ(data.query(std::string("SELECT count(*) FROM ") + table + " WHERE typeof(" + column + ") <> 'real'"),
+                  "0")
+            << table << "." << column;
+}
+
+// The program checks every table against its record layout when it opens it; every kind
+// of book the setup tool makes passes unchanged.
+TEST(SetupTool, EveryBookItMakesPassesTheTableCheck) {
+    for (const char* extra : {"", "--demo", "--bills 300"}) {
+        DataDir data("Harbor Light Services", extra);
+        ASSERT_EQ(engine_init(), 0);
+        for (int slot = 0; slot < TABLE_COUNT; ++slot) {
+            int16_t table = -1;
+            EXPECT_EQ(engine_open_table((data.path() / table_name(slot)).c_str(), &table, 0, 1, &table_fields(slot)), 0)
+                << extra << " " << table_name(slot) << ": " << engine_table_problem();
+        }
+        engine_exit();
+    }
 }
 
 TEST(SetupTool, LargeBookHasTheBillsAskedFor) {

@@ -141,6 +141,50 @@ TEST(TerminalConsole, KeysArriveAsTheOldCodes) {
     }
 }
 
+// Keys that no screen uses arrive all the same, as 0 and the code the PC gave them (Shift
+// with a cursor key, which the PC gave as the plain key, has a code of its own).
+TEST(TerminalConsole, KeysNoScreenUsesArriveAsExtendedKeys) {
+    const std::vector<KeyCase> cases = {
+        {'k', "F11", "KEY 0 133"},      {'k', "F12", "KEY 0 134"},      {'k', "BTab", "KEY 0 15"},
+        {'k', "S-F1", "KEY 0 84"},      {'k', "S-F10", "KEY 0 93"},     {'k', "S-F12", "KEY 0 136"},
+        {'k', "C-F1", "KEY 0 94"},      {'k', "C-F11", "KEY 0 137"},    {'k', "M-F1", "KEY 0 104"},
+        {'k', "M-F12", "KEY 0 140"},    {'k', "C-S-F2", "KEY 0 95"},    {'k', "C-Left", "KEY 0 115"},
+        {'k', "C-Right", "KEY 0 116"},  {'k', "C-Up", "KEY 0 141"},     {'k', "C-Down", "KEY 0 145"},
+        {'k', "C-Home", "KEY 0 119"},   {'k', "C-End", "KEY 0 117"},    {'k', "C-PPage", "KEY 0 132"},
+        {'k', "C-NPage", "KEY 0 118"},  {'k', "C-IC", "KEY 0 146"},     {'k', "C-DC", "KEY 0 147"},
+        {'k', "C-S-Left", "KEY 0 115"}, {'k', "M-Up", "KEY 0 152"},     {'k', "M-Left", "KEY 0 155"},
+        {'k', "C-M-Down", "KEY 0 160"}, {'k', "M-DC", "KEY 0 163"},     {'k', "S-Left", "KEY 0 175"},
+        {'k', "S-Right", "KEY 0 177"},  {'k', "S-Up", "KEY 0 172"},     {'k', "S-Down", "KEY 0 180"},
+        {'k', "S-Home", "KEY 0 171"},   {'k', "S-End", "KEY 0 179"},    {'k', "S-PPage", "KEY 0 173"},
+        {'k', "S-NPage", "KEY 0 181"},  {'k', "S-IC", "KEY 0 182"},     {'k', "S-DC", "KEY 0 183"},
+    };
+    TmuxSession tm(pattern_options());
+    ASSERT_TRUE(wait_for_pattern(tm));
+    int count = 0;
+    for (const KeyCase& c : cases) {
+        tm.send_keys({c.what});
+        ASSERT_TRUE(tm.wait_for_row(21, "KEYS " + std::to_string(++count))) << c.what;
+        EXPECT_EQ(tm.row(20), c.shown) << c.what;
+    }
+}
+
+// Ctrl-Space sends NUL, which is no key: as a 0 it would turn the next key into the
+// second code of an extended key ("P" into Down, ";" into F1).
+TEST(TerminalConsole, CtrlSpaceIsNoKey) {
+    TmuxSession tm(pattern_options());
+    ASSERT_TRUE(wait_for_pattern(tm));
+    tm.send_keys({"C-Space", "P"});
+    ASSERT_TRUE(tm.wait_for_row(21, "KEYS 1"));
+    EXPECT_EQ(tm.row(20), "KEY 80");
+    tm.send_bytes({0x00, ';'});
+    ASSERT_TRUE(tm.wait_for_row(21, "KEYS 2"));
+    EXPECT_EQ(tm.row(20), "KEY 59");
+    tm.send_keys({"C-Space"});
+    tm.send_keys({"Up"});
+    ASSERT_TRUE(tm.wait_for_row(21, "KEYS 3"));
+    EXPECT_EQ(tm.row(20), "KEY 0 72");
+}
+
 // One terminal type names ^? as its Backspace key, the other ^H; both bytes are Backspace.
 TEST(TerminalConsole, BackspaceIsEightWhicheverByteArrives) {
     for (const char* term : {"tmux-256color", "vt100"}) {
@@ -232,6 +276,28 @@ TEST(TerminalConsole, TerminationSignalRestoresTheTerminal) {
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
     EXPECT_TRUE(tm.wait_gone("TALLYON CONSOLE PATTERN"));
+}
+
+// A terminal type that is unknown, or that cannot place the cursor, cannot show the
+// screen: the program says so in a plain line and ends as it always does, with 0.
+TEST(TerminalConsole, TerminalThatCannotShowTheScreenIsToldPlainly) {
+    const struct {
+        const char* term;
+        const char* message;
+    } cases[] = {
+        {"dumb", "tallyon: the terminal type \"dumb\" cannot move the cursor to draw the screen"},
+        {"no-such-terminal", "tallyon: the terminal type \"no-such-terminal\" is not known here"},
+    };
+    for (const auto& c : cases) {
+        TmuxOptions options;
+        options.command = {built_program("tallyon")};
+        options.term = c.term;
+        TmuxSession tm(options);
+        ASSERT_TRUE(tm.wait_exit()) << c.term;
+        EXPECT_EQ(tm.exit_status(), 0) << c.term;
+        EXPECT_EQ(tm.row(1), c.message) << c.term;
+        for (int row = 2; row <= 25; ++row) EXPECT_EQ(tm.row(row), "") << c.term << " row " << row;
+    }
 }
 
 TEST(TmuxHarness, FakeTimeGivesTheFixedDateAndTheClockRuns) {

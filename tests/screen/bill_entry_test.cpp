@@ -1,11 +1,13 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/main.h"
 #include "billing_fixture.h"
+#include "platform/clock.h"
+#include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/colours.h"
 #include "ui/dates.h"
 
 namespace {
@@ -350,28 +352,108 @@ TEST_F(BillEntry, AnInvalidDateIsRefusedWithError10) {
     EXPECT_EQ(bill_header_rec.bill_date, date_of("01/08/93"));
 }
 
-TEST_F(BillEntry, AFailedCompanyUpdateStillAdvancesTheCounter) {
+// After 1999 a new bill takes today's day number; Enter on its date keeps it when the
+// bill is opened again.
+TEST_F(BillEntry, ABillDatedAfter1999KeepsItsDate) {
+    clock_fix(ClockReading{2026, 12, 20, 10, 15, 0, 0});
+    take_todays_date();
+    ASSERT_EQ(today_date, 739970);
+    run("{Enter}1{Enter}{Dump}{Enter}PO-7{Enter}" + std::string(complete_and_leave));
+    EXPECT_TRUE(shows(dump_lines(), 0, header_row(2), 69, "12/20/26\xDB "));
+    ASSERT_TRUE(bill(101));
+    EXPECT_EQ(bill_header_rec.bill_date, 739970);
+
+    run("101{Enter}n{Dump}{Enter}{Enter}" + std::string(complete_and_leave));
+    EXPECT_TRUE(shows(dump_lines(), 25, header_row(2), 69, "12/20/26"));
+    ASSERT_TRUE(bill(101));
+    EXPECT_EQ(bill_header_rec.bill_date, 739970);
+
+    run("{Enter}2{Enter}12/21/2026{Enter}{Dump}PO-8{Enter}" + std::string(complete_and_leave));
+    EXPECT_TRUE(shows(dump_lines(), 50, header_row(2), 69, "12/21/26  "));
+    ASSERT_TRUE(bill(102));
+    EXPECT_EQ(bill_header_rec.bill_date, 739971);
+}
+
+// The header and the company's next number are written together or not at all, so a
+// failure can never leave a used number behind for the next bill to trip over.
+TEST_F(BillEntry, AFailedCompanyUpdateWritesNeitherAndLeavesTheNumberFree) {
     const char* const failures[] = {
         "CREATE TRIGGER refuse BEFORE UPDATE ON COMPANY BEGIN SELECT RAISE(ABORT, 'refused'); END",
         "DELETE FROM COMPANY",
     };
     for (const char* failure : failures) {
         SCOPED_TRACE(failure);
+        const CompanyRec loaded = company_rec;
+        next_bill_counter = company_rec.next_bill_number;  // as the main loop sets it
         sql(failure);
-        next_bill_counter = 101;
-        run(new_bill_keys() + "{Dump}{Enter}" + new_bill_keys() + "{Enter}{Esc}");
+        run(new_bill_keys() + "{Dump}{Enter}{Esc}");
         EXPECT_TRUE(contains(dumps(), "$$$ ERROR 15 / "));
         EXPECT_TRUE(contains(dumps(), " ERROR Updating COMPANY Record"));
-        for (long number : {101L, 102L}) {
-            ASSERT_TRUE(bill(number)) << number;
-            EXPECT_EQ(bill_header_rec.bill_amount, 0);
-        }
-        EXPECT_EQ(lines_of(101), 0);
-        EXPECT_EQ(next_bill_counter, 103);
-        // The main loop takes the counter from the company in memory again.
-        EXPECT_EQ(company_rec.next_bill_number, 103);
+        EXPECT_EQ(count(SLOT_BILL_HEADER), 0);
+        EXPECT_EQ(next_bill_counter, 101);
+        EXPECT_EQ(company_rec.next_bill_number, 101);
+
+        sql("DROP TRIGGER IF EXISTS refuse");
+        if (count(SLOT_COMPANY) == 0) insert(SLOT_COMPANY, [&] { company_rec = loaded; });
+        run(new_bill_keys() + complete_and_leave);
+        EXPECT_TRUE(bill(101));
+        EXPECT_EQ(next_bill_counter, 102);
         sql("DELETE FROM TK_SCBHD");
+        sql("UPDATE COMPANY SET next_bill_number = 101");
+        company_rec = loaded;
     }
+}
+
+// The number comes from the company record as stored when the bill starts, past every
+// number already on file, whatever the counter in memory says.
+TEST_F(BillEntry, ANewBillTakesTheStoredNextNumberPassingOverNumbersOnFile) {
+    const struct {
+        int32_t stored_next;
+        std::vector<long> on_file;
+        long expected;
+    } cases[] = {
+        {101, {}, 101},
+        {250, {}, 250},
+        {101, {101, 102, 104}, 103},
+        {99998, {99998}, 99999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        sql("DELETE FROM TK_SCBHD");
+        sql("UPDATE COMPANY SET next_bill_number = " + std::to_string(c.stored_next));
+        for (long number : c.on_file) add_bill(number, 10, 10);
+        next_bill_counter = 7;
+        run(new_bill_keys() + "{Dump}" + complete_and_leave);
+        auto lines = dump_lines();
+        char shown[8];
+        std::snprintf(shown, sizeof shown, "%5ld", c.expected);
+        EXPECT_TRUE(shows(lines, lines.size() - 25, header_row(1), 69, shown));
+        EXPECT_TRUE(bill(c.expected));
+        EXPECT_EQ(next_bill_counter, c.expected + 1);
+        ASSERT_TRUE(fetch(SLOT_COMPANY, "TK_SC"));
+        EXPECT_EQ(company_rec.next_bill_number, c.expected + 1);
+    }
+}
+
+// A header left with 0.00 by an interrupted or failed completion is mended by opening the
+// bill and completing it: the running totals start from the stored lines.
+TEST_F(BillEntry, AnEditableBillsTotalsStartFromItsLines) {
+    add_bill(300, 0, 0);
+    add_line(300, 0, "100", 2, 80, 1.5);
+    add_line(300, 1, "120", 1, 45, 2.48);
+    run(open_bill_keys(300) + "{Dump}" + complete_and_leave);
+    auto lines = dump_lines();
+    EXPECT_TRUE(shows(lines, 0, header_row(5), 54, "Lines TOTAL:      205.00"));
+    EXPECT_TRUE(shows(lines, 0, header_row(6), 54, "  Tax TOTAL:        3.98"));
+    ASSERT_TRUE(bill(300));
+    double amount = 0;
+    amount += 160;
+    amount += 1.5;
+    amount += 45;
+    amount += 2.48;
+    EXPECT_EQ(bill_header_rec.bill_amount, amount);
+    EXPECT_EQ(bill_header_rec.balance_due, amount);
+    EXPECT_EQ(bill_header_rec.tax_amount, 1.5 + 2.48);
 }
 
 TEST_F(BillEntry, HeaderWritesThatFailAreReported) {
@@ -394,19 +476,23 @@ TEST_F(BillEntry, HeaderWritesThatFailAreReported) {
 }
 
 TEST_F(BillEntry, BillNumbersPastTheLastAreRefusedWithError27) {
-    next_bill_counter = 99999;
+    sql("UPDATE COMPANY SET next_bill_number = 99999");
     run(new_bill_keys() + complete_and_leave);
     ASSERT_TRUE(bill(99999));
     EXPECT_STREQ(bill_header_rec.bill_number, "99999");
     EXPECT_EQ(next_bill_counter, 100000);
 
-    run("{Enter}{Dump}{Enter}{Dump}{Esc}");
-    EXPECT_TRUE(contains(dumps(), "$$$ ERROR 27 / "));
-    EXPECT_TRUE(contains(dumps(), " BILL NUMBER OUT OF RANGE - MUST BE 1 - 99999"));
-    auto lines = dump_lines();
-    EXPECT_TRUE(shows(lines, lines.size() - 25, header_row(1), 69, EMPTY_BILL_NUMBER));
-    EXPECT_EQ(count(SLOT_BILL_HEADER), 1);
-    EXPECT_EQ(next_bill_counter, 100000);
+    // Past the last number, and a last number already on file, leave no number free.
+    for (const char* stored : {"100000", "99999"}) {
+        SCOPED_TRACE(stored);
+        sql(std::string("UPDATE COMPANY SET next_bill_number = ") + stored);
+        run("{Enter}{Dump}{Enter}{Dump}{Esc}");
+        EXPECT_TRUE(contains(dumps(), "$$$ ERROR 27 / "));
+        EXPECT_TRUE(contains(dumps(), " BILL NUMBER OUT OF RANGE - MUST BE 1 - 99999"));
+        auto lines = dump_lines();
+        EXPECT_TRUE(shows(lines, lines.size() - 25, header_row(1), 69, EMPTY_BILL_NUMBER));
+        EXPECT_EQ(count(SLOT_BILL_HEADER), 1);
+    }
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(BillLines, EditingAQuantityChangesTheTotalsByTheDifference) {
 }
 
 TEST_F(BillLines, ChangingTheServiceReloadsDescriptionUnitAndPrice) {
-    add_bill(300, 170, 170);
+    add_bill(300, 161.5, 161.5);
     add_line(300, 0, "100", 2, 80, 1.5);
     run(open_bill_keys(300) + "{Enter}110{Enter}{Dump}{Enter}{Enter}{Enter}{Enter}" + complete_and_leave);
     ASSERT_TRUE(line(300, 0));
@@ -142,7 +142,7 @@ TEST_F(BillLines, ChangingTheServiceReloadsDescriptionUnitAndPrice) {
     EXPECT_TRUE(shows(lines, 0, lines_row(1), 18, "Site visit"));
     EXPECT_TRUE(shows(lines, 0, lines_row(1), 51, " 120.00     0.00       0.00"));
     ASSERT_TRUE(bill(300));
-    EXPECT_EQ(bill_header_rec.bill_amount, 170 - 160 - 1.5 + 240);
+    EXPECT_EQ(bill_header_rec.bill_amount, 161.5 - 160 - 1.5 + 240);
 }
 
 TEST_F(BillLines, ATaxableLineWorksItsTaxOutAgainOnReturningToTheTax) {

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
 #include "app/main.h"
+#include "maint/company_maintenance.h"
+#include "store/company.h"
 #include "books_fixture.h"
 #include "platform/engine.h"
 #include "store/records.h"

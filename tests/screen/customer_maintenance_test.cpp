@@ -1,9 +1,12 @@
+#include <sqlite3.h>
+
 #include <cstring>
 #include <string>
 
-#include "app/actions.h"
+#include "maint/customer_maintenance.h"
 #include "books_fixture.h"
 #include "maint/customer_maintenance.h"
+#include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/screen.h"
@@ -179,6 +182,24 @@ TEST_F(CustomerMaintenance, CustomerNamedByABillCannotBeDeleted) {
     EXPECT_EQ(dumped_text(dump_lines(), 0, screen_row(16), screen_col(2), 51),
               "$$ CUSTOMER HAS ASSOCIATED ITEMS - CANNOT DELETE $$");
     EXPECT_EQ(bells(), 2);
+}
+
+// A bill header whose key another tool wrote as a BLOB is passed over; the check ends.
+TEST_F(CustomerMaintenance, ABillKeyThatIsNotTextDoesNotHoldUpTheDeleteCheck) {
+    add_customer(6, "Goes Away");
+    insert(SLOT_BILL_HEADER, [] {
+        std::strcpy(bill_header_rec.bill_number, "  101");
+        std::strcpy(bill_header_rec.customer_number, "   9");
+    });
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO TK_SCBHD (bill_number, customer_number) VALUES (X'2020313032', '   9')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    run("6{Enter}delete{Enter}y{Dump}x{Esc}");
+    EXPECT_EQ(count(SLOT_CUSTOMER), 0);
+    EXPECT_EQ(dumped_text(dump_lines(), 0, screen_row(16), screen_col(10), 22), "** CUSTOMER DELETED **");
 }
 
 TEST_F(CustomerMaintenance, DeleteAnsweredNoChangesNothing) {

@@ -4,6 +4,7 @@
 #include "billing/lookups.h"
 #include "books_fixture.h"
 #include "store/records.h"
+#include "store/table_layouts.h"
 #include "store/tables.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
 #include "app/menus.h"
+#include "ui/colours.h"
 #include "platform/console.h"
 #include "screen_fixture.h"
 #include "ui/screen.h"

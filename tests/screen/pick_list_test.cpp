@@ -157,4 +157,24 @@ TEST_F(PickList, InvoiceListShowsTheShipToName) {
     EXPECT_NE(dump_lines()[2].find("   101  Ship To Name"), std::string::npos);
 }
 
+// A ship-to name of 35 characters is longer than the row: it is cut at the window's edge
+// and never spills into the next row, nor from the last row round to the first.
+TEST_F(PickList, ALongShipToNameIsCutToItsRow) {
+    const std::string name(35, 'N');
+    for (long number = 101; number <= 120; ++number)
+        insert(SLOT_BILL_HEADER, [&] {
+            std::snprintf(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, "%5ld", number);
+            std::snprintf(bill_header_rec.ship_name, sizeof bill_header_rec.ship_name, "%s", name.c_str());
+        });
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    keys("{Dump}{Esc}");
+    invoice_list();
+    auto lines = dump_lines();
+    for (int row = 3; row <= 22; ++row) {
+        std::string cells = as_cp437(lines[size_t(row - 1)]).substr(34, 43);
+        EXPECT_EQ(cells.substr(0, 9), "    " + std::to_string(98 + row) + "  ") << row;
+        EXPECT_EQ(cells.substr(9), std::string(34, 'N')) << row;
+    }
+}
+
 }  // namespace

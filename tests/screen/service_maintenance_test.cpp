@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
+#include "maint/service_maintenance.h"
 #include "books_fixture.h"
 #include "platform/engine.h"
 #include "store/keys.h"

@@ -1,16 +1,22 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/config.h"
 #include "app/main.h"
 #include "books_fixture.h"
+#include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
+#include "store/table_layouts.h"
 #include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
 #include "ui/screen.h"
 
 namespace fs = std::filesystem;
@@ -101,6 +107,86 @@ TEST_F(StartUp, AMissingTableIsFatal) {
     EXPECT_NE(lines[21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos);
     EXPECT_EQ(printed_.rfind("FATAL ERROR - File Manager # ", 0), 0u);
     EXPECT_GT(std::stoi(printed_.substr(29)), 0);
+}
+
+// The company table as another tool might make it: the program's fields, except that
+// the named one takes the definition given ("" leaves it out), and extra columns last.
+std::string company_table(const std::string& field, const std::string& definition, const std::string& extra = "") {
+    std::string columns;
+    for (const FieldDef& f : table_fields(SLOT_COMPANY)) {
+        std::string column = std::string(f.name) + (f.type == FieldType::alpha    ? " TEXT"
+                                                     : f.type == FieldType::number ? " REAL"
+                                                                                   : " INTEGER");
+        if (columns.empty()) column += " PRIMARY KEY";
+        if (f.name == field) column = definition;
+        if (!column.empty()) columns += (columns.empty() ? "" : ", ") + column;
+    }
+    return "DROP TABLE COMPANY; CREATE TABLE COMPANY (" + columns + extra + ")";
+}
+
+TEST_F(StartUp, ACompanyTableUnlikeItsRecordLayoutIsRefusedAndNamed) {
+    struct Case {
+        const char* what;
+        std::string sql;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"wrong type", company_table("forms_type", "forms_type REAL"),
+         "column 12 \"forms_type\" is declared REAL, the program needs INTEGER"},
+        {"missing column", company_table("address", ""), "column 3 \"address\" is missing"},
+        {"extra column", company_table("", "", ", note TEXT"),
+         "column 14 \"note\" is not in the program's record layout"},
+        {"non-text key", company_table("code", "code INTEGER PRIMARY KEY"),
+         "column 1 \"code\" is declared INTEGER, the program needs TEXT"},
+    };
+    size_t dumped = 0;  // the dumps of all cases follow one another
+    for (const Case& c : cases) {
+        db_stop();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
+        sqlite3_close(db);
+        EXPECT_EQ(run_program(" {Dump}{Enter}"), 0) << c.what;
+        auto lines = dump_lines();
+        ASSERT_EQ(lines.size(), dumped + 25) << c.what;
+        EXPECT_NE(lines[dumped + 21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos)
+            << c.what;
+        EXPECT_EQ(printed_, "FATAL ERROR - File Manager # 14\nTable COMPANY: " + std::string(c.problem) + "\n")
+            << c.what;
+        dumped = lines.size();
+    }
+}
+
+// Whether another open of the lock file could take the books' lock.
+bool lock_is_free() {
+    int fd = open("tallyon.lock", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+TEST_F(StartUp, TheProgramHoldsTheBooksLockedUntilItEnds) {
+    add_company("Harbor Light Services");
+    EXPECT_TRUE(lock_is_free());
+    EXPECT_EQ(run_program(" X"), 0);
+    EXPECT_EQ(printed_, closing_lines);
+    EXPECT_FALSE(lock_is_free());  // the run in this process still holds it
+    unlock_books();
+    EXPECT_TRUE(lock_is_free());
+}
+
+TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
+    add_company("Harbor Light Services");
+    int other = open("tallyon.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run_program(" X"), 0);
+    close(other);
+    EXPECT_EQ(printed_, "The books in " + fs::current_path().string() +
+                            " are open in another TALLYON program.\n"
+                            "Only one program at a time may use them; this one ends and leaves them untouched.\n");
+    EXPECT_EQ(keys_left(), 2);  // not even the title screen waited for a key
+    EXPECT_EQ(table_handles[SLOT_COMPANY], -1);
 }
 
 TEST_F(StartUp, MonochromeFromTheConfigurationOverridesColourKeys) {

@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +10,7 @@
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -160,6 +164,38 @@ TEST_F(Tables, EveryFieldOfEveryRecordRoundTrips) {
     EXPECT_EQ(receipt_rec.reserved, 99);
     EXPECT_EQ(receipt_rec.other_bill, 778);
     EXPECT_EQ(receipt_rec.amount, 12.34);
+}
+
+// Books made before negative zeros were stored as 0.0 hold a paid bill's balance as the
+// eight bytes of -0.0; the bill reads back with a balance of 0 and is written back plain.
+TEST_F(Tables, ABookMadeBeforeNegativeZerosWereStoredAsZero) {
+    insert(SLOT_BILL_HEADER, [] {
+        std::strcpy(bill_header_rec.bill_number, "  101");
+        bill_header_rec.bill_amount = 25;
+    });
+    auto query = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        std::string result;
+        if (sqlite3_step(statement) == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return result;
+    };
+    query("UPDATE TK_SCBHD SET balance_due = X'0000000000000080'");
+    ASSERT_EQ(query("SELECT typeof(balance_due) FROM TK_SCBHD"), "blob");
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ASSERT_EQ(find_key(SLOT_BILL_HEADER, "  101"), 0);
+    get_bill_header();
+    EXPECT_EQ(bill_header_rec.balance_due, 0.0);
+    EXPECT_FALSE(std::signbit(bill_header_rec.balance_due));
+    EXPECT_EQ(bill_header_rec.bill_amount, 25.0);
+    bill_header_rec.printed = 1;
+    put_bill_header();
+    ASSERT_EQ(update_record(SLOT_BILL_HEADER), 0);
+    EXPECT_EQ(query("SELECT count(*) FROM TK_SCBHD WHERE balance_due = 0 AND typeof(balance_due) = 'real'"), "1");
 }
 
 TEST_F(Tables, ATableThatCannotBeOpenedEndsTheProgram) {

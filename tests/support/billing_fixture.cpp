@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/actions.h"
-#include "app/main.h"
+#include "billing/bill_entry.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
+#include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -34,8 +34,6 @@ void BillingTest::SetUp() {
     fetch(SLOT_COMPANY, "TK_SC");  // the company as start-up loads it
     std::strcpy(current_company_code, company_rec.code);
     next_bill_counter = company_rec.next_bill_number;
-    std::strcpy(today_text, "01/07/93");
-    parse_date(today_text, &today_date);
     insert(SLOT_CUSTOMER, [] {
         std::strcpy(customer_rec.number, "   1");
         std::strcpy(customer_rec.name, "Acme Dental Group");

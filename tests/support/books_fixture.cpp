@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
+#include "store/table_layouts.h"
 #include "store/tables.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +78,7 @@ void BooksTest::SetUp() {
 void BooksTest::TearDown() {
     close_all_tables();
     db_stop();
+    unlock_books();  // a run of the program took the books' lock
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
     ScreenTest::TearDown();

@@ -1,11 +1,12 @@
 #include "screen_fixture.h"
 
-#include "app/config.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -23,6 +24,7 @@ unsigned char pattern_attr(int row, int col) { return static_cast<unsigned char>
 void ScreenTest::SetUp() {
     set_program_end_hook(throw_program_end);
     clock_fix(ClockReading{1993, 1, 7, 10, 15, 0, 4});
+    take_todays_date();
     keys("");
     scheme = DEFAULT_COLOURS;
     video_mode = init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "ui/colours.h"
 
 namespace fs = std::filesystem;
 

@@ -64,9 +64,16 @@ TEST_F(EngineTest, ShapesOtherThanTheEnginesAreRefused) {
                          "CREATE TABLE WIDE (k TEXT PRIMARY KEY, note VARCHAR(10));"
                          "CREATE TABLE NOKEY (k TEXT, v REAL)"),
               SQLITE_OK);
+    const std::pair<const char*, const char*> refused[] = {
+        {"ROWIDS", "Table ROWIDS: column 1 \"n\" is declared INTEGER, the key must be TEXT"},
+        {"WIDE", "Table WIDE: column 2 \"note\" is declared VARCHAR(10), the engine keeps only TEXT, INTEGER and REAL"},
+        {"NOKEY", "Table NOKEY: column 1 \"k\" is not its primary key"},
+    };
     int16_t handle = -1;
-    for (const char* name : {"ROWIDS", "WIDE", "NOKEY"})
+    for (const auto& [name, problem] : refused) {
         EXPECT_EQ(engine_open_table(path(name).c_str(), &handle, 0, 1), ENGINE_BAD_TABLE) << name;
+        EXPECT_EQ(engine_table_problem(), problem);
+    }
     EXPECT_EQ(engine_open_table(path("T").c_str(), &handle, 1, 1), ENGINE_BAD_FIELD);
 }
 
@@ -93,6 +100,7 @@ TEST_F(EngineTest, TableLimitIsEnforced) {
     EXPECT_EQ(engine_open_table(path("T").c_str(), &c, 0, 1), ENGINE_OK);
 }
 
+// Every number reads back with its bits, except a negative zero, which comes back as 0.0.
 TEST_F(EngineTest, ValuesReadBackExactlyAfterReopening) {
     const double numbers[] = {0.1, -0.0, 1e300, 5e-324, -12345.67, std::nan("7"), INFINITY};
     open_t();
@@ -124,9 +132,51 @@ TEST_F(EngineTest, ValuesReadBackExactlyAfterReopening) {
         EXPECT_EQ(alpha(2), i == 0 ? "  5" : "");
         EXPECT_EQ(count, i == 0 ? INT16_MIN : INT16_MAX);
         EXPECT_EQ(total, i == 0 ? INT32_MIN : INT32_MAX);
-        EXPECT_EQ(bits_of(amount), bits_of(numbers[i])) << i;
+        EXPECT_EQ(bits_of(amount), bits_of(numbers[i] == 0.0 ? 0.0 : numbers[i])) << i;
         EXPECT_EQ(day, 727570);
     }
+}
+
+TEST_F(EngineTest, NegativeZeroIsStoredAsAPlainZero) {
+    open_t();
+    for (const char* key : {"inserted", "updated"}) {
+        engine_empty_record(r);
+        engine_put_alpha(r, 1, key);
+        engine_put_number(r, 5, key[0] == 'i' ? -0.0 : 1.0);
+        ASSERT_EQ(engine_insert_record(t, r), ENGINE_OK);
+    }
+    engine_put_number(r, 5, -0.0);
+    ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("SELECT group_concat(typeof(amount)) FROM T"), "real,real");
+    EXPECT_EQ(other.text("SELECT count(*) FROM T WHERE amount = 0"), "2");
+}
+
+// Books written before negative zeros were stored as 0.0 hold them, and NaNs, as their
+// eight bytes, least significant first.
+TEST_F(EngineTest, NumbersStoredAsEightBytesStillReadBack) {
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("INSERT INTO T (key, amount) VALUES ('minus zero', X'0000000000000080'),"
+                         " ('nan', X'070000000000F87F'), ('plain', 2.5)"),
+              SQLITE_OK);
+    open_t();
+    std::vector<std::pair<std::string, uint64_t>> seen;
+    for (int16_t s = engine_first_record(t); s == ENGINE_OK; s = engine_next_record(t)) {
+        ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+        double amount = 9;
+        EXPECT_EQ(engine_get_number(r, 5, &amount), ENGINE_OK);
+        seen.emplace_back(alpha(1), bits_of(amount));
+    }
+    const std::vector<std::pair<std::string, uint64_t>> expected = {
+        {"minus zero", bits_of(0.0)}, {"nan", bits_of(std::nan("7"))}, {"plain", bits_of(2.5)}};
+    EXPECT_EQ(seen, expected);
+    // Written again, the zero becomes a plain REAL.
+    engine_empty_record(r);
+    engine_put_alpha(r, 1, "minus zero");
+    ASSERT_EQ(engine_search_key(t, r, 1, 0), ENGINE_OK);
+    ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+    ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
+    EXPECT_EQ(other.text("SELECT typeof(amount) || ' ' || (amount = 0) FROM T WHERE key = 'minus zero'"), "real 1");
 }
 
 TEST_F(EngineTest, AlphaIsCutToTheBufferAndBlanksReadAsNothing) {
@@ -224,6 +274,31 @@ TEST_F(EngineTest, KeysCompareAsBytes) {
         EXPECT_EQ(current_key(), keys[i]);
         EXPECT_EQ(number_of_current(), int32_t(i + 1));
     }
+}
+
+// Another tool may write a key that is not a text; the engine passes over such records,
+// and a scan still ends.
+TEST_F(EngineTest, KeysThatAreNotTextArePassedOver) {
+    open_t();
+    insert_all({"a", "c"});
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("INSERT INTO T (key) VALUES (X'62'), (X'63'), (X'FF'), (X'')"), SQLITE_OK);
+    EXPECT_EQ(other.text("SELECT count(*) FROM T"), "6");
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(engine_next_record(t), ENGINE_END_OF_TABLE);
+    EXPECT_EQ(count(), 2);
+    ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);
+    EXPECT_EQ(current_key(), "c");
+    EXPECT_EQ(engine_goto_record(t, 3), ENGINE_NO_RECORD);
+    engine_empty_record(r);
+    engine_put_alpha(r, 1, "b");
+    EXPECT_EQ(engine_search_key(t, r, 1, 0), ENGINE_NOT_FOUND);
+    ASSERT_EQ(insert("b"), ENGINE_OK);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(engine_goto_record(t, 3), ENGINE_OK);
+    ASSERT_EQ(engine_delete_record(t), ENGINE_OK);
+    EXPECT_EQ(current_key(), "b");
+    EXPECT_EQ(other.text("SELECT count(*) FROM T WHERE typeof(key) = 'blob'"), "4");
 }
 
 TEST_F(EngineTest, GotoOutsideTheTableLeavesTheRecord) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/script_console.h"
@@ -23,6 +24,15 @@ TEST(KeyScriptNotation, CharactersAndNamedKeys) {
                                 KEY_EXTENDED + 73, KEY_EXTENDED + 81, KEY_EXTENDED + 82, KEY_EXTENDED + 83}));
     EXPECT_EQ(codes("a\nb\r\n{{}}"), (std::vector<int>{'a', 'b', '{', '}'}));
     EXPECT_EQ(codes("{Dump}{DumpAttr}"), (std::vector<int>{SCRIPT_DUMP_TEXT, SCRIPT_DUMP_ATTR}));
+}
+
+TEST(KeyScriptNotation, KeysNoScreenUsesAndNul) {
+    EXPECT_EQ(codes("{F11}{F12}{ShiftTab}{ShiftF1}{CtrlLeft}{CtrlRight}{CtrlUp}{CtrlDown}"),
+              (std::vector<int>{KEY_EXTENDED + 133, KEY_EXTENDED + 134, KEY_EXTENDED + 15, KEY_EXTENDED + 84,
+                                KEY_EXTENDED + 115, KEY_EXTENDED + 116, KEY_EXTENDED + 141, KEY_EXTENDED + 145}));
+    EXPECT_EQ(codes("{ShiftLeft}{ShiftRight}{ShiftUp}{ShiftDown}"),
+              (std::vector<int>{KEY_EXTENDED + 175, KEY_EXTENDED + 177, KEY_EXTENDED + 172, KEY_EXTENDED + 180}));
+    EXPECT_EQ(codes(std::string("a\0P\0;", 5)), (std::vector<int>{'a', 'P', ';'}));  // NUL is no key
 }
 
 TEST(KeyScriptNotation, AheadMarksOnlyTheNextKey) {

@@ -3,14 +3,19 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/engine/engine_state.h"
 
 namespace {
 
 constexpr int most_handles = 32767;
+
+std::string table_problem;  // why the last open refused its table
 
 template <typename Handle>
 int16_t count_open(const std::vector<std::unique_ptr<Handle>>& handles) {
@@ -42,21 +47,11 @@ bool valid_fields(const std::vector<FieldDef>& fields) {
     return true;
 }
 
-const char* declared_type(FieldType type) {
-    switch (type) {
-    case FieldType::alpha: return "TEXT";
-    case FieldType::number: return "REAL";
-    case FieldType::short_int:
-    case FieldType::long_int:
-    case FieldType::date: break;
-    }
-    return "INTEGER";
-}
-
 std::string create_table_sql(const std::string& name, const std::vector<FieldDef>& fields) {
     std::string sql = "CREATE TABLE " + quote_identifier(name) + " (";
     for (size_t i = 0; i < fields.size(); ++i) {
-        sql += (i ? ", " : "") + quote_identifier(fields[i].name) + " " + declared_type(fields[i].type);
+        sql += (i ? ", " : "") + quote_identifier(fields[i].name) + " " +
+               declared_type(column_kind(fields[i].type));
         if (i == 0) sql += " NOT NULL PRIMARY KEY";
     }
     return sql + ") WITHOUT ROWID";
@@ -99,7 +94,9 @@ int16_t engine_exit() {
     return ENGINE_OK;
 }
 
-int16_t engine_open_table(const char* path, int16_t* table, int index, int) {
+int16_t engine_open_table(const char* path, int16_t* table, int index, int,
+                          const std::vector<FieldDef>* layout) {
+    table_problem.clear();
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;
     if (!table) return ENGINE_BAD_HANDLE;
@@ -110,7 +107,7 @@ int16_t engine_open_table(const char* path, int16_t* table, int index, int) {
     int16_t status;
     Database* database = acquire_database(parts.directory, false, &status);
     if (!database) return status;
-    Table* shared = acquire_table(*database, parts.name, &status);
+    Table* shared = acquire_table(*database, parts.name, layout, &status, &table_problem);
     if (!shared) {
         release_database(database);
         return status;
@@ -120,6 +117,8 @@ int16_t engine_open_table(const char* path, int16_t* table, int index, int) {
     *table = add_handle(state.tables, std::move(handle));
     return ENGINE_OK;
 }
+
+const std::string& engine_table_problem() { return table_problem; }
 
 int16_t engine_close_table(int16_t table) {
     TableHandle* handle;
@@ -158,6 +157,24 @@ std::string engine_database_path(const std::string& directory) {
 bool engine_database_exists(const std::string& directory) {
     struct stat info;
     return stat(engine_database_path(directory).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool engine_database_writable(const std::string& directory, std::string* problem) {
+    const std::string database = engine_database_path(directory);
+    if (!engine_database_exists(directory)) return true;
+    for (const std::string& file : {database, database + "-wal", database + "-shm"}) {
+        if (access(file.c_str(), F_OK) != 0 && errno == ENOENT && file != database) continue;
+        if (access(file.c_str(), W_OK) != 0) {
+            *problem = file + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    const std::string folder = directory.empty() ? "." : directory;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *problem = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields) {

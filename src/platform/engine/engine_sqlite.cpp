@@ -1,12 +1,30 @@
 #include "platform/engine/engine_sqlite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "platform/engine.h"
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
+namespace {
+
+// An empty file is an empty database; made here first, it is the owner's alone whatever
+// the umask, and SQLite gives its -wal and -shm files the same mode.
+void make_private_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    fchmod(fd, 0600);
+    close(fd);
+}
+
+}  // namespace
+
 int Connection::open(const std::string& path, bool create) {
+    if (create) make_private_file(path);
     // The engine is single-threaded: no mutex around every SQLite call.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int result = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);

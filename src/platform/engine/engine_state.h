@@ -103,7 +103,10 @@ int16_t use_pair(int16_t table, int16_t record, TableHandle** t, RecordBuffer** 
 
 Database* acquire_database(const std::string& directory, bool create, int16_t* status);
 void release_database(Database* database);
-Table* acquire_table(Database& database, const std::string& name, int16_t* status);
+// Checks the table's columns against the engine's rules and, when given, the layout;
+// ENGINE_BAD_TABLE with a plain line in problem when they differ.
+Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout,
+                     int16_t* status, std::string* problem);
 void release_table(Table* table);
 // True when the table is in the database's schema (any case of its name).
 bool table_exists(Database& database, const std::string& name, int16_t* status);

@@ -2,6 +2,7 @@
 // Table and column names in the statements come from the database's own schema.
 #include <strings.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/engine.h"
@@ -25,17 +26,14 @@ int16_t schema_name(Database& database, const std::string& name, std::string* fo
     return ENGINE_OK;
 }
 
-bool column_kind(const char* declared, ColumnKind* kind) {
-    if (!declared) return false;
-    if (strcasecmp(declared, "TEXT") == 0) *kind = ColumnKind::text;
-    else if (strcasecmp(declared, "INTEGER") == 0) *kind = ColumnKind::integer;
-    else if (strcasecmp(declared, "REAL") == 0) *kind = ColumnKind::real;
-    else return false;
-    return true;
-}
+// A column as the schema declares it.
+struct DeclaredColumn {
+    std::string name;
+    std::string type;  // empty when none is declared
+    bool in_key = false;
+};
 
-// The columns in field order; field 1 must be the whole primary key and a text.
-int16_t read_columns(Database& database, const std::string& name, std::vector<Column>* columns) {
+int16_t read_declared(Database& database, const std::string& name, std::vector<DeclaredColumn>* columns) {
     Statement info;
     int result = info.prepare(database.db(),
                               "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
@@ -43,17 +41,116 @@ int16_t read_columns(Database& database, const std::string& name, std::vector<Co
     StatementRun run(info);
     bind_text(run.get(), 1, name);
     while ((result = run.step()) == SQLITE_ROW) {
-        Column column;
+        DeclaredColumn column;
         column.name = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-        const auto* declared = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 1));
-        bool in_key = sqlite3_column_int(run.get(), 2) != 0;
-        bool field_1 = columns->empty();
-        if (!column_kind(declared, &column.kind) || in_key != field_1) return ENGINE_BAD_TABLE;
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 1));
+        column.type = type ? type : "";
+        column.in_key = sqlite3_column_int(run.get(), 2) != 0;
         columns->push_back(std::move(column));
     }
-    if (result != SQLITE_DONE) return status_from_sqlite(result);
-    if (columns->empty() || (*columns)[0].kind != ColumnKind::text) return ENGINE_BAD_TABLE;
+    return result == SQLITE_DONE ? int16_t(ENGINE_OK) : status_from_sqlite(result);
+}
+
+// The collation of the primary key's first column, empty when the table has no key index.
+int16_t key_collation(Database& database, const std::string& name, std::string* collation) {
+    Statement lookup;
+    int result = lookup.prepare(database.db(),
+                                "SELECT x.coll FROM pragma_index_list(?1) AS l"
+                                " JOIN pragma_index_xinfo(l.name) AS x"
+                                " WHERE l.origin = 'pk' AND x.cid = 0 AND x.key = 1");
+    if (result != SQLITE_OK) return status_from_sqlite(result);
+    StatementRun run(lookup);
+    bind_text(run.get(), 1, name);
+    result = run.step();
+    if (result == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
+        *collation = text ? text : "";
+    } else if (result != SQLITE_DONE) {
+        return status_from_sqlite(result);
+    }
     return ENGINE_OK;
+}
+
+bool known_kind(const std::string& declared, ColumnKind* kind) {
+    for (ColumnKind k : {ColumnKind::text, ColumnKind::integer, ColumnKind::real}) {
+        if (strcasecmp(declared.c_str(), declared_type(k)) == 0) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+std::string column_text(size_t index, const std::string& name) {
+    return "column " + std::to_string(index + 1) + " \"" + name + "\"";
+}
+
+std::string declared_as(const std::string& type) {
+    return type.empty() ? "has no declared type" : "is declared " + type;
+}
+
+// The first place where the columns differ from the layout; empty when they do not.
+std::string layout_difference(const std::vector<DeclaredColumn>& columns, const std::vector<FieldDef>& layout) {
+    auto in_layout = [&](const std::string& name) {
+        for (const FieldDef& field : layout)
+            if (same_name(name, field.name)) return true;
+        return false;
+    };
+    auto in_table = [&](const char* name) {
+        for (const DeclaredColumn& column : columns)
+            if (same_name(column.name, name)) return true;
+        return false;
+    };
+    for (size_t i = 0; i < std::max(columns.size(), layout.size()); ++i) {
+        if (i >= columns.size()) return column_text(i, layout[i].name) + " is missing";
+        const DeclaredColumn& column = columns[i];
+        if (i >= layout.size() || !in_layout(column.name))
+            return column_text(i, column.name) + " is not in the program's record layout";
+        const FieldDef& field = layout[i];
+        if (!same_name(column.name, field.name)) {
+            if (!in_table(field.name)) return column_text(i, field.name) + " is missing";
+            return "column " + std::to_string(i + 1) + " is \"" + column.name + "\", the program needs \"" +
+                   field.name + "\" there";
+        }
+        const char* type = declared_type(column_kind(field.type));
+        if (!same_name(column.type, type))
+            return column_text(i, column.name) + " " + declared_as(column.type) + ", the program needs " + type;
+    }
+    return "";
+}
+
+// What keeps the table from being one of this engine's: every column TEXT, INTEGER or
+// REAL, column 1 alone the primary key, a text compared as bytes. Empty when it is one.
+std::string shape_problem(const std::vector<DeclaredColumn>& columns, const std::string& collation) {
+    if (columns.empty()) return "it has no columns";
+    ColumnKind kind;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!known_kind(columns[i].type, &kind))
+            return column_text(i, columns[i].name) + " " + declared_as(columns[i].type) +
+                   ", the engine keeps only TEXT, INTEGER and REAL";
+    const std::string& key = columns[0].name;
+    if (!columns[0].in_key) return column_text(0, key) + " is not its primary key";
+    for (size_t i = 1; i < columns.size(); ++i)
+        if (columns[i].in_key)
+            return column_text(i, columns[i].name) + " is part of its primary key, which must be column 1 alone";
+    if (known_kind(columns[0].type, &kind) && kind != ColumnKind::text)
+        return column_text(0, key) + " is declared " + columns[0].type + ", the key must be TEXT";
+    if (!same_name(collation, "BINARY"))
+        return column_text(0, key) + " compares with " + (collation.empty() ? "no collation" : collation) +
+               ", the key must compare as bytes (BINARY)";
+    return "";
+}
+
+std::vector<Column> engine_columns(const std::vector<DeclaredColumn>& declared) {
+    std::vector<Column> columns;
+    for (const DeclaredColumn& column : declared) {
+        Column engine_column{column.name, ColumnKind::text};
+        known_kind(column.type, &engine_column.kind);
+        columns.push_back(std::move(engine_column));
+    }
+    return columns;
 }
 
 std::string column_list(const std::vector<Column>& columns) {
@@ -84,13 +181,16 @@ int prepare_statements(Table& table) {
     const std::string columns = column_list(table.columns);
     const std::string select = "SELECT " + columns + " FROM " + name;
     const std::string old_key = "?" + std::to_string(table.columns.size() + 1);
+    // A key that is not a text (a BLOB another tool wrote) sorts after every text, so a
+    // scan from a text key would meet it again and again: such records are passed over.
+    const std::string text_key = "typeof(" + key + ") = 'text'";
     TableStatements& sql = table.sql;
     const std::pair<Statement*, std::string> statements[] = {
         {&sql.row, select + " WHERE " + key + " = ?1"},
-        {&sql.first, select + " ORDER BY " + key + " LIMIT ?1"},
-        {&sql.after, select + " WHERE " + key + " > ?1 ORDER BY " + key + " LIMIT ?2"},
-        {&sql.before, select + " WHERE " + key + " < ?1 ORDER BY " + key + " DESC LIMIT 1"},
-        {&sql.keys, "SELECT " + key + " FROM " + name + " ORDER BY " + key},
+        {&sql.first, select + " WHERE " + text_key + " ORDER BY " + key + " LIMIT ?1"},
+        {&sql.after, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT ?2"},
+        {&sql.before, select + " WHERE " + key + " < ?1 AND " + text_key + " ORDER BY " + key + " DESC LIMIT 1"},
+        {&sql.keys, "SELECT " + key + " FROM " + name + " WHERE " + text_key + " ORDER BY " + key},
         {&sql.insert, "INSERT INTO " + name + " (" + columns + ") VALUES (" +
                           parameter_list(table.columns.size()) + ")"},
         {&sql.update, "UPDATE " + name + " SET " + assignment_list(table.columns) + " WHERE " +
@@ -111,15 +211,27 @@ bool table_exists(Database& database, const std::string& name, int16_t* status) 
     return *status == ENGINE_OK && !found.empty();
 }
 
-Table* acquire_table(Database& database, const std::string& name, int16_t* status) {
+Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout,
+                     int16_t* status, std::string* problem) {
     std::string found;
-    if ((*status = schema_name(database, name, &found))) return nullptr;
+    std::vector<DeclaredColumn> declared;
+    std::string collation;
+    if ((*status = schema_name(database, name, &found)) || (*status = read_declared(database, found, &declared)) ||
+        (*status = key_collation(database, found, &collation)))
+        return nullptr;
+    std::string difference = layout ? layout_difference(declared, *layout) : "";
+    if (difference.empty()) difference = shape_problem(declared, collation);
+    if (!difference.empty()) {
+        *problem = "Table " + found + ": " + difference;
+        *status = ENGINE_BAD_TABLE;
+        return nullptr;
+    }
     auto it = database.tables.find(found);
     if (it == database.tables.end()) {
         auto table = std::make_unique<Table>();
         table->database = &database;
         table->name = found;
-        if ((*status = read_columns(database, found, &table->columns))) return nullptr;
+        table->columns = engine_columns(declared);
         if (int result = prepare_statements(*table)) {
             *status = status_from_sqlite(result);
             return nullptr;

@@ -5,15 +5,12 @@
 
 namespace {
 
-// SQLite keeps neither a negative zero (a REAL column stores it as the integer 0) nor a
-// NaN (it becomes NULL), so those two go in as their eight bytes, least significant first.
-bool needs_bytes(double number) {
-    return std::isnan(number) || (number == 0.0 && std::signbit(number));
-}
-
+// A REAL column holds neither a negative zero (it reads back as 0.0) nor a NaN (it
+// becomes NULL). A negative zero is stored as 0.0, so that every SQLite tool finds it
+// equal to 0; a NaN goes in as its eight bytes, least significant first.
 void bind_number(sqlite3_stmt* statement, int index, double number) {
-    if (!needs_bytes(number)) {
-        sqlite3_bind_double(statement, index, number);
+    if (!std::isnan(number)) {
+        sqlite3_bind_double(statement, index, number == 0.0 ? 0.0 : number);
         return;
     }
     uint64_t bits;
@@ -23,6 +20,8 @@ void bind_number(sqlite3_stmt* statement, int index, double number) {
     sqlite3_bind_blob(statement, index, bytes, sizeof bytes, SQLITE_TRANSIENT);
 }
 
+// Books written before negative zeros were stored as 0.0 hold them as eight bytes too;
+// they read back as 0.0 like every zero.
 double read_number(sqlite3_stmt* statement, int column) {
     if (sqlite3_column_type(statement, column) != SQLITE_BLOB ||
         sqlite3_column_bytes(statement, column) != 8)
@@ -32,7 +31,7 @@ double read_number(sqlite3_stmt* statement, int column) {
     for (int i = 0; i < 8; ++i) bits |= uint64_t(bytes[i]) << (8 * i);
     double number;
     std::memcpy(&number, &bits, sizeof number);
-    return number;
+    return number == 0.0 ? 0.0 : number;
 }
 
 void read_value(sqlite3_stmt* statement, int column, ColumnKind kind, Value* value) {
@@ -61,6 +60,26 @@ void read_value(sqlite3_stmt* statement, int column, ColumnKind kind, Value* val
 }
 
 }  // namespace
+
+ColumnKind column_kind(FieldType type) {
+    switch (type) {
+    case FieldType::alpha: return ColumnKind::text;
+    case FieldType::number: return ColumnKind::real;
+    case FieldType::short_int:
+    case FieldType::long_int:
+    case FieldType::date: break;
+    }
+    return ColumnKind::integer;
+}
+
+const char* declared_type(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::text: return "TEXT";
+    case ColumnKind::real: return "REAL";
+    case ColumnKind::integer: break;
+    }
+    return "INTEGER";
+}
 
 const std::string& row_key(const Row& row) {
     static const std::string none;

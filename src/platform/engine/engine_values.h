@@ -8,9 +8,15 @@
 #include <variant>
 #include <vector>
 
+#include "platform/engine.h"
+
 // The declared column types: TEXT, INTEGER and REAL, so that SQLite's affinity never
 // turns one kind of value into another.
 enum class ColumnKind { text, integer, real };
+
+ColumnKind column_kind(FieldType type);
+// "TEXT", "INTEGER" or "REAL".
+const char* declared_type(ColumnKind kind);
 
 struct Column {
     std::string name;

@@ -1,0 +1,56 @@
+#include "billing/bill_totals.h"
+
+#include <cstdio>
+
+#include "billing/lookups.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/messages.h"
+
+double line_tax(double tax_rate, double extension) { return tax_rate / 100 * extension; }
+
+void take_service_into_line() {
+    BillLineRec& line = bill_line_rec;
+    std::snprintf(line.description, sizeof line.description, "%s", service_rec.description);
+    std::snprintf(line.unit, sizeof line.unit, "%s", service_rec.unit);
+    line.price = service_rec.price;
+    line.tax = line.extension = 0;
+}
+
+// In the order the line area has always taken them, so that totals made again from the
+// stored lines come out to the same bits.
+void take_line_into_totals(double* bill_total, double* tax_total, double old_amount, double old_tax) {
+    *bill_total -= old_amount;
+    *tax_total -= old_tax;
+    *bill_total -= old_tax;
+    *bill_total += bill_line_rec.extension;
+    if (bill_line_rec.tax != 0) {
+        *tax_total += bill_line_rec.tax;
+        *bill_total += bill_line_rec.tax;
+    }
+}
+
+void for_each_line(int32_t bill, const std::function<bool()>& visit) {
+    for (int16_t seq = 0; seq <= LAST_LINE_SEQ; ++seq)
+        if (find_line(bill, seq) != 0 || !visit()) return;
+}
+
+void totals_from_lines(int32_t bill, double* bill_total, double* tax_total) {
+    *bill_total = *tax_total = 0;
+    for_each_line(bill, [&] {
+        take_line_into_totals(bill_total, tax_total, 0, 0);
+        return true;
+    });
+}
+
+void complete_bill(double bill_total, double tax_total) {
+    BillHeaderRec& bill = bill_header_rec;
+    bill.balance_due = bill.bill_amount = bill_total;
+    bill.tax_amount = tax_total;
+}
+
+int store_bill_totals(double bill_total, double tax_total) {
+    complete_bill(bill_total, tax_total);
+    put_bill_header();
+    return update_record(SLOT_BILL_HEADER) == 0 ? 0 : ERR_UPDATE_BILL_HEADER;
+}

@@ -1,0 +1,26 @@
+// Making a new bill: the number it takes, its header from the customer, and writing the
+// header with the company's next bill number advanced. No screen code: bill entry,
+// repeat billing and the setup tool share them.
+#pragma once
+
+#include <cstdint>
+
+// The header in memory cleared for a new bill. Its number is the company's next bill
+// number as stored at this moment (COMPANY open; the counter in memory when the record is
+// missing), passed over any number already on file (the bill header table open); it is
+// kept in next_bill_counter. 0, or ERR_BILL_NUMBER_RANGE when no number is free up to the
+// last bill number.
+int start_new_bill();
+// The bill in memory is made out to the customer in memory: its number, name and address
+// as the ship-to, and its tax rate.
+void copy_customer_to_bill();
+// Inserts the header in memory: 0, or ERR_WRITE_BILL_HEADER when the table refuses it.
+int insert_new_bill();
+// Writes next_bill_counter + 1 into the company record as its next bill number and, when
+// that worked, advances the counter: 0, or ERR_UPDATE_COMPANY when the record is missing
+// or refused (the counter and the company in memory then stay as they were).
+int advance_bill_number();
+// The new bill's header and the advanced company number in one transaction: both are
+// written or neither is, and on a failure the number stays unused. 0, ERR_WRITE_BILL_HEADER
+// or ERR_UPDATE_COMPANY.
+int store_new_bill();

@@ -1,0 +1,10 @@
+// The name and the fields of the table bound to each slot, as the engine creates them:
+// for the setup tool that makes a data directory.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine.h"
+
+const char* table_name(int slot);
+const std::vector<FieldDef>& table_fields(int slot);

@@ -1,0 +1,184 @@
+#include "utils/purge.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include "billing/balances.h"
+#include "billing/bill_totals.h"
+#include "billing/lookups.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int NUMBER_WIDTH = 5;
+
+struct Range {
+    long start = 0;
+    long end = 0;
+};
+
+void write_warnings() {
+    use_highlight_colour();
+    put_text_at(12, 2, "$$ WARNING $$  DELETION OF BILLS IS PERMANENT");
+    put_text_at(13, 1, "               BACKUP PRIOR TO DELETION IS RECOMENDED.");
+}
+
+void write_labels() {
+    use_label_colour();
+    put_text_at(2, 21, "PURGE BILLS FROM SYSTEM");
+    put_text_at(4, 1, "STARTING BILL NUMBER:");
+    put_text_at(5, 1, "  ENDING BILL NUMBER:");
+    write_warnings();
+}
+
+// The number typed into an empty field; 0 on Escape or when nothing usable was typed.
+long enter_number(int row) {
+    char text[NUMBER_WIDTH + 1] = "";
+    use_value_colour();
+    if (edit_field_at(row, 24, text, -NUMBER_WIDTH) == KEY_ESCAPE_CODE) return 0;
+    return field_whole_number(text);
+}
+
+// False when the operator left without a usable range.
+bool enter_range(Range* range) {
+    range->start = enter_number(4);
+    if (range->start < 1) return false;
+    range->end = enter_number(5);
+    return range->end >= 1 && range->end >= range->start;
+}
+
+long bill_in_memory() { return field_whole_number(bill_header_rec.bill_number); }
+
+// The bills of the range and those of them that still carry a balance.
+void count_range(const Range& range, int* bills, int* with_balance) {
+    *bills = *with_balance = 0;
+    first_pending = true;
+    while (next_record(SLOT_BILL_HEADER) == 0) {
+        get_bill_header();
+        long number = bill_in_memory();
+        if (number < range.start) continue;
+        if (number > range.end) break;
+        ++*bills;
+        if (bill_header_rec.balance_due != 0) ++*with_balance;
+    }
+}
+
+// Shows the count and its warning and asks once for the whole range.
+bool confirmed(const Range& range) {
+    clear_rows(12, 14);
+    set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
+    put_text_at(7, 2, " Checking ...");
+    int bills, with_balance;
+    count_range(range, &bills, &with_balance);
+    use_highlight_colour();
+    put_fmt_at(7, 2, "THERE ARE %d BILLS TO DELETE", bills);
+    if (with_balance != 0) {
+        set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
+        put_fmt_at(8, 2, "$$ WARNING: %d BILLS HAVE REMAINING BALANCES $$", with_balance);
+    }
+    use_highlight_colour();
+    put_text_at(10, 2, "READY TO DELETE - ARE YOU SURE (Y/N)?");
+    int answer = ask_yes_no();
+    clear_rows(7, 12);
+    return answer == 'y';
+}
+
+// Deletes each record the walk finds, one at a time; false when a delete was refused.
+bool delete_each(int slot, void (*for_each)(int32_t, const std::function<bool()>&), int32_t bill) {
+    bool refused = false;
+    for_each(bill, [&] {
+        refused = delete_record(slot) != 0;
+        return !refused;
+    });
+    return !refused;
+}
+
+// A deletion leaves the header table on the bill that followed, which the next read would
+// pass over: the table goes back to the record before the deleted one's place, or starts
+// again at the first record when the deleted one was the first.
+void reposition_after(int32_t deleted_at) {
+    if (deleted_at == 1) {
+        deleted_at = 2;
+        first_pending = true;
+    }
+    goto_record(SLOT_BILL_HEADER, deleted_at - 1);
+}
+
+// The bills of the range deleted, all in one transaction. The count deleted, or 0 after
+// error 17 when a record could not be deleted or the deletions could not be committed;
+// nothing is deleted then.
+int delete_range(const Range& range) {
+    use_highlight_colour();
+    put_text_at(8, 2, "-- Delete In Process --");
+    if (begin_transaction() != 0) {
+        show_error(ERR_UPDATE_BILL_HEADER);
+        return 0;
+    }
+    int deleted = 0;
+    first_pending = true;
+    while (next_record(SLOT_BILL_HEADER) == 0) {
+        get_bill_header();
+        long number = bill_in_memory();
+        if (number < range.start) continue;
+        if (number > range.end) break;
+        char key[sizeof bill_header_rec.bill_number];
+        std::memcpy(key, bill_header_rec.bill_number, sizeof key);
+        int32_t position = current_record_number(SLOT_BILL_HEADER);
+        int result = delete_bill(key);
+        if (result < 0) {
+            roll_back_transaction();
+            show_error(ERR_UPDATE_BILL_HEADER);
+            return 0;
+        }
+        if (result == 1) {
+            put_fmt_at(10, 12, "DELETING BILL: %-7s", key);
+            ++deleted;
+        }
+        reposition_after(position);
+    }
+    if (commit_transaction() != 0) {
+        show_error(ERR_UPDATE_BILL_HEADER);
+        return 0;
+    }
+    return deleted;
+}
+
+}  // namespace
+
+int delete_bill(const char* key) {
+    int result = 0;
+    if (find_key(SLOT_BILL_HEADER, key) == 0) {
+        if (delete_record(SLOT_BILL_HEADER) != 0) return -1;
+        result = 1;
+    }
+    auto bill = int32_t(field_whole_number(key));
+    if (!delete_each(SLOT_BILL_LINE, for_each_line, bill)) return -1;
+    if (!delete_each(SLOT_RECEIPT, for_each_receipt, bill)) return -1;
+    return result;
+}
+
+void purge_old_bills() {
+    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "Bill Purge", scheme.C_HDGTXT, scheme.C_MAINT);
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
+    write_labels();
+    int deleted = 0;
+    Range range;
+    if (enter_range(&range) && confirmed(range)) deleted = delete_range(range);
+    close_all_tables();
+    use_highlight_colour();
+    clear_at(13, 1, 0);
+    put_fmt_at(13, 2, "%6d Bills Deleted - Press <ENTER> to Continue ..", deleted);
+    read_key();
+    close_window(window);
+}

@@ -1,0 +1,142 @@
+// Start-up on books that this program may not use: books another program has open, books
+// that cannot be written. The program says so on the plain terminal and ends with status
+// 0 without touching them; a program that was killed holds nothing up.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "data_dir.h"
+#include "tmux_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string listing(const fs::path& dir) {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(dir)) names += entry.path().filename().string() + "\n";
+    return names;
+}
+
+// The screen's rows as one text, so that a line the terminal wrapped reads whole.
+std::string unwrapped(TmuxSession& tm) {
+    std::string text;
+    for (std::string line : tm.lines()) text += line.append(80 - std::min<size_t>(line.size(), 80), ' ');
+    return text;
+}
+
+TEST(BooksInUse, ASecondProgramOnTheSameBooksIsRefusedAndTheFirstGoesOn) {
+    DataDir data;
+    TmuxSession first(program_in(data));
+    ASSERT_TRUE(reach_main_menu(first));
+    const std::string files = listing(data.path());
+    const std::string books = file_bytes(data.database());
+
+    TmuxSession second(program_in(data));
+    ASSERT_TRUE(second.wait_exit());
+    EXPECT_EQ(second.exit_status(), 0);
+    ASSERT_TRUE(second.wait_for("are open in another TALLYON program."));
+    std::string said = unwrapped(second);
+    EXPECT_NE(said.find("The books in " + data.path().string() + " are open in another TALLYON program."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Only one program at a time may use them; this one ends and leaves them untouched."),
+              std::string::npos);
+    EXPECT_EQ(listing(data.path()), files);
+    EXPECT_EQ(file_bytes(data.database()), books);
+    // SQLite's readers are not held up by the lock.
+    EXPECT_EQ(data.query("SELECT name FROM COMPANY"), "Harbor Light Services");
+
+    first.send_text("M");
+    ASSERT_TRUE(first.wait_for("MAINTENANCE MENU"));
+    first.send_text("S");
+    ASSERT_TRUE(first.wait_for("Service Maintenance"));
+    first.send_text("275");
+    first.send_keys({"Enter"});
+    ASSERT_TRUE(first.wait_for("NEW SERVICE"));
+    for (const char* field : {"Snow removal", "n", "hr", "19.95", "2.5"}) {
+        first.send_text(field);
+        first.send_keys({"Enter"});
+    }
+    ASSERT_TRUE(first.wait_gone("NEW SERVICE"));
+    first.send_keys({"Escape"});
+    ASSERT_TRUE(first.wait_gone("Service Maintenance"));
+    first.send_keys({"Escape"});
+    ASSERT_TRUE(first.wait_gone("SERVICES MAINTENANCE"));
+    first.send_text("X");
+    ASSERT_TRUE(first.wait_exit());
+    EXPECT_EQ(first.exit_status(), 0);
+    EXPECT_EQ(data.query("SELECT description FROM TK_SCSVC WHERE code = '275'"), "Snow removal");
+
+    TmuxSession third(program_in(data));  // the first has ended: the books are free again
+    ASSERT_TRUE(reach_main_menu(third));
+    third.send_text("X");
+    ASSERT_TRUE(third.wait_exit());
+    EXPECT_EQ(third.exit_status(), 0);
+}
+
+TEST(BooksInUse, AProgramKilledOnTheBooksHoldsNothingUp) {
+    DataDir data;
+    {
+        TmuxSession killed(program_in(data));
+        ASSERT_TRUE(reach_main_menu(killed));
+        killed.signal_program(SIGKILL);
+        ASSERT_TRUE(killed.wait_exit());
+        EXPECT_NE(killed.exit_status(), 0);  // faketime, its parent, reports the kill as a failure
+    }
+    EXPECT_TRUE(fs::exists(data.path() / "tallyon.lock"));
+    TmuxSession next(program_in(data));
+    ASSERT_TRUE(reach_main_menu(next));
+    next.send_text("X");
+    ASSERT_TRUE(next.wait_exit());
+    EXPECT_EQ(next.exit_status(), 0);
+}
+
+// Modes do not bind root, so a test run as root starts the program as nobody; the modes
+// below give the owner and the others the same rights.
+TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
+    struct Case {
+        fs::perms directory, database;
+        bool names_the_database;
+    };
+    const Case cases[] = {
+        {fs::perms::all, fs::perms(0444), true},
+        {fs::perms(0555), fs::perms(0666), false},
+    };
+    for (const Case& c : cases) {
+        DataDir data;
+        fs::permissions(data.database(), c.database);
+        fs::permissions(data.path(), c.directory);
+        const std::string files = listing(data.path());
+        const std::string books = file_bytes(data.database());
+        TmuxOptions options = program_in(data);
+        if (geteuid() == 0)
+            options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", built_program("tallyon")};
+        TmuxSession tm(options);
+        ASSERT_TRUE(tm.wait_exit());
+        EXPECT_EQ(tm.exit_status(), 0);
+        ASSERT_TRUE(tm.wait_for("leaves them untouched."));
+        const std::string named = c.names_the_database ? data.database() : data.path().string();
+        std::string said = unwrapped(tm);
+        EXPECT_NE(said.find("The books in " + data.path().string() + " cannot be written: " + named +
+                            ": Permission denied"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("TALLYON ends and leaves them untouched."), std::string::npos);
+        EXPECT_EQ(listing(data.path()), files);
+        EXPECT_EQ(file_bytes(data.database()), books);
+        fs::permissions(data.path(), fs::perms::owner_all);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Who may use the books of a data directory: one program at a time, only books that can
+// be written, and a database that the engine makes private to its owner.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine_fixture.h"
+#include "platform/books_lock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BooksAccess : public EngineTest {
+protected:
+    void TearDown() override {
+        unlock_books();
+        EngineTest::TearDown();
+    }
+};
+
+mode_t mode_of(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Runs f in a child process and returns its exit status.
+int in_child(const std::function<int()>& f) {
+    pid_t child = fork();
+    if (child == 0) _exit(f());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether another open of the lock file could take it: flock keeps the open files apart,
+// even in one process.
+bool free_for_another(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+TEST_F(BooksAccess, OneProgramAtATime) {
+    const std::string lock_file = books_lock_path(dir.path());
+    std::string problem;
+    ASSERT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
+    EXPECT_EQ(lock_file, dir.path() + "/tallyon.lock");
+    EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);  // this run holds it already
+    EXPECT_FALSE(free_for_another(lock_file));
+    // Another program: a child that gives up the descriptor it inherited keeps nothing.
+    EXPECT_EQ(in_child([&] {
+                  unlock_books();
+                  return lock_books(dir.path(), &problem) == BooksLock::in_use ? 0 : 1;
+              }),
+              0);
+    // The database is not the lock: SQLite's readers and writers are not held up.
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.exec("INSERT INTO T (key) VALUES ('x')"), SQLITE_OK);
+    unlock_books();
+    EXPECT_TRUE(free_for_another(lock_file));
+}
+
+TEST_F(BooksAccess, AProgramThatDiedLeavesNoLockBehind) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        std::string problem;
+        char answer = lock_books(dir.path(), &problem) == BooksLock::taken ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(answer, 'y');
+    std::string problem;
+    EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::in_use);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(fs::exists(books_lock_path(dir.path())));
+    EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
+}
+
+TEST_F(BooksAccess, TheLockFileTakesTheDatabasesModeAndReportsWhatFails) {
+    TempDirectory fresh;
+    mode_t old_mask = umask(0077);
+    std::string problem;
+    ASSERT_EQ(lock_books(fresh.path(), &problem), BooksLock::taken);  // no database: the owner's alone
+    EXPECT_EQ(mode_of(books_lock_path(fresh.path())), 0600u);
+    ASSERT_EQ(chmod(engine_database_path(dir.path()).c_str(), 0660), 0);
+    ASSERT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);  // shared with a group on purpose
+    EXPECT_EQ(mode_of(books_lock_path(dir.path())), 0660u);
+    EXPECT_TRUE(free_for_another(books_lock_path(fresh.path())));  // the first directory was given up
+    umask(old_mask);
+
+    TempDirectory odd;
+    fs::create_directory(books_lock_path(odd.path()));
+    EXPECT_EQ(lock_books(odd.path(), &problem), BooksLock::failed);
+    EXPECT_EQ(problem, books_lock_path(odd.path()) + ": Is a directory");
+}
+
+TEST_F(BooksAccess, NewDatabasesArePrivateWhateverTheUmask) {
+    TempDirectory fresh;
+    mode_t old_mask = umask(0);
+    ASSERT_EQ(engine_create_table((fresh.path() + "/T").c_str(), test_fields), ENGINE_OK);
+    int16_t handle = -1, record = -1;
+    ASSERT_EQ(engine_open_table((fresh.path() + "/T").c_str(), &handle, 0, 1), ENGINE_OK);
+    ASSERT_EQ(engine_open_record_buffer(handle, &record), ENGINE_OK);
+    engine_put_alpha(record, 1, "k");
+    ASSERT_EQ(engine_insert_record(handle, record), ENGINE_OK);
+    umask(old_mask);
+    const std::string database = engine_database_path(fresh.path());
+    EXPECT_EQ(mode_of(database), 0600u);
+    EXPECT_EQ(mode_of(database + "-wal"), 0600u);
+}
+
+// As a user other than the files' owner when the test runs as root, whom modes do not
+// bind; the modes below give the owner and the others the same rights.
+bool writable_as_a_user(const std::string& directory, std::string* problem) {
+    if (geteuid() != 0) return engine_database_writable(directory, problem);
+    int out[2];
+    if (pipe(out) != 0) return false;
+    int status = in_child([&] {
+        close(out[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+        std::string text;
+        bool writable = engine_database_writable(directory, &text);
+        if (write(out[1], text.data(), text.size()) != ssize_t(text.size())) return 2;
+        return writable ? 0 : 1;
+    });
+    close(out[1]);
+    char buffer[512];
+    ssize_t got;
+    problem->clear();
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0) problem->append(buffer, size_t(got));
+    close(out[0]);
+    EXPECT_NE(status, 2);
+    return status == 0;
+}
+
+TEST_F(BooksAccess, BooksThatCannotBeWrittenAreNamed) {
+    engine_exit();  // no connection keeps the -wal and -shm files
+    engine_init();
+    const std::string database = engine_database_path(dir.path());
+    struct Case {
+        mode_t directory, database, wal;  // 0: no -wal file
+        std::string problem;              // empty: writable
+    };
+    const Case cases[] = {
+        {0777, 0666, 0, ""},
+        {0777, 0666, 0666, ""},
+        {0777, 0444, 0, database + ": Permission denied"},
+        {0777, 0666, 0444, database + "-wal: Permission denied"},
+        {0555, 0666, 0, dir.path() + ": Permission denied"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(database + "-wal");
+        if (c.wal) {
+            std::FILE* wal = std::fopen((database + "-wal").c_str(), "w");
+            std::fclose(wal);
+            ASSERT_EQ(chmod((database + "-wal").c_str(), c.wal), 0);
+        }
+        ASSERT_EQ(chmod(database.c_str(), c.database), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), c.directory), 0);
+        std::string problem;
+        EXPECT_EQ(writable_as_a_user(dir.path(), &problem), c.problem.empty()) << c.problem;
+        EXPECT_EQ(problem, c.problem);
+    }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+    TempDirectory empty;
+    std::string problem;
+    EXPECT_TRUE(engine_database_writable(empty.path(), &problem));  // no books: nothing to say
+}
+
+}  // namespace
