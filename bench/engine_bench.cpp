@@ -200,6 +200,9 @@ struct Row {
     std::string label;
     double program = 0, prepared = 0, set_based = 0;  // medians in seconds; 0: not measured
     std::string note;
+    // Medians of the ratios of runs made one after the other, which a busy machine
+    // disturbs less than the ratio of the medians; 0: not measured.
+    double to_prepared = 0, to_set_based = 0;
 };
 std::vector<Row> rows;
 std::string memory_line;
@@ -245,18 +248,24 @@ void measure(const std::string& label, const Ways& ways, int runs, const std::st
         if (ways.prepared) time(ways.prepared, prepared, "prepared");
         if (ways.set_based) time(ways.set_based, set_based, "set-based");
     }
+    auto ratios = [&](const std::vector<double>& yardstick) {
+        if (yardstick.empty()) return 0.0;
+        std::vector<double> each;
+        for (size_t i = 0; i < program.size(); ++i) each.push_back(program[i] / yardstick[i]);
+        return median(each);
+    };
     rows.push_back({label, median(program), prepared.empty() ? 0 : median(prepared),
-                    set_based.empty() ? 0 : median(set_based), note});
+                    set_based.empty() ? 0 : median(set_based), note, ratios(prepared), ratios(set_based)});
 }
 
 void print_rows() {
-    std::printf("\n%-46s %10s %10s %6s %10s %6s\n", "work (medians)", "program", "prepared", "x", "set-based",
-                "x");
+    std::printf("\n%-46s %10s %10s %6s %10s %6s\n", "work (medians; x: of the paired runs)", "program",
+                "prepared", "x", "set-based", "x");
     for (const Row& r : rows) {
         std::printf("%-46s %8.1fms", r.label.c_str(), r.program * 1e3);
-        if (r.prepared > 0) std::printf(" %8.1fms %6.2f", r.prepared * 1e3, r.program / r.prepared);
+        if (r.prepared > 0) std::printf(" %8.1fms %6.2f", r.prepared * 1e3, r.to_prepared);
         else std::printf(" %10s %6s", "-", "");
-        if (r.set_based > 0) std::printf(" %8.1fms %6.2f", r.set_based * 1e3, r.program / r.set_based);
+        if (r.set_based > 0) std::printf(" %8.1fms %6.2f", r.set_based * 1e3, r.to_set_based);
         else std::printf(" %10s %6s", "-", "");
         if (!r.note.empty()) std::printf("  %s", r.note.c_str());
         std::printf("\n");

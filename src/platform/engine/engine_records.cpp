@@ -12,12 +12,14 @@ namespace {
 void make_current(TableHandle& handle, Row row) {
     handle.current_key = row_key(row);
     handle.loaded = std::move(row);
+    handle.loaded_ahead = nullptr;
     handle.loaded_generation = handle.table->generation;
 }
 
+// A record of the handle's block, which is not copied until the block is read again.
 void make_current(TableHandle& handle, const Row* row) {
     handle.current_key = row_key(*row);
-    handle.loaded = *row;
+    handle.loaded_ahead = row;
     handle.loaded_generation = handle.table->generation;
 }
 
@@ -41,6 +43,9 @@ int16_t fetch_near(const Statement& statement, const Table& table, const std::st
 int16_t following(TableHandle& handle, const std::string* key, const Row** row) {
     Ahead answer = look_ahead(handle.ahead, *handle.table, key, row);
     if (answer == Ahead::unknown) {
+        if (handle.loaded_ahead && handle.loaded_generation == handle.table->generation)
+            handle.loaded = *handle.loaded_ahead;
+        handle.loaded_ahead = nullptr;
         if (int16_t status = read_ahead(handle.ahead, *handle.table, key)) return status;
         extend_index(*handle.table, handle.ahead);
         answer = look_ahead(handle.ahead, *handle.table, key, row);
@@ -118,7 +123,7 @@ int16_t engine_get_record(int16_t table, int16_t record) {
         if (status) return status == ENGINE_NOT_FOUND ? int16_t(ENGINE_NO_RECORD) : status;
         make_current(*handle, std::move(row));
     }
-    buffer->values = handle->loaded;
+    buffer->values = handle->loaded_ahead ? *handle->loaded_ahead : handle->loaded;
     return ENGINE_OK;
 }
 

@@ -65,8 +65,11 @@ struct Database {
 struct TableHandle {
     Table* table = nullptr;
     std::optional<std::string> current_key;
-    // The current record as read when it became current, valid at loaded_generation.
+    // The current record as read when it became current, valid at loaded_generation: a
+    // row of the handle's block when it came from there (every change to a block comes
+    // with a new generation, or with a copy into loaded first), else loaded.
     Row loaded;
+    const Row* loaded_ahead = nullptr;
     uint64_t loaded_generation = 0;
     ReadAhead ahead;
 };

@@ -183,7 +183,9 @@ int prepare_statements(Table& table) {
     const std::string old_key = "?" + std::to_string(table.columns.size() + 1);
     // A key that is not a text (a BLOB another tool wrote) sorts after every text, so a
     // scan from a text key would meet it again and again: such records are passed over.
-    const std::string text_key = "typeof(" + key + ") = 'text'";
+    // The column's affinity makes every other key a text, and every text sorts below the
+    // empty BLOB, so the condition is a range of the key's index.
+    const std::string text_key = key + " < x''";
     TableStatements& sql = table.sql;
     const std::pair<Statement*, std::string> statements[] = {
         {&sql.row, select + " WHERE " + key + " = ?1"},
