@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "billing/allocation.h"
 #include "billing/balances.h"
 #include "billing/bill_totals.h"
 #include "billing/lookups.h"
@@ -191,6 +192,11 @@ void write_receipt(int32_t bill, const ReceiptSpec& receipt) {
     }
     if (set_bill_balance(cents(bill_header_rec.balance_due - cents(receipt.amount))) != 0)
         std::fprintf(stderr, "tallyon-setup: could not update a bill\n");
+}
+
+void write_allocation(int32_t credit_bill, int32_t target, int32_t date, double amount) {
+    if (apply_credit(credit_bill, target, date, cents(amount)) != 0)
+        std::fprintf(stderr, "tallyon-setup: could not write an allocation\n");
 }
 
 int32_t program_today() {

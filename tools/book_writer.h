@@ -58,6 +58,9 @@ BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date
                       bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services);
 // Adds a receipt to a bill already written and lowers its balance.
 void write_receipt(int32_t bill, const ReceiptSpec& receipt);
+// Moves amount of a credit bill's balance onto another bill, or pays it out by check
+// (target 0), as credit bill application does.
+void write_allocation(int32_t credit_bill, int32_t target, int32_t date, double amount);
 
 // Today as the program sees it, from the clock.
 int32_t program_today();

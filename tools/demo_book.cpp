@@ -149,8 +149,7 @@ int write_demo_book() {
                                     {0, 0, "Credit for the cancelled visit", 0}},
                                    demo_services);
     double applied = 100.00;
-    write_receipt(open_bill, ReceiptSpec{RECEIPT_ALLOCATION, today - 1, applied, credit_bill});
-    write_receipt(credit_bill, ReceiptSpec{RECEIPT_ALLOCATION, today - 1, -applied, open_bill});
-    write_receipt(credit_bill, ReceiptSpec{RECEIPT_ALLOCATION, today - 1, credit.amount + applied, 0});
+    write_allocation(credit_bill, open_bill, today - 1, applied);
+    write_allocation(credit_bill, 0, today - 1, -credit.amount - applied);
     return number - first_bill;
 }

@@ -6,19 +6,12 @@ namespace {
 void not_implemented() { show_error(ERR_NOT_IMPLEMENTED); }
 }  // namespace
 
-void enter_receipts() { not_implemented(); }
-void adjust_receipts() { not_implemented(); }
-void credit_bill_application() { not_implemented(); }
-void generate_repeat_bills() { not_implemented(); }
 void invoice_printing() { not_implemented(); }
 void statements() { not_implemented(); }
 void aging_report() { not_implemented(); }
 void period_billing_report() { not_implemented(); }
-void customer_list_report() { not_implemented(); }
-void services_list_report() { not_implemented(); }
 void customer_review() { not_implemented(); }
 void income_distribution_report() { not_implemented(); }
 void receipt_activity_report() { not_implemented(); }
 void credit_allocation_report() { not_implemented(); }
 void tax_billed_report() { not_implemented(); }
-void company_list_report() { not_implemented(); }

@@ -16,3 +16,17 @@ int set_bill_balance(double balance);
 // Visits a bill's receipts in sequence order, from 0 up to the first sequence without a
 // receipt, each in the receipt record in memory; visit returns false to stop early.
 void for_each_receipt(int32_t bill, const std::function<bool()>& visit);
+
+// An amount kept to cents as receipts and balances are: rounded, and never a negative
+// zero, which would show as -0.00.
+double rounded_to_cents(double amount);
+
+// A payment of the bill the header table stands on, the discount taken with it (none
+// when 0) and the bill's new balance: the payment and the discount are receipts of the
+// same date on consecutive free sequences. 0, or the error of add_receipt or
+// set_bill_balance. It opens no transaction: the caller writes the three together.
+int record_payment(int32_t bill, int32_t date, double amount, double discount, double new_balance);
+// The receipt in memory, current in its table, takes the date and the amount, and the
+// bill the header table stands on the new balance; kind, key and other bill stay. 0,
+// ERR_UPDATE_RECEIPT or ERR_UPDATE_BILL_HEADER. It opens no transaction either.
+int correct_receipt(int32_t date, double amount, double new_balance);

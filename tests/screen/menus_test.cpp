@@ -2,6 +2,10 @@
 #include <vector>
 
 #include "app/menus.h"
+#include "billing/credit_bills.h"
+#include "billing/receipt_editing.h"
+#include "billing/receipts.h"
+#include "billing/repeat_billing.h"
 #include "ui/colours.h"
 #include "platform/console.h"
 #include "screen_fixture.h"
@@ -137,6 +141,14 @@ TEST_F(Menus, EscapeInASubmenuKeepsTheParentBar) {
     EXPECT_EQ(without.find("RECEIPTS MENU"), std::string::npos);
     EXPECT_EQ(dumped_attr(lines, 50, 9, 15), "71");  // the bar still on RECEIPTS
     EXPECT_EQ(dumped_attr(lines, 50, 8, 15), "17");
+}
+
+TEST_F(Menus, ReceivablesItemsRunTheirScreens) {
+    EXPECT_EQ(receipts_menu_items[0].action, &enter_receipts);
+    EXPECT_EQ(receipts_menu_items[1].action, &adjust_receipts);
+    EXPECT_EQ(receipts_menu_items[2].action, &credit_bill_application);
+    EXPECT_EQ(main_menu_items[5].action, &generate_repeat_bills);
+    EXPECT_STREQ(main_menu_items[5].label, "GENERATE REPEAT BILLING");
 }
 
 }  // namespace

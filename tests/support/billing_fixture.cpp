@@ -49,16 +49,20 @@ void BillingTest::SetUp() {
     insert(SLOT_SERVICE, [] { add_service_in(120, "Equipment rental", 'Y', "DAY", 45); });
 }
 
-void BillingTest::run(const std::string& script) {
+void BillingTest::run(const std::string& script) { run_screen(bill_entry, script); }
+
+void BillingTest::run_until_keys_end(const std::string& script) { run_screen_until_keys_end(bill_entry, script); }
+
+void BillingTest::run_screen(void (*screen)(), const std::string& script) {
     keys(script);
-    bill_entry();
+    screen();
     EXPECT_EQ(keys_left(), 0) << script;
     for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
 }
 
-void BillingTest::run_until_keys_end(const std::string& script) {
+void BillingTest::run_screen_until_keys_end(void (*screen)(), const std::string& script) {
     keys(script);
-    EXPECT_EQ(ended_with([] { bill_entry(); }), SCRIPT_EXHAUSTED_STATUS) << "the screen should still wait for a key";
+    EXPECT_EQ(ended_with([&] { screen(); }), SCRIPT_EXHAUSTED_STATUS) << "the screen should still wait for a key";
 }
 
 void BillingTest::sql(const std::string& statement) const {
@@ -68,6 +72,53 @@ void BillingTest::sql(const std::string& statement) const {
     EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+std::string BillingTest::books() const {
+    sqlite3* db = nullptr;
+    std::string rows;
+    EXPECT_EQ(sqlite3_open_v2(engine_database_path(dir_.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    for (const char* table : {"COMPANY", "TK_SCSVC", "TK_SCCUS", "TK_SCBHD", "TK_SCBLN", "TK_SCREC"}) {
+        sqlite3_stmt* stmt = nullptr;
+        std::string query = std::string("SELECT * FROM ") + table + " ORDER BY 1";
+        EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr), SQLITE_OK) << query;
+        rows += std::string(table) + "\n";
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                char number[40];
+                if (sqlite3_column_type(stmt, c) == SQLITE_FLOAT) {
+                    std::snprintf(number, sizeof number, "%a", sqlite3_column_double(stmt, c));
+                    rows += number;
+                } else {
+                    const unsigned char* text = sqlite3_column_text(stmt, c);
+                    rows += text ? reinterpret_cast<const char*>(text) : "NULL";
+                }
+                rows += '|';
+            }
+            rows += '\n';
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string BillingTest::unbalanced_bills() const {
+    sqlite3* db = nullptr;
+    std::string result;
+    EXPECT_EQ(sqlite3_open_v2(engine_database_path(dir_.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const char* query =
+        "SELECT coalesce(group_concat(trim(bill_number)), '') FROM TK_SCBHD h WHERE abs(h.balance_due - "
+        "h.bill_amount + (SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE substr(receipt_key, 1, 5) = "
+        "printf('%05d', CAST(h.bill_number AS INTEGER)))) >= 0.005";
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, query, -1, &stmt, nullptr), SQLITE_OK);
+    if (sqlite3_step(stmt) == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
 }
 
 void BillingTest::add_bill(long number, double amount, double balance, double tax_rate, double tax_amount) {
@@ -110,6 +161,30 @@ bool BillingTest::line(long bill, int seq) {
     char key[9];
     make_sequence_key(key, sizeof key, bill, seq);
     return fetch(SLOT_BILL_LINE, key);
+}
+
+void BillingTest::add_stored_receipt(long bill, int seq, int16_t kind, const char* date, double amount,
+                                     long other_bill) {
+    insert(SLOT_RECEIPT, [&] {
+        make_sequence_key(receipt_rec.receipt_key, sizeof receipt_rec.receipt_key, bill, seq);
+        receipt_rec.kind = kind;
+        parse_date(date, &receipt_rec.receipt_date);
+        receipt_rec.amount = amount;
+        receipt_rec.other_bill = int32_t(other_bill);
+    });
+}
+
+bool BillingTest::receipt(long bill, int seq) {
+    char key[9];
+    make_sequence_key(key, sizeof key, bill, seq);
+    return fetch(SLOT_RECEIPT, key);
+}
+
+int BillingTest::receipts_of(long bill) {
+    int n = 0;
+    for (int seq = 0; seq < 100; ++seq)
+        if (receipt(bill, seq)) ++n;
+    return n;
 }
 
 int BillingTest::lines_of(long bill) {

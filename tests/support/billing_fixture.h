@@ -1,8 +1,9 @@
-// Bill-entry screens over a small book: the company loaded as start-up loads it (next
-// bill 101), two customers and three services, with helpers for bills, lines and the
-// keys that type them.
+// Billing screens over a small book: the company loaded as start-up loads it (next bill
+// 101), two customers and three services, with helpers for bills, lines, receipts, the
+// keys that type them and the books read back whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,18 @@ protected:
     void run(const std::string& script);
     // Runs it on a script that ends inside the screen; the tables stay open.
     void run_until_keys_end(const std::string& script);
+    // The same for another billing screen.
+    void run_screen(void (*screen)(), const std::string& script);
+    void run_screen_until_keys_end(void (*screen)(), const std::string& script);
 
     // One statement on the books behind the engine's back.
     void sql(const std::string& statement) const;
+    // Every row of the six tables in key order, numbers exact: the whole books, to compare
+    // before and after.
+    std::string books() const;
+    // The numbers of the bills whose balance is not their amount less the sum of their
+    // receipts to the cent, comma-separated; empty when every bill agrees.
+    std::string unbalanced_bills() const;
 
     static void add_bill(long number, double amount, double balance, double tax_rate = 5, double tax_amount = 0);
     static void add_line(long bill, int seq, const char* code, double quantity, double price, double tax);
@@ -26,6 +36,10 @@ protected:
     static bool bill(long number);
     static bool line(long bill, int seq);
     static int lines_of(long bill);
+    static void add_stored_receipt(long bill, int seq, int16_t kind, const char* date, double amount,
+                                   long other_bill = 0);
+    static bool receipt(long bill, int seq);
+    static int receipts_of(long bill);
 
     // Keys that start a new bill for a customer and accept the date and this P.O. number.
     static std::string new_bill_keys(const std::string& customer = "1", const std::string& po = "PO-7");

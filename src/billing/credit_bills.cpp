@@ -1,0 +1,198 @@
+#include "billing/credit_bills.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "billing/all_or_nothing.h"
+#include "billing/allocation.h"
+#include "billing/balances.h"
+#include "billing/receipt_screens.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int AMOUNT_WIDTH = 11;
+constexpr double SMALLEST_BALANCE = 0.01;
+
+// Where one pass from the credit bill number on ends.
+enum class Pass { again, leave };
+
+struct Allocation {
+    int32_t credit_bill;
+    double credit;         // the credit bill's balance with the sign turned
+    long customer;
+    int32_t target;        // 0 for a check
+    double target_balance;
+    int32_t date;
+    double amount;
+};
+
+void write_labels() {
+    use_label_colour();
+    clear_window();
+    put_text_at(2, 1, " Credit Bill No.:                            Bill Date:");
+    put_text_at(3, 1, "    Customer No.:                            PO Number:");
+    put_text_at(4, 1, "        Customer:");
+    put_text_at(5, 1, " Credit Balance ......                  New Balance ...");
+    put_text_at(7, 1, " Apply To Bill No. ...             (00 = CHECK ISSUED)");
+    put_text_at(8, 1, " Balance .............                  New Balance ...");
+    put_text_at(9, 1, " Application Date ....");
+    put_text_at(10, 1, " Amount to Apply .....");
+    use_value_colour();
+}
+
+void show_message(const char* text) {
+    use_highlight_colour();
+    put_text_at(12, 2, text);
+    use_value_colour();
+}
+
+void show_credit_bill() {
+    const BillHeaderRec& bill = bill_header_rec;
+    use_value_colour();
+    put_text_at(2, 57, format_date(nullptr, bill.bill_date));
+    put_text_at(3, 19, bill.customer_number);
+    put_text_at(4, 19, bill.ship_name);
+    put_text_at(3, 57, bill.po_number);
+    put_fmt_at(5, 24, "%11.2f", bill.balance_due);
+}
+
+// False when no credit bill was chosen; a bill without a credit balance gives error 32.
+bool take_credit_bill(Allocation* a, bool* leave) {
+    char text[sizeof picked_key];
+    BillChoice choice = enter_bill_number(2, 19, text, sizeof text);
+    *leave = choice == BillChoice::leave;
+    if (choice != BillChoice::chosen || !find_bill_typed(text)) return false;
+    show_credit_bill();
+    if (!(bill_header_rec.balance_due < 0)) {
+        show_error(ERR_NO_CREDIT_BALANCE);
+        return false;
+    }
+    a->credit_bill = int32_t(std::atol(bill_header_rec.bill_number));
+    a->credit = rounded_to_cents(-bill_header_rec.balance_due);
+    a->customer = field_whole_number(bill_header_rec.customer_number);
+    return true;
+}
+
+bool check_issued() {
+    show_message("ARE YOU ISSUING A CHECK TO CLEAR THIS CREDIT (Y/N)?");
+    if (ask_yes_no() != 'y') return false;
+    put_text_at(7, 24, "* CHECK ISSUE *");
+    clear_at(12, 1, 0);
+    return true;
+}
+
+// A bill of the same customer with a balance to take the credit. The balance is kept as
+// shown, to cents.
+bool target_accepted(const char* text, Allocation* a) {
+    if (!find_bill_typed(text)) return false;
+    if (field_whole_number(bill_header_rec.customer_number) != a->customer) {
+        show_error(ERR_NOT_SAME_CUSTOMER);
+        return false;
+    }
+    put_fmt_at(8, 24, "%11.2f", bill_header_rec.balance_due);
+    if (bill_header_rec.balance_due < SMALLEST_BALANCE) {
+        show_error(ERR_NO_BALANCE_TO_ALLOCATE);
+        return false;
+    }
+    a->target = int32_t(std::atol(bill_header_rec.bill_number));
+    a->target_balance = rounded_to_cents(bill_header_rec.balance_due);
+    return true;
+}
+
+// False on Escape.
+bool take_target(Allocation* a) {
+    for (;;) {
+        char text[sizeof picked_key];
+        BillChoice choice = enter_bill_number(7, 24, text, sizeof text);
+        if (choice == BillChoice::leave) return false;
+        if (choice == BillChoice::none) continue;
+        if (field_whole_number(text) == 0) {
+            if (!check_issued()) continue;
+            a->target = 0;
+            return true;
+        }
+        if (target_accepted(text, a)) return true;
+    }
+}
+
+// False on Escape. The smaller of the target's balance and the credit is offered; more
+// than the target's balance is refused.
+bool take_amount(Allocation* a) {
+    double offer = a->target != 0 && a->target_balance < a->credit ? a->target_balance : a->credit;
+    for (;;) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%11.2f", offer);
+        if (edit_field_at(10, 24, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
+        a->amount = rounded_to_cents(field_amount(text));
+        put_fmt_at(10, 24, "%11.2f", a->amount);
+        if (a->target == 0 || a->amount <= a->target_balance) return true;
+        show_error(ERR_ALLOCATION_OVER_BALANCE);
+        offer = a->amount;
+    }
+}
+
+void show_new_balances(const Allocation& a) {
+    put_fmt_at(5, 57, "%11.2f", a.amount - a.credit);
+    if (a.target != 0) put_fmt_at(8, 57, "%11.2f", rounded_to_cents(a.target_balance - a.amount));
+}
+
+bool confirmed() {
+    show_message("MAKE THIS ALLOCATION (Y/N)?");
+    int answer = ask_yes_no();
+    clear_at(12, 1, 0);
+    return answer == 'y';
+}
+
+// Both sides of the allocation, receipts and balances, are written together or not at all.
+void make_allocation(const Allocation& a) {
+    int error = write_all_or_nothing(ERR_WRITE_RECEIPT,
+                                     [&] { return apply_credit(a.credit_bill, a.target, a.date, a.amount); });
+    if (error) {
+        show_error(error);
+        return;
+    }
+    show_message("*** ALLOCATION COMPLETED ***");
+    read_key();
+}
+
+Pass one_allocation() {
+    write_labels();
+    Allocation a{};
+    bool leave = false;
+    if (!take_credit_bill(&a, &leave)) return leave ? Pass::leave : Pass::again;
+    if (!take_target(&a)) return Pass::again;
+    a.date = today_date;
+    if (edit_date_at(9, 24, &a.date) == KEY_ESCAPE_CODE || !take_amount(&a)) return Pass::leave;
+    show_new_balances(a);
+    if (!confirmed()) {
+        show_message("$$ ALLOCATION NOT MADE $$");
+        read_key();
+        return Pass::again;
+    }
+    make_allocation(a);
+    return Pass::again;
+}
+
+}  // namespace
+
+void credit_bill_application() {
+    int window = open_window(10, 21, 6, 76, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "Apply Credit Bills", scheme.C_HDGTXT, scheme.C_MAINT);
+    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    while (one_allocation() == Pass::again) {
+    }
+    close_all_tables();
+    close_window(window);
+}

@@ -1,0 +1,187 @@
+#include "billing/receipt_editing.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "billing/all_or_nothing.h"
+#include "billing/balances.h"
+#include "billing/lookups.h"
+#include "billing/receipt_screens.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int AMOUNT_WIDTH = 11;
+
+// Where the screen goes after a receipt: the next receipt, the bill number, or the menu.
+enum class Next { receipt, bill, leave };
+
+struct Adjustment {
+    int32_t date;
+    double amount;
+    double new_balance;
+};
+
+void write_labels() {
+    use_label_colour();
+    clear_window();
+    write_bill_block_labels();
+    put_text_at(9, 1, " Receipt No. .....");
+    put_text_at(10, 1, " Receipt Date ....");
+    put_text_at(11, 1, " Receipt Amount ..");
+    put_text_at(12, 1, " Adjusted Date .................");
+    put_text_at(13, 1, " Adjusted Receipt ..............");
+    put_text_at(14, 1, " New Balance ...................");
+    use_value_colour();
+}
+
+void clear_adjustment() {
+    for (int row = 12; row <= 14; ++row) clear_at(row, 35, 0);
+}
+
+void show_prompt(int col, const char* text) {
+    use_highlight_colour();
+    put_text_at(17, col, text);
+    use_value_colour();
+}
+
+const char* kind_label(int16_t kind) {
+    if (kind == RECEIPT_ALLOCATION) return "ALLOCATION";
+    if (kind == RECEIPT_DISCOUNT) return "DISCOUNT TAKEN";
+    return "";
+}
+
+void show_receipt(int16_t seq) {
+    use_value_colour();
+    put_fmt_at(9, 20, "%2d", seq + 1);
+    clear_at(10, 20, 12);
+    put_text_at(10, 20, format_date(nullptr, receipt_rec.receipt_date));
+    put_fmt_at(11, 20, "%11.2f", receipt_rec.amount);
+    clear_at(11, 32, 14);
+    put_text_at(11, 32, kind_label(receipt_rec.kind));
+    clear_adjustment();
+}
+
+// 'e', 'n' or Escape, in either case.
+int edit_or_next() {
+    show_prompt(2, "(E)dit Receipt  (N)ext Receipt");
+    int key;
+    do key = std::tolower(read_key());
+    while (key != 'e' && key != 'n' && key != KEY_ESCAPE_CODE);
+    clear_at(17, 1, 0);
+    return key;
+}
+
+// False on Escape.
+bool take_adjusted_date(int32_t* date) {
+    char shown[16];
+    format_date(shown, receipt_rec.receipt_date);
+    for (;;) {
+        char text[16];
+        std::strcpy(text, shown);
+        clear_at(12, 35, 12);
+        if (edit_field_at(12, 35, text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
+        // The date given back as shown keeps the stored one, whatever century it lies in.
+        *date = receipt_rec.receipt_date;
+        if (parse_edited_date(text, date)) break;
+        show_error(ERR_INVALID_DATE);
+    }
+    clear_at(12, 35, 12);
+    put_text_at(12, 35, format_date(nullptr, *date));
+    return true;
+}
+
+// False on Escape; an empty field keeps the receipt's amount.
+bool take_adjusted_amount(double* amount) {
+    char text[32] = "";
+    clear_at(13, 35, 10);
+    if (edit_field_at(13, 35, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
+    *amount = rounded_to_cents(text[0] == '\0' ? receipt_rec.amount : field_amount(text));
+    put_fmt_at(13, 35, "%11.2f", *amount);
+    return true;
+}
+
+bool confirmed() {
+    show_prompt(5, "Record This Adjusted Receipt (Y/N)?");
+    int answer = ask_yes_no();
+    clear_at(17, 1, 0);
+    return answer == 'y';
+}
+
+// The corrected receipt and its bill's new balance are written together or not at all;
+// on a failure the bill in memory keeps the balance that is stored.
+Next record(const Adjustment& a) {
+    const BillHeaderRec kept = bill_header_rec;
+    int error = write_all_or_nothing(ERR_UPDATE_RECEIPT,
+                                     [&] { return correct_receipt(a.date, a.amount, a.new_balance); });
+    if (error == 0) return Next::receipt;
+    bill_header_rec = kept;
+    show_error(error);
+    return error == ERR_UPDATE_BILL_HEADER ? Next::receipt : Next::bill;
+}
+
+// The adjustment of the receipt on the screen, from the adjusted date on.
+Next adjust(double balance_without_it) {
+    Adjustment a{};
+    if (!take_adjusted_date(&a.date) || !take_adjusted_amount(&a.amount)) return Next::receipt;
+    a.new_balance = rounded_to_cents(rounded_to_cents(balance_without_it) - a.amount);
+    put_fmt_at(14, 35, "%11.2f", a.new_balance);
+    show_balance_note(14, 48, a.new_balance);
+    if (a.date == receipt_rec.receipt_date && a.amount == receipt_rec.amount) return Next::receipt;
+    if (!confirmed()) {
+        clear_adjustment();
+        return Next::receipt;
+    }
+    return record(a);
+}
+
+// The bill's receipts in sequence order, until they end or the operator goes back.
+Next step_through(int32_t bill) {
+    for (int16_t seq = 0;; ++seq) {
+        show_current_balance();
+        if (seq >= RECEIPTS_PER_BILL || find_receipt(bill, seq) != 0) {
+            show_prompt(2, "** END OF RECEIPTS FOR THIS BILL **");
+            read_key();
+            return Next::bill;
+        }
+        show_receipt(seq);
+        const double balance_without_it = bill_header_rec.balance_due + receipt_rec.amount;
+        int key = edit_or_next();
+        if (key == KEY_ESCAPE_CODE) return Next::bill;
+        if (key == 'e' && adjust(balance_without_it) == Next::bill) return Next::bill;
+    }
+}
+
+Next one_bill() {
+    write_labels();
+    char text[sizeof picked_key];
+    BillChoice choice = enter_bill_number(2, 16, text, sizeof text);
+    if (choice == BillChoice::leave) return Next::leave;
+    if (choice == BillChoice::none || !find_bill_typed(text)) return Next::bill;
+    show_bill_block();
+    return step_through(int32_t(std::atol(bill_header_rec.bill_number)));
+}
+
+}  // namespace
+
+void adjust_receipts() {
+    int window = open_window(6, 22, 14, 75, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "EDIT Receipts", scheme.C_HDGTXT, scheme.C_MAINT);
+    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    while (one_bill() != Next::leave) {
+    }
+    close_all_tables();
+    close_window(window);
+}

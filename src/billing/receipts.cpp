@@ -1,0 +1,142 @@
+#include "billing/receipts.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "billing/all_or_nothing.h"
+#include "billing/balances.h"
+#include "billing/receipt_screens.h"
+#include "store/pick_list.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int AMOUNT_WIDTH = 11;
+
+// How one pass from the bill number on ends.
+enum class Pass { again, leave };
+
+struct Receipt {
+    int32_t bill;
+    int32_t date;
+    double amount;
+    double discount;
+    double new_balance;
+};
+
+void write_labels() {
+    use_label_colour();
+    clear_window();
+    write_bill_block_labels();
+    put_text_at(9, 1, " Receipt Date ....");
+    put_text_at(10, 1, " Receipt Amount ...........");
+    put_text_at(11, 1, " Discount Taken ...........");
+    put_text_at(12, 1, " New Balance ..............");
+    use_value_colour();
+}
+
+// False for a credit bill, which only credit bill application may change.
+bool show_bill() {
+    show_bill_block();
+    show_current_balance();
+    if (bill_header_rec.balance_due == 0) show_blinking(5, 16, "This Bill shows PAID IN FULL");
+    if (bill_header_rec.balance_due < 0) {
+        show_error(ERR_CREDIT_BILL_RECEIPT);
+        return false;
+    }
+    return true;
+}
+
+// False on Escape.
+bool take_date(int32_t* date) {
+    *date = today_date;
+    for (;;) {
+        char text[16];
+        format_date(text, *date);
+        clear_at(9, 20, 12);
+        if (edit_field_at(9, 20, text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
+        if (parse_edited_date(text, date)) return true;
+        show_error(ERR_INVALID_DATE);
+    }
+}
+
+// False on Escape. The balance is offered; an amount of 0 is asked again as typed.
+bool take_amount(double balance, double* amount) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%11.2f", balance);
+    do {
+        clear_at(10, 30, 12);
+        if (edit_field_at(10, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
+        *amount = rounded_to_cents(field_amount(text));
+    } while (*amount == 0);
+    put_fmt_at(10, 30, "%11.2f", *amount);
+    return true;
+}
+
+// False on Escape. A payment that settles the balance takes no discount.
+bool take_discount(double balance, double amount, double* discount) {
+    *discount = 0;
+    if (balance - amount == 0) return true;
+    char text[32] = "";
+    if (edit_field_at(11, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
+    *discount = rounded_to_cents(field_amount(text));
+    return true;
+}
+
+bool confirmed() {
+    use_highlight_colour();
+    put_text_at(14, 5, "Record This Receipt (Y/N)?");
+    use_value_colour();
+    return ask_yes_no() == 'y';
+}
+
+// The payment, its discount and the new balance are written together or not at all.
+// A receipt that cannot be written closes the screen; a balance that cannot be, the bill.
+Pass record(const Receipt& r) {
+    int error = write_all_or_nothing(ERR_WRITE_RECEIPT, [&] {
+        return record_payment(r.bill, r.date, r.amount, r.discount, r.new_balance);
+    });
+    if (error == 0) return Pass::again;
+    show_error(error);
+    return error == ERR_UPDATE_BILL_HEADER ? Pass::again : Pass::leave;
+}
+
+Pass one_receipt() {
+    write_labels();
+    char text[sizeof picked_key];
+    BillChoice choice = enter_bill_number(2, 16, text, sizeof text);
+    if (choice == BillChoice::leave) return Pass::leave;
+    if (choice == BillChoice::none || !find_bill_typed(text) || !show_bill()) return Pass::again;
+    Receipt r{};
+    r.bill = int32_t(std::atol(bill_header_rec.bill_number));
+    if (!take_date(&r.date)) return Pass::again;
+    double balance = rounded_to_cents(bill_header_rec.balance_due);
+    if (!take_amount(balance, &r.amount) || !take_discount(balance, r.amount, &r.discount)) return Pass::again;
+    r.new_balance = rounded_to_cents(balance - r.amount - r.discount);
+    put_fmt_at(12, 30, "%11.2f", r.new_balance);
+    show_balance_note(12, 43, r.new_balance);
+    if (!confirmed()) return Pass::again;
+    return record(r);
+}
+
+}  // namespace
+
+void enter_receipts() {
+    int window = open_window(6, 21, 16, 75, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "Receipts", scheme.C_HDGTXT, scheme.C_MAINT);
+    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    while (one_receipt() == Pass::again) {
+    }
+    close_all_tables();
+    close_window(window);
+}

@@ -1,0 +1,188 @@
+#include "billing/repeat_billing.h"
+
+#include <cstdint>
+
+#include "billing/all_or_nothing.h"
+#include "billing/new_bill.h"
+#include "billing/repeat_bill.h"
+#include "store/company.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+namespace {
+
+enum class Mode { leave, all_customers, one_by_one };
+
+// What a bill that was not written must not leave behind in memory: the company record
+// and the counter as they are stored.
+struct Numbering {
+    CompanyRec company;
+    int32_t counter;
+};
+
+Numbering kept_numbering() { return Numbering{company_rec, next_bill_counter}; }
+
+void restore(const Numbering& kept) {
+    company_rec = kept.company;
+    next_bill_counter = kept.counter;
+}
+
+void open_repeat_tables() {
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
+}
+
+int ask_at(int row, const char* question) {
+    use_label_colour();
+    put_text_at(row, 2, question);
+    return ask_yes_no();
+}
+
+Mode choose_mode() {
+    for (;;) {
+        use_label_colour();
+        clear_window();
+        int answer = ask_at(2, "GENERATE REPEAT BILLING FOR ALL CUSTOMERS (Y/N)? ");
+        if (answer == KEY_ESCAPE_CODE) return Mode::leave;
+        use_value_colour();
+        put_char(answer == 'y' ? 'Y' : 'N');
+        if (answer == 'n') return Mode::one_by_one;
+        if (ask_at(4, "ARE YOU SURE (Y/N)?") == 'y') return Mode::all_customers;
+    }
+}
+
+void write_labels() {
+    use_label_colour();
+    clear_at(4, 1, 0);
+    put_text_at(5, 20, "NEXT BILL NUMBER:");
+    put_text_at(7, 2, "CUSTOMER NUMBER:");
+    put_text_at(8, 2, "  CUSTOMER NAME:");
+    put_text_at(9, 2, "   SERVICE CODE:");
+    put_text_at(10, 2, "SVC DESCRIPTION:");
+    put_text_at(11, 2, "  SERVICE PRICE:");
+    put_text_at(12, 2, "   SVC QUANTITY:");
+}
+
+// The number the customer's bill would take, as a new bill takes it: the stored next
+// number past the numbers on file. When none is left, making the bill says so.
+void show_customer() {
+    start_new_bill();
+    use_value_colour();
+    put_text_at(7, 19, customer_rec.number);
+    clear_at(5, 38, 12);
+    put_fmt_at(5, 38, "%ld", long(next_bill_counter));
+    put_text_at(8, 19, customer_rec.name);
+    put_text_at(9, 19, customer_rec.repeat_service_code);
+}
+
+void show_service() {
+    use_value_colour();
+    put_text_at(10, 19, service_rec.description);
+    put_fmt_at(11, 19, "%7.2f", customer_rec.repeat_amount);
+    put_fmt_at(12, 19, "%5.2f", customer_rec.repeat_quantity);
+}
+
+void clear_customer() {
+    for (int row = 7; row <= 12; ++row) clear_at(row, 19, 38);
+}
+
+// 'y', 'n' or Escape, in either case.
+int create_bill_answer() {
+    use_label_colour();
+    put_text_at(14, 2, "CREATE BILL (Y/N)?");
+    return ask_yes_no();
+}
+
+// Whether the scan goes on after a bill that could not be written: a header refused, or
+// no number left, ends it.
+bool run_goes_on_after(int error) { return error != ERR_WRITE_BILL_HEADER && error != ERR_BILL_NUMBER_RANGE; }
+
+// One bill written with its line and the advanced number, all or nothing.
+int store_repeat_bill(int32_t date) {
+    const Numbering kept = kept_numbering();
+    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return make_repeat_bill(date); });
+    if (error) restore(kept);
+    return error;
+}
+
+// The customers in key order, a bill for each one with a repeat service as the mode says.
+// In the all-customers mode every bill goes into the caller's transaction and the first
+// failure ends the scan; the result is then that failure's error.
+int scan_customers(Mode mode, int32_t date, int* count) {
+    first_pending = true;
+    while (next_record(SLOT_CUSTOMER) == 0) {
+        get_customer();
+        show_customer();
+        bool billed = find_repeat_service();
+        if (billed) {
+            show_service();
+            if (mode == Mode::one_by_one) {
+                int answer = create_bill_answer();
+                if (answer == KEY_ESCAPE_CODE) return 0;
+                billed = answer == 'y';
+            }
+        }
+        if (billed) {
+            // In the all-customers mode the caller shows the error once the run is rolled
+            // back, so that no transaction is held while the error window waits.
+            int error = mode == Mode::all_customers ? make_repeat_bill(date) : store_repeat_bill(date);
+            if (error && mode == Mode::all_customers) return error;
+            if (error) {
+                show_error(error);
+                if (!run_goes_on_after(error)) return error;
+            } else {
+                ++*count;
+            }
+        }
+        clear_customer();
+    }
+    return 0;
+}
+
+// The whole run in one transaction, committed before the completion line: a failure
+// anywhere, or a run cut short, leaves the books as they were before it.
+int bill_all_customers(int32_t date) {
+    const Numbering kept = kept_numbering();
+    int count = 0;
+    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER,
+                                     [&] { return scan_customers(Mode::all_customers, date, &count); });
+    if (error == 0) return count;
+    restore(kept);
+    show_error(error);
+    return 0;
+}
+
+}  // namespace
+
+void generate_repeat_bills() {
+    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
+    frame_window(window, 1, "Repeat Billing", scheme.C_HDGTXT, scheme.C_MAINT);
+    open_repeat_tables();
+    const int32_t date = today_date;
+    Mode mode = choose_mode();
+    if (mode == Mode::leave) {
+        close_all_tables();
+        close_window(window);
+        return;
+    }
+    write_labels();
+    int count = 0;
+    if (mode == Mode::all_customers)
+        count = bill_all_customers(date);
+    else
+        scan_customers(mode, date, &count);
+    close_all_tables();
+    use_label_colour();
+    put_fmt_at(16, 2, "*** COMPLETED ***   %d BILLS GENERATED", count);
+    read_key();
+    close_window(window);
+}

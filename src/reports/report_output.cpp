@@ -1,0 +1,293 @@
+#include "reports/report_output.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/printer.h"
+#include "store/records.h"
+#include "ui/colours.h"
+#include "ui/dates.h"
+#include "ui/field_entry.h"
+#include "ui/keyboard.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+#include "ui/screen.h"
+
+int16_t to_printer;
+int16_t page_limit;
+int16_t line_number;
+int16_t page_number;
+int16_t headings_enabled;
+int16_t report_aborted;
+
+char report_line[REPORT_LINE_SIZE];
+char heading_lines[HEADING_LINE_COUNT][HEADING_SIZE];
+char heading_work[HEADING_SIZE];
+
+int32_t date_from;
+int32_t date_to;
+char from_date_text[DATE_TEXT_SIZE];
+char to_date_text[DATE_TEXT_SIZE];
+int32_t range_from;
+int32_t range_to;
+
+namespace {
+
+constexpr int PAGE_WIDTH = 80;
+constexpr int PAGE_TEXT_COLUMN = 69;  // where "Page %2d" starts in the page line
+constexpr int PRINTER_REFUSED = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
+constexpr int RANGE_FIELD_WIDTH = 11;
+constexpr int32_t LAST_RANGE_NUMBER = 999999999;
+
+void show_time_out_warning() {
+    DialogWindow warning(21, 23, 3, 76, "Printer Time-Out", scheme.C_ERRTEXT, scheme.C_ERRORS);
+    beep();
+    put_text_at(2, 12, ".... Printer Time-Out ....  Check Your Printer  ....");
+    delay_ms(2000);
+    beep();
+    delay_ms(1000);
+    beep();
+}
+
+// Reads every waiting key; true (and the report abandoned) when one of them is Escape.
+bool escape_waiting() {
+    while (key_waiting()) {
+        int key = get_key();
+        if (key == 0) {
+            get_key();  // an extended key's second code is no key of its own
+            continue;
+        }
+        if (key == KEY_ESCAPE_CODE) {
+            report_aborted = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sends one byte until the printer takes it; false when Escape abandoned the report. Only
+// the refused byte is sent again, so a line end neither doubles nor loses its line feed.
+bool send_until_taken(int byte) {
+    while (printer_print(byte) & PRINTER_REFUSED) {
+        show_time_out_warning();
+        if (escape_waiting()) return false;
+    }
+    return true;
+}
+
+void wait_for_enter_or_escape() {
+    for (;;) {
+        int key = read_key();
+        if (key == KEY_ENTER_CODE) return;
+        if (key == KEY_ESCAPE_CODE) {
+            report_aborted = 1;
+            return;
+        }
+    }
+}
+
+// The printer, when it reports exactly ready; otherwise error 40 and the dialog goes on.
+bool choose_printer() {
+    if (printer_status() != PRINTER_READY) {
+        show_error(ERR_PRINTER_NOT_READY);
+        return false;
+    }
+    printer_initialise();
+    print_text("\r");
+    to_printer = 1;
+    page_limit = PRINTER_PAGE_LIMIT;
+    return true;
+}
+
+void choose_screen() {
+    to_printer = 0;
+    page_limit = SCREEN_PAGE_LIMIT;
+}
+
+// One date prompt: the date offered in the field, edited until it is valid; false on Escape.
+bool edit_date_prompt(int row, const char* label, int32_t* date) {
+    for (;;) {
+        clear_at(row, 2, 0);
+        put_text_at(row, 2, label);
+        char text[16];
+        format_date(text, *date);
+        if (edit_field(text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
+        if (parse_date(text, date)) return true;
+        show_error(ERR_INVALID_DATE);
+    }
+}
+
+// January 1 of today's year.
+int32_t first_day_of_year() {
+    int month, day, year;
+    int32_t date = 0;
+    if (!split_date(today_date, &month, &day, &year)) return 0;
+    char text[16];
+    std::snprintf(text, sizeof text, "1/1/%d", year);
+    parse_date(text, &date);
+    return date;
+}
+
+int32_t field_range_number(const char* text) {
+    long value = field_whole_number(text);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+
+bool edit_number_prompt(int row, const char* label, int32_t* number) {
+    clear_at(row, 2, 0);
+    put_text_at(row, 2, label);
+    char text[RANGE_FIELD_WIDTH + 1];
+    std::snprintf(text, sizeof text, "%ld", long(*number));
+    if (edit_field(text, -RANGE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
+    *number = field_range_number(text);
+    return true;
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(int top, int bottom, int left, int right, const char* title)
+    : DialogWindow(top, bottom, left, right, title, scheme.C_EDITTXT, scheme.C_SELECT) {}
+
+DialogWindow::DialogWindow(int top, int bottom, int left, int right, const char* title, int fg, int bg)
+    : remembered_(current_window) {
+    window_ = open_window(top, bottom, left, right, fg, bg, 1, 1);
+    frame_window(window_, 1, title, fg, bg);
+}
+
+DialogWindow::~DialogWindow() { close(); }
+
+void DialogWindow::close() {
+    if (window_ == 0) return;
+    close_window(window_);
+    window_ = 0;
+    select_window(remembered_);
+}
+
+int select_report_output() {
+    DialogWindow dialog(23, 23, 3, 76, "Report Output Selection");
+    report_aborted = 0;
+    clear_window();
+    put_text_at(1, 2, "Send Output to:       (P)-Printer            (S)-Screen");
+    for (;;) {
+        int key = std::tolower(read_key());
+        if (key == KEY_ESCAPE_CODE) return 0;
+        if (key == KEY_ENTER_CODE || key == 's') {
+            choose_screen();
+            return 1;
+        }
+        if (key == 'p' && choose_printer()) return 1;
+        if (key == 0) get_key();
+    }
+}
+
+void emit_line() {
+    if (report_aborted) return;
+    if (line_number > page_limit) {
+        new_page();
+        if (report_aborted) return;
+    }
+    if (to_printer)
+        print_text(report_line);
+    else
+        put_text(report_line);
+    ++line_number;
+}
+
+void emit_formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(report_line, sizeof report_line, format, args);
+    va_end(args);
+    emit_line();
+}
+
+void emit_blank_lines(int n) {
+    std::strcpy(report_line, "\n");
+    do emit_line();
+    while (--n > 0);
+}
+
+void new_page() {
+    if (to_printer)
+        print_text("\f");
+    else
+        wait_for_enter_or_escape();
+    clear_window();
+    if (headings_enabled)
+        print_page_heading();
+    else
+        line_number = 1;
+}
+
+void center_heading(const char* text, int terminate) {
+    std::memset(heading_work, ' ', PAGE_WIDTH);
+    heading_work[PAGE_WIDTH] = '\0';
+    int length = int(strnlen(text, PAGE_WIDTH));
+    int start = (PAGE_WIDTH - length) / 2;
+    std::memcpy(heading_work + start, text, size_t(length));
+    if (terminate) heading_work[start + length] = '\0';
+}
+
+// The page text overwrites the line image without ending it, so the blanks after it
+// follow its two line ends.
+void print_page_heading() {
+    if (report_aborted) return;
+    center_heading(company_rec.name, 0);
+    std::memcpy(heading_work, today_text, strnlen(today_text, 8));
+    char page[HEADING_SIZE];
+    int length = std::snprintf(page, sizeof page, "Page %2d\n\n", page_number);
+    ++page_number;
+    if (length > HEADING_SIZE - 1 - PAGE_TEXT_COLUMN) length = HEADING_SIZE - 1 - PAGE_TEXT_COLUMN;
+    std::memcpy(heading_work + PAGE_TEXT_COLUMN, page, size_t(length));
+    if (PAGE_TEXT_COLUMN + length > PAGE_WIDTH) heading_work[PAGE_TEXT_COLUMN + length] = '\0';
+    emit_heading_line();
+    int sent = 0;
+    while (sent < HEADING_LINE_COUNT && (sent == 0 || heading_lines[sent][0] != '\0')) {
+        std::memcpy(heading_work, heading_lines[sent], HEADING_SIZE);
+        emit_heading_line();
+        ++sent;
+    }
+    line_number = int16_t(4 + sent);
+}
+
+void emit_heading_line() {
+    if (to_printer)
+        print_text(heading_work);
+    else
+        put_text(heading_work);
+}
+
+void print_text(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (report_aborted || escape_waiting()) return;
+        int byte = static_cast<unsigned char>(*p);
+        if (!send_until_taken(byte)) return;
+        if (byte == '\n' && !send_until_taken('\r')) return;
+    }
+}
+
+int select_dates() {
+    DialogWindow dialog(17, 22, 35, 75, "Dates Selection");
+    if (date_from == 0) date_from = first_day_of_year();
+    if (!edit_date_prompt(2, "Starting FROM Date : ", &date_from)) return 0;
+    if (date_to == 0) date_to = today_date;
+    if (!edit_date_prompt(4, "Ending   TO   Date : ", &date_to)) return 0;
+    if (date_to < date_from) date_to = date_from;
+    return 1;
+}
+
+int select_number_range(const char* name) {
+    DialogWindow dialog(17, 22, 25, 75, "Range Selection");
+    put_fmt_at(1, 10, "Select A Number Range for %s", name);
+    if (range_from < 1) range_from = 1;
+    if (!edit_number_prompt(3, "Starting FROM Number : ", &range_from)) return 0;
+    if (range_to < 1) range_to = LAST_RANGE_NUMBER;
+    if (!edit_number_prompt(5, "Ending   TO   Number : ", &range_to)) return 0;
+    if (range_to < range_from) range_to = range_from;
+    return 1;
+}

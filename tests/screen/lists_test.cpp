@@ -1,0 +1,358 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "books_fixture.h"
+#include "golden.h"
+#include "platform/printer.h"
+#include "reports/lists.h"
+#include "reports/report_output.h"
+#include "store/company.h"
+#include "store/records.h"
+#include "store/sort.h"
+#include "store/tables.h"
+#include "ui/dates.h"
+#include "ui/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int BODY_FIRST_ROW = 4;
+constexpr int BODY_ROWS = 22;
+
+class Lists : public BooksTest {
+protected:
+    void SetUp() override {
+        BooksTest::SetUp();
+        printer_capture(&printed_);
+        date_from = date_to = 0;
+        range_from = range_to = 0;
+        take_todays_date();
+        parse_date(today_text, &today_date);
+        add_small_book();
+        ASSERT_TRUE(fetch(SLOT_COMPANY, COMPANY_CODE));  // the company as start-up loads it
+        std::strcpy(current_company_code, company_rec.code);
+    }
+    void TearDown() override {
+        printer_capture_off();
+        sort_set_block_limit(51200);
+        BooksTest::TearDown();
+    }
+
+    static void add_small_book() {
+        add_company("Harbor Light Services", 101);
+        insert(SLOT_COMPANY, [] {
+            std::strcpy(company_rec.code, "ZZ_CO");
+            std::strcpy(company_rec.name, "Bayview Supply Co");
+            company_rec.next_bill_number = 2040;
+            company_rec.forms_type = 1;
+        });
+        add_full_customer(1, "Westbrook Marina", "12 Pier Rd", "Westbrook", "04092", "(207) 555-0101", 5.5, "100",
+                          85, 1);
+        add_full_customer(2, "acme Dental Group", "17 Commercial St", "Portland", "04101", "(207) 555-0142", 0, "", 0,
+                          0);
+        add_full_customer(5, "Casco Bay Realty", "3 Fore St", "Portland", "04101", "(207) 555-0177", 5.5, "999",
+                          120.5, 2);
+        add_full_customer(12, "Baxter Farms", "480 Route 1", "Scarborough", "04074", "(207) 555-0190", 6.25, "120",
+                          45, 3.5);
+        add_full_customer(140, "Old Port Bakery", "44 Exchange St", "Portland", "04101", "", 5.5, "", 0, 0);
+        add_full_service("100", "Consulting", 'Y', "HR", 85, 40);
+        add_full_service("120", "Equipment rental", 'N', "DAY", 45, 12.5);
+        add_full_service("250", "Window cleaning", 'y', "EA", 1250.75, 312.4);
+    }
+
+    static void add_full_customer(int number, const char* name, const char* address, const char* city, const char* zip,
+                                  const char* phone, double tax_rate, const char* repeat_code, double amount,
+                                  double quantity) {
+        insert(SLOT_CUSTOMER, [&] {
+            std::snprintf(customer_rec.number, sizeof customer_rec.number, "%4d", number);
+            std::strcpy(customer_rec.name, name);
+            std::strcpy(customer_rec.address, address);
+            std::strcpy(customer_rec.city, city);
+            std::strcpy(customer_rec.state, "ME");
+            std::strcpy(customer_rec.zip, zip);
+            std::strcpy(customer_rec.phone, phone);
+            customer_rec.tax_rate = tax_rate;
+            std::strcpy(customer_rec.repeat_service_code, repeat_code);
+            customer_rec.repeat_amount = amount;
+            customer_rec.repeat_quantity = quantity;
+        });
+    }
+
+    static void add_full_service(const char* code, const char* description, char taxable, const char* unit,
+                                 double price, double cost) {
+        insert(SLOT_SERVICE, [&] {
+            std::strcpy(service_rec.code, code);
+            std::strcpy(service_rec.description, description);
+            service_rec.taxable = int16_t(taxable);
+            std::strcpy(service_rec.unit, unit);
+            service_rec.price = price;
+            service_rec.cost = cost;
+        });
+    }
+
+    // Runs a list to its end on the script; every key must be used, every table and
+    // window closed and the printer job ended once.
+    void run(void (*list)(), const std::string& script) {
+        first_line_ = dump_lines().size();
+        keys(script);
+        int job_ends = printer_capture_job_ends();
+        EXPECT_EQ(ended_with(list), -1);
+        EXPECT_EQ(keys_left(), 0) << script;
+        for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
+        for (int n = 1; n < WINDOW_COUNT; ++n) EXPECT_EQ(window_table[n].bottom, 0) << "window " << n;
+        EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+    }
+
+    // The body window of each dump the last run made.
+    std::vector<std::vector<std::string>> body_dumps() {
+        std::vector<std::string> lines = dump_lines();
+        std::vector<std::vector<std::string>> pages;
+        for (size_t first = first_line_; first + 25 <= lines.size(); first += 25) {
+            pages.emplace_back();
+            for (int row = BODY_FIRST_ROW; row < BODY_FIRST_ROW + BODY_ROWS; ++row)
+                pages.back().push_back(as_cp437(dumped_text(lines, first, row, 1, 80)));
+        }
+        return pages;
+    }
+
+    void expect_printed(const std::string& golden) { EXPECT_EQ(printed_, golden_printer_bytes(golden)) << golden; }
+
+    void expect_shown(const std::string& golden) {
+        std::vector<std::vector<std::string>> expected = golden_screen_pages(golden);
+        std::vector<std::vector<std::string>> shown = body_dumps();
+        ASSERT_EQ(shown.size(), expected.size()) << golden;
+        for (size_t page = 0; page < expected.size(); ++page) {
+            ASSERT_EQ(expected[page].size(), size_t(BODY_ROWS)) << golden << " page " << page + 1;
+            for (int row = 0; row < BODY_ROWS; ++row)
+                EXPECT_EQ(shown[page][size_t(row)], expected[page][size_t(row)])
+                    << golden << " page " << page + 1 << " row " << row + 1;
+        }
+    }
+
+    // The message line of the error window of a dump of the last run.
+    std::string error_shown(size_t dump) {
+        return dumped_text(dump_lines(), first_line_ + dump * 25, 22, 4, 70);
+    }
+
+    // The customer list's page heading as printed, up to its first customer.
+    static std::string printed_headings() {
+        std::string all = golden_printer_bytes("customer_list_by_number_short.printer.txt");
+        return all.substr(0, all.find("        1        Westbrook"));
+    }
+
+    static void delete_every_customer() {
+        open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+        for (first_pending = true; next_record(SLOT_CUSTOMER) == 0; first_pending = true)
+            ASSERT_EQ(delete_record(SLOT_CUSTOMER), 0);
+        close_table(SLOT_CUSTOMER);
+    }
+
+    std::string printed_;
+    size_t first_line_ = 0;
+};
+
+std::string padded(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+TEST_F(Lists, TheCustomerListInItsFourFormsOnThePrinter) {
+    const struct {
+        const char* keys;
+        const char* golden;
+    } forms[] = {
+        {"p1n", "customer_list_by_number_short.printer.txt"},
+        {"p1y", "customer_list_by_number_long.printer.txt"},
+        {"p2n", "customer_list_by_name_short.printer.txt"},
+        {"P2Y", "customer_list_by_name_long.printer.txt"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.golden);
+        printed_.clear();
+        run(customer_list_report, form.keys);
+        expect_printed(form.golden);
+    }
+}
+
+TEST_F(Lists, TheCustomerListInItsFourFormsOnTheScreen) {
+    const struct {
+        const char* keys;
+        const char* golden;
+    } forms[] = {
+        {"s1n{Dump}{Enter}", "customer_list_by_number_short.screen.txt"},
+        {"s1y{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}", "customer_list_by_number_long.screen.txt"},
+        {"s2n{Dump}{Enter}", "customer_list_by_name_short.screen.txt"},
+        {"s2y{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}", "customer_list_by_name_long.screen.txt"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.golden);
+        run(customer_list_report, form.keys);
+        expect_shown(form.golden);
+        EXPECT_EQ(printed_, "");
+    }
+}
+
+TEST_F(Lists, TheServicesAndCompanyListsOnThePrinterAndTheScreen) {
+    const struct {
+        void (*list)();
+        const char* printer_golden;
+        const char* screen_golden;
+    } lists[] = {
+        {services_list_report, "services_list.printer.txt", "services_list.screen.txt"},
+        {company_list_report, "company_list.printer.txt", "company_list.screen.txt"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.printer_golden);
+        printed_.clear();
+        run(list.list, "p");
+        expect_printed(list.printer_golden);
+        printed_.clear();
+        run(list.list, "s{Dump}{Enter}");
+        expect_shown(list.screen_golden);
+        EXPECT_EQ(printed_, "");
+    }
+}
+
+TEST_F(Lists, TheListsShowTheirTitlesAndTheSelectionsWindow) {
+    const struct {
+        void (*list)();
+        const char* keys;
+        const char* title;
+    } lists[] = {
+        {customer_list_report, "s{Dump}{DumpAttr}{Esc}", "Customer Report"},
+        {services_list_report, "s{Dump}{DumpAttr}{Enter}", "Services Report"},
+        {company_list_report, "s{Dump}{DumpAttr}{Enter}", "Companies List"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.title);
+        fill_pattern();
+        run(list.list, list.keys);
+        EXPECT_TRUE(screen_is_pattern());
+        std::vector<std::string> lines = dump_lines();
+        EXPECT_EQ(dumped_text(lines, first_line_, 3, 32, 16), padded(list.title, 16));
+        EXPECT_EQ(dumped_attr(lines, first_line_ + 25, 3, 32), "0E") << "C_HLTTXT on C_REPORT";
+    }
+    run(customer_list_report, "s{Dump}1{Dump}{Esc}");
+    std::vector<std::string> lines = dump_lines();
+    // The selections window: interior from row 6, column 10.
+    EXPECT_EQ(dumped_text(lines, first_line_, 5, 11, 17), "Report Selections");
+    EXPECT_EQ(dumped_text(lines, first_line_, 7, 17, 35), "SORT CUSTOMERS BY: 1=NUMBER 2=NAME ");
+    EXPECT_EQ(dumped_text(lines, first_line_ + 25, 9, 17, 34), "DO YOU WANT THE LONG FORMAT (Y/N)?");
+}
+
+TEST_F(Lists, EscapeAtEitherCustomerListQuestionEndsWithoutAKeyWait) {
+    for (const char* keys : {"p{Esc}", "px3{F1}{Esc}", "p2{Esc}", "p1x{Esc}"}) {
+        SCOPED_TRACE(keys);
+        printed_.clear();
+        run(customer_list_report, keys);
+        EXPECT_EQ(printed_, "\r");  // the opening return only: the real port sends nothing for it
+    }
+    run(customer_list_report, "s1{Esc}");
+    EXPECT_EQ(printed_, "\r");
+}
+
+TEST_F(Lists, EscapeAtTheOutputChoiceOpensNothing) {
+    for (void (*list)() : {customer_list_report, services_list_report, company_list_report}) {
+        fill_pattern();
+        run(list, "{Esc}");
+        EXPECT_TRUE(screen_is_pattern());
+        EXPECT_EQ(printed_, "");
+    }
+}
+
+TEST_F(Lists, ALongFormatCustomerMovesToANewPageWhenFewerThanEightLinesRemain) {
+    // Nine more customers, 14 in all: lines 7 to 54 hold eight of them, and the ninth would
+    // start on line 55, where 55 + 7 is past the page limit of 59.
+    for (int number = 20; number < 29; ++number) add_full_customer(number, "Filler Customer", "", "", "", "", 0, "", 0, 0);
+    run(customer_list_report, "p1y");
+    size_t form_feed = printed_.find('\f');
+    ASSERT_NE(form_feed, std::string::npos);
+    std::string first_page = printed_.substr(0, form_feed);
+    EXPECT_EQ(std::count(first_page.begin(), first_page.end(), '\n'), 6 + 8 * 6);  // heading rows, 8 customers
+    EXPECT_EQ(printed_.compare(form_feed + 1, 8, "01/07/93"), 0);
+    EXPECT_NE(printed_.find("Page  2\n\r"), std::string::npos);
+    EXPECT_EQ(printed_.substr(printed_.size() - 27), "    CUSTOMER COUNT =    14\f");
+}
+
+TEST_F(Lists, AnEmptyCustomerTableListsOnlyTheHeadings) {
+    delete_every_customer();
+    run(customer_list_report, "p1y");
+    EXPECT_EQ(printed_, printed_headings() + "\f");
+}
+
+// On the screen the error is seen over the headings; on the printer the headings are
+// followed by the form feed and nothing else.
+TEST_F(Lists, NoSortSpaceOrAMergeFailureEndsTheListAfterItsHeadings) {
+    const std::string headings = printed_headings() + "\f";
+    sort_set_block_limit(0);
+    run(customer_list_report, "s1n{Dump}{Enter}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));
+    printed_.clear();
+    run(customer_list_report, "p1n{Enter}");
+    EXPECT_EQ(printed_, headings);
+
+    // A small block fills with 299 names; its run cannot be written where no file can be made.
+    if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
+    sort_set_block_limit(12288);
+    const char* tmp = std::getenv("TMP");
+    std::optional<std::string> saved_tmp;
+    if (tmp) saved_tmp = tmp;
+    setenv("TMP", "/proc", 1);
+    begin_transaction();
+    for (int number = 1000; number < 1300; ++number)
+        add_full_customer(number, "Filler Customer", "", "", "", "", 0, "", 0, 0);
+    commit_transaction();
+    run(customer_list_report, "s2n{Dump}{Enter}{Enter}");
+    EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
+    printed_.clear();
+    run(customer_list_report, "p2n{Enter}");
+    if (saved_tmp)
+        setenv("TMP", saved_tmp->c_str(), 1);
+    else
+        unsetenv("TMP");
+    EXPECT_EQ(printed_, headings);
+}
+
+TEST_F(Lists, EscapeWhilePrintingAbandonsAListWithoutItsEnd) {
+    // The Escape typed ahead is seen before the next character is printed: the opening
+    // return, or after the customer list's questions the page heading's first one.
+    const struct {
+        void (*list)();
+        const char* keys;
+        const char* printed;
+    } cases[] = {
+        {customer_list_report, "p1y{Ahead}{Esc}", "\r"},
+        {services_list_report, "p{Ahead}{Esc}", ""},
+        {company_list_report, "p{Ahead}{Esc}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        printed_.clear();
+        run(c.list, c.keys);
+        EXPECT_EQ(printed_, c.printed);
+        EXPECT_EQ(report_aborted, 1);
+    }
+}
+
+TEST_F(Lists, EscapeAtAScreenPageBreakEndsTheCustomerListAtOnce) {
+    run(customer_list_report, "s1y{Esc}");
+    EXPECT_EQ(report_aborted, 1);
+}
+
+TEST_F(Lists, TheCurrentCompanyIsReadBackAfterTheCompanyList) {
+    for (const char* keys : {"p", "s{Enter}", "p{Ahead}{Esc}"}) {
+        SCOPED_TRACE(keys);
+        run(company_list_report, keys);
+        EXPECT_STREQ(company_rec.code, "TK_SC");
+        EXPECT_STREQ(company_rec.name, "Harbor Light Services");
+        EXPECT_EQ(company_rec.next_bill_number, 101);
+        EXPECT_EQ(company_rec.forms_type, 0);
+    }
+}
+
+}  // namespace

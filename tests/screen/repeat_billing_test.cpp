@@ -1,0 +1,285 @@
+#include <string>
+#include <vector>
+
+#include "billing/repeat_billing.h"
+#include "billing_fixture.h"
+#include "store/company.h"
+#include "store/records.h"
+#include "ui/dates.h"
+
+namespace {
+
+// Five customers: 1 on the taxable rental at 5.5 %, 2 without a repeat service, 3 on the
+// non-taxable consulting, 4 on a service no longer on file, 5 on the rental without tax.
+class RepeatBilling : public BillingTest {
+protected:
+    void SetUp() override {
+        BillingTest::SetUp();
+        add_customer(3, "Cedar Law Office");
+        add_customer(4, "Dockside Hardware");
+        add_customer(5, "Elm Street Bakery");
+        sql("UPDATE TK_SCCUS SET repeat_service_code = '120', repeat_quantity = 2.5, repeat_amount = 40.3 "
+            "WHERE number = '   1'");
+        sql("UPDATE TK_SCCUS SET address = '8 Pine St', city = 'Gorham', state = 'ME', zip = '04038', tax_rate = 6.25, "
+            "repeat_service_code = '100', repeat_quantity = 1.5, repeat_amount = 80.1 WHERE number = '   3'");
+        sql("UPDATE TK_SCCUS SET repeat_service_code = '130', repeat_quantity = 1, repeat_amount = 10 "
+            "WHERE number = '   4'");
+        sql("UPDATE TK_SCCUS SET repeat_service_code = '120', repeat_quantity = 3, repeat_amount = 45 "
+            "WHERE number = '   5'");
+    }
+    void TearDown() override {
+        EXPECT_EQ(unbalanced_bills(), "");
+        BillingTest::TearDown();
+    }
+    void run(const std::string& script) { run_screen(generate_repeat_bills, script); }
+
+    static std::string customer_of(long number) {
+        EXPECT_TRUE(bill(number)) << number;
+        return bill_header_rec.customer_number;
+    }
+    static int32_t stored_next_number() {
+        EXPECT_TRUE(fetch(SLOT_COMPANY, "TK_SC"));
+        return company_rec.next_bill_number;
+    }
+};
+
+// The window's interior starts at screen row 5, column 5.
+int at_row(int row) { return 4 + row; }
+int at_col(int col) { return 4 + col; }
+
+const char* const ALL_CUSTOMERS = "yy";
+const char* const ONE_BY_ONE = "n";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(RepeatBilling, AllCustomersGetOneCompleteBillEachNumberedInTurn) {
+    run("{Dump}{DumpAttr}y{Dump}y{Dump}{DumpAttr}x");
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 125u);
+    EXPECT_TRUE(shows(lines, 0, 4, 4, "\xDA\xC4" "Repeat Billing\xC4"));
+    EXPECT_TRUE(shows(lines, 0, at_row(2), at_col(2), "GENERATE REPEAT BILLING FOR ALL CUSTOMERS (Y/N)? "));
+    EXPECT_EQ(dumped_attr(lines, 25, at_row(2), at_col(2)), "30");  // C_HDGTXT on C_MAINT
+    EXPECT_TRUE(shows(lines, 50, at_row(2), at_col(51), "Y"));
+    EXPECT_TRUE(shows(lines, 50, at_row(4), at_col(2), "ARE YOU SURE (Y/N)?"));
+    // After the run: the labels, the number the last customer's bill took, and the
+    // completion line.
+    EXPECT_TRUE(shows(lines, 75, at_row(4), at_col(2), std::string(19, ' ')));
+    EXPECT_TRUE(shows(lines, 75, at_row(5), at_col(20), "NEXT BILL NUMBER: 103"));
+    EXPECT_TRUE(shows(lines, 75, at_row(7), at_col(2), "CUSTOMER NUMBER:" + std::string(38, ' ')));
+    EXPECT_TRUE(shows(lines, 75, at_row(8), at_col(2), "  CUSTOMER NAME:"));
+    EXPECT_TRUE(shows(lines, 75, at_row(9), at_col(2), "   SERVICE CODE:"));
+    EXPECT_TRUE(shows(lines, 75, at_row(10), at_col(2), "SVC DESCRIPTION:"));
+    EXPECT_TRUE(shows(lines, 75, at_row(11), at_col(2), "  SERVICE PRICE:"));
+    EXPECT_TRUE(shows(lines, 75, at_row(12), at_col(2), "   SVC QUANTITY:"));
+    EXPECT_TRUE(shows(lines, 75, at_row(16), at_col(2), "*** COMPLETED ***   3 BILLS GENERATED"));
+    EXPECT_EQ(dumped_attr(lines, 100, at_row(5), at_col(38)), "3F");  // C_EDITTXT on C_MAINT
+
+    const struct {
+        long number;
+        const char* customer;
+        const char* name;
+        const char* city;
+        double tax_rate;
+        const char* code;
+        double quantity;
+        const char* description;
+        const char* unit;
+        double price;
+        double tax;
+    } expected[] = {
+        {101, "   1", "Acme Dental Group", "Westbrook", 5.5, "120", 2.5, "Equipment rental", "DAY", 40.3,
+         5.5 / 100 * (40.3 * 2.5)},
+        {102, "   3", "Cedar Law Office", "Gorham", 6.25, "100", 1.5, "Consulting", "HR", 80.1, 0},
+        {103, "   5", "Elm Street Bakery", "", 0, "120", 3, "Equipment rental", "DAY", 45, 0},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.number);
+        ASSERT_TRUE(bill(e.number));
+        const BillHeaderRec& b = bill_header_rec;
+        EXPECT_STREQ(b.customer_number, e.customer);
+        EXPECT_STREQ(b.ship_name, e.name);
+        EXPECT_STREQ(b.ship_city, e.city);
+        EXPECT_EQ(b.tax_rate, e.tax_rate);
+        EXPECT_STREQ(b.po_number, "");
+        EXPECT_EQ(b.bill_date, today_date);
+        EXPECT_EQ(b.printed, 0);
+        const double extension = e.price * e.quantity;  // not rounded
+        EXPECT_EQ(b.bill_amount, extension + e.tax);
+        EXPECT_EQ(b.tax_amount, e.tax);
+        EXPECT_EQ(b.balance_due, b.bill_amount);
+        ASSERT_TRUE(line(e.number, 0));
+        const BillLineRec& l = bill_line_rec;
+        EXPECT_STREQ(l.service_code, e.code);
+        EXPECT_EQ(l.quantity, e.quantity);
+        EXPECT_STREQ(l.description, e.description);
+        EXPECT_STREQ(l.unit, e.unit);
+        EXPECT_EQ(l.price, e.price);
+        EXPECT_EQ(l.extension, extension);
+        EXPECT_EQ(l.tax, e.tax);
+        EXPECT_EQ(lines_of(e.number), 1);
+    }
+    EXPECT_EQ(count(SLOT_BILL_HEADER), 3);
+    EXPECT_EQ(stored_next_number(), 104);
+    EXPECT_EQ(next_bill_counter, 104);
+    EXPECT_EQ(company_rec.next_bill_number, 104);
+}
+
+TEST_F(RepeatBilling, AnythingButYesToAreYouSureAsksAgainAndEscapeLeaves) {
+    const std::string before = books();
+    run("yn{Dump}y{Esc}{Dump}{Esc}");
+    auto lines = dump_lines();
+    EXPECT_TRUE(shows(lines, 0, at_row(2), at_col(2), "GENERATE REPEAT BILLING FOR ALL CUSTOMERS (Y/N)?  "));
+    EXPECT_TRUE(shows(lines, 0, at_row(4), at_col(2), std::string(19, ' ')));
+    EXPECT_TRUE(shows(lines, 25, at_row(2), at_col(2), "GENERATE REPEAT BILLING FOR ALL CUSTOMERS (Y/N)?  "));
+    EXPECT_EQ(books(), before);
+}
+
+TEST_F(RepeatBilling, CustomerByCustomerAsksForEachAndEscapeEndsTheRun) {
+    run(std::string(ONE_BY_ONE) + "{Dump}Y{Dump}n{Dump}{Esc}{Dump}x");
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_TRUE(shows(lines, 0, at_row(2), at_col(51), "N"));
+    EXPECT_TRUE(shows(lines, 0, at_row(5), at_col(20), "NEXT BILL NUMBER: 101"));
+    EXPECT_TRUE(shows(lines, 0, at_row(7), at_col(19), "   1"));
+    EXPECT_TRUE(shows(lines, 0, at_row(8), at_col(19), "Acme Dental Group"));
+    EXPECT_TRUE(shows(lines, 0, at_row(9), at_col(19), "120"));
+    EXPECT_TRUE(shows(lines, 0, at_row(10), at_col(19), "Equipment rental"));
+    EXPECT_TRUE(shows(lines, 0, at_row(11), at_col(19), "  40.30"));
+    EXPECT_TRUE(shows(lines, 0, at_row(12), at_col(19), " 2.50"));
+    EXPECT_TRUE(shows(lines, 0, at_row(14), at_col(2), "CREATE BILL (Y/N)?"));
+    // Customers 2 and 4 are passed over without a question.
+    EXPECT_TRUE(shows(lines, 25, at_row(5), at_col(20), "NEXT BILL NUMBER: 102"));
+    EXPECT_TRUE(shows(lines, 25, at_row(7), at_col(19), "   3"));
+    EXPECT_TRUE(shows(lines, 25, at_row(11), at_col(19), "  80.10"));
+    EXPECT_TRUE(shows(lines, 50, at_row(7), at_col(19), "   5"));
+    EXPECT_TRUE(shows(lines, 50, at_row(5), at_col(20), "NEXT BILL NUMBER: 102"));
+    EXPECT_TRUE(shows(lines, 75, at_row(16), at_col(2), "*** COMPLETED ***   1 BILLS GENERATED"));
+    EXPECT_EQ(customer_of(101), "   1");
+    EXPECT_EQ(count(SLOT_BILL_HEADER), 1);
+    EXPECT_EQ(stored_next_number(), 102);
+}
+
+// Each bill takes the stored next number past numbers on file, as a bill from bill entry.
+TEST_F(RepeatBilling, BillsAreNumberedAsBillEntryNumbersThem) {
+    sql("UPDATE COMPANY SET next_bill_number = 250");
+    add_bill(251, 10, 10);
+    next_bill_counter = 7;
+    run(std::string(ALL_CUSTOMERS) + "x");
+    EXPECT_EQ(customer_of(250), "   1");
+    EXPECT_EQ(customer_of(252), "   3");
+    EXPECT_EQ(customer_of(253), "   5");
+    EXPECT_EQ(stored_next_number(), 254);
+    EXPECT_EQ(next_bill_counter, 254);
+}
+
+TEST_F(RepeatBilling, RunningTwiceBillsEveryoneTwice) {
+    run(std::string(ALL_CUSTOMERS) + "x");
+    run(std::string(ONE_BY_ONE) + "yyyx");
+    EXPECT_EQ(count(SLOT_BILL_HEADER), 6);
+    EXPECT_EQ(customer_of(104), "   1");
+    EXPECT_EQ(customer_of(106), "   5");
+    EXPECT_EQ(stored_next_number(), 107);
+}
+
+// No number left ends the run: all at once nothing stays, one by one the bills answered.
+TEST_F(RepeatBilling, NoBillNumberLeftEndsTheRunWithError27) {
+    const struct {
+        const char* mode;
+        int generated;
+    } cases[] = {{ALL_CUSTOMERS, 0}, {ONE_BY_ONE, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        sql("DELETE FROM TK_SCBHD");
+        sql("DELETE FROM TK_SCBLN");
+        sql("UPDATE COMPANY SET next_bill_number = 99998");
+        const std::string answers = c.generated ? "yyy" : "";
+        const size_t first = dump_lines().size();
+        run(std::string(c.mode) + answers + "{Dump}{Enter}{Dump}x");
+        auto lines = dump_lines();
+        ASSERT_EQ(lines.size(), first + 50);
+        EXPECT_TRUE(contains(lines[first + 21], " BILL NUMBER OUT OF RANGE - MUST BE 1 - 99999"));
+        EXPECT_TRUE(shows(lines, first + 25, at_row(16), at_col(2),
+                          "*** COMPLETED ***   " + std::to_string(c.generated) + " BILLS GENERATED"));
+        EXPECT_EQ(count(SLOT_BILL_HEADER), c.generated);
+        EXPECT_EQ(stored_next_number(), c.generated ? 100000 : 99998);
+    }
+}
+
+// All at once, the run is one set: the first write that fails leaves the books as they
+// were before it, and the count shows 0. A bill's header, line and the advanced number
+// are one set in either mode.
+TEST_F(RepeatBilling, AFailedWriteInARunOfAllCustomersLeavesTheBooksAsTheyWere) {
+    const struct {
+        const char* failure;
+        const char* error;
+    } cases[] = {
+        {"CREATE TRIGGER refuse BEFORE UPDATE ON COMPANY WHEN NEW.next_bill_number = 103 "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         " ERROR Updating COMPANY Record"},
+        {"CREATE TRIGGER refuse BEFORE INSERT ON TK_SCBLN WHEN NEW.line_key = '0010300' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         " ERROR Writing BILL LINE Record"},
+        {"CREATE TRIGGER refuse BEFORE INSERT ON TK_SCBHD WHEN NEW.bill_number = '  102' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         " ERROR Writing BILL HEADER Record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        sql(c.failure);
+        const std::string before = books();
+        const CompanyRec company = company_rec;
+        const size_t first = dump_lines().size();
+        run(std::string(ALL_CUSTOMERS) + "{Dump}{Enter}{Dump}x");
+        auto lines = dump_lines();
+        ASSERT_EQ(lines.size(), first + 50);
+        EXPECT_TRUE(contains(lines[first + 21], c.error));
+        EXPECT_TRUE(shows(lines, first + 25, at_row(16), at_col(2), "*** COMPLETED ***   0 BILLS GENERATED"));
+        EXPECT_EQ(books(), before);
+        EXPECT_EQ(next_bill_counter, 101);
+        EXPECT_EQ(company_rec.next_bill_number, company.next_bill_number);
+        sql("DROP TRIGGER refuse");
+    }
+}
+
+TEST_F(RepeatBilling, AFailedWriteCustomerByCustomerLeavesNothingOfThatBill) {
+    const struct {
+        const char* failure;
+        const char* error;
+        std::string keys;
+        int generated;
+    } cases[] = {
+        // The last write of each bill refused: the run goes on, and nothing is written.
+        {"CREATE TRIGGER refuse BEFORE UPDATE ON COMPANY BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         " ERROR Updating COMPANY Record", "y{Enter}y{Enter}y{Enter}", 0},
+        // The line of the first customer's bill refused; the next customers are billed from 101.
+        {"CREATE TRIGGER refuse BEFORE INSERT ON TK_SCBLN WHEN NEW.quantity = 2.5 "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         " ERROR Writing BILL LINE Record", "y{Enter}yy", 2},
+        // A header refused ends the run.
+        {"CREATE TRIGGER refuse BEFORE INSERT ON TK_SCBHD WHEN NEW.bill_number = '  102' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         " ERROR Writing BILL HEADER Record", "yy{Enter}", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        sql("DELETE FROM TK_SCBHD");
+        sql("DELETE FROM TK_SCBLN");
+        sql("UPDATE COMPANY SET next_bill_number = 101");
+        sql(c.failure);
+        const std::string before = books();
+        const size_t first = dump_lines().size();
+        run(std::string(ONE_BY_ONE) + c.keys + "{Dump}x");
+        auto lines = dump_lines();
+        EXPECT_TRUE(shows(lines, first, at_row(16), at_col(2),
+                          "*** COMPLETED ***   " + std::to_string(c.generated) + " BILLS GENERATED"));
+        EXPECT_EQ(count(SLOT_BILL_HEADER), c.generated);
+        EXPECT_EQ(count(SLOT_BILL_LINE), c.generated);
+        EXPECT_EQ(stored_next_number(), 101 + c.generated);
+        if (c.generated == 0) {
+            EXPECT_EQ(books(), before);
+        }
+        sql("DROP TRIGGER refuse");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "killed_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tmux_session.h"
+
+extern char** environ;
+
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool starts_with(const char* text, const std::string& prefix) { return std::string(text).rfind(prefix, 0) == 0; }
+
+// The test's environment; for a run under the library, with its settings in place of any
+// inherited ones.
+std::vector<std::string> child_environment(const std::string& dir, const Kill& kill) {
+    const bool preload = kill.by != Kill::By::delay;
+    std::vector<std::string> env;
+    std::string asan = "ASAN_OPTIONS=";
+    for (char** e = environ; *e; ++e) {
+        if (preload && starts_with(*e, "ASAN_OPTIONS="))
+            asan = *e + std::string(":");
+        else if (!starts_with(*e, "LD_PRELOAD=") && !starts_with(*e, "TALLYON_"))
+            env.emplace_back(*e);
+    }
+    if (!preload) return env;
+    // The library is loaded ahead of a sanitizer runtime, which must be told to accept that.
+    env.push_back(asan + "verify_asan_link_order=0");
+    env.push_back("LD_PRELOAD=" + built_program("kill_at_step.so"));
+    env.push_back("TALLYON_KILL_NOTE=" + dir + "/kill_note.txt");
+    env.push_back("TALLYON_STEP_COUNT=" + dir + "/step_count.txt");
+    if (kill.by == Kill::By::step) env.push_back("TALLYON_KILL_AT_STEP=" + std::to_string(kill.at));
+    return env;
+}
+
+struct ChildFiles {
+    std::string keys, out, err;
+};
+
+// In the child: only calls that are safe after fork.
+[[noreturn]] void exec_program(const std::string& dir, const ChildFiles& files, const std::string& program,
+                               char* const* env) {
+    int in = open(files.keys.c_str(), O_RDONLY);
+    int out = open(files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(dir.c_str()) == 0 && in >= 0 && out >= 0 && err >= 0 && dup2(in, 0) == 0 && dup2(out, 1) == 1 &&
+        dup2(err, 2) == 2) {
+        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execve(program.c_str(), argv, env);
+    }
+    _exit(127);
+}
+
+}  // namespace
+
+KilledRun run_killed(const std::string& dir, const std::string& script, Kill kill) {
+    const ChildFiles files{dir + "/keys.txt", dir + "/out.txt", dir + "/err.txt"};
+    { std::ofstream(files.keys) << script; }
+    std::remove((dir + "/kill_note.txt").c_str());
+    std::remove((dir + "/step_count.txt").c_str());
+    std::vector<std::string> env_text = child_environment(dir, kill);
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    const std::string program = built_program("tallyon");
+
+    KilledRun run;
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) exec_program(dir, files, program, env.data());
+    if (pid < 0) return run;
+    if (kill.by == Kill::By::delay) {
+        usleep(useconds_t(kill.at));
+        ::kill(pid, SIGKILL);  // the child is not reaped yet, so the pid is still its own
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.microseconds = long(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.errors = file_text(files.err);
+    run.note = file_text(dir + "/kill_note.txt");
+    std::string steps = file_text(dir + "/step_count.txt");
+    if (!steps.empty()) run.steps = std::atol(steps.c_str());
+    return run;
+}
