@@ -13,9 +13,6 @@ bool first_pending = false;
 
 namespace {
 
-int transaction_depth = 0;     // begins not yet committed or rolled back
-bool transaction_undone = false;
-
 // Records the status; a failure to open or close a table ends the program.
 void check_file_status(int16_t status) {
     last_table_status = status;
@@ -30,8 +27,6 @@ int db_start() {
     last_table_status = engine_init();
     if (last_table_status != 0) return 0;
     for (int slot = 0; slot < SLOT_COUNT; ++slot) table_handles[slot] = record_handles[slot] = -1;
-    transaction_depth = 0;
-    transaction_undone = false;
     return 1;
 }
 
@@ -98,32 +93,8 @@ int update_record(int slot) { return engine_update_record(table_handles[slot], r
 
 int delete_record(int slot) { return engine_delete_record(table_handles[slot]); }
 
-int begin_transaction() {
-    if (transaction_depth == 0)
-        if (int status = engine_begin_batch()) return status;
-    ++transaction_depth;
-    return 0;
-}
+int begin_transaction() { return engine_begin_batch(); }
 
-int commit_transaction() {
-    if (transaction_depth == 0) return ENGINE_NO_BATCH;
-    if (--transaction_depth > 0) return transaction_undone ? ENGINE_NO_BATCH : 0;
-    if (!transaction_undone) return engine_end_batch(true);
-    transaction_undone = false;
-    engine_end_batch(false);
-    return ENGINE_NO_BATCH;
-}
+int commit_transaction() { return engine_end_batch(true); }
 
-// Undone inside an outer transaction, the writes that follow until its end go into a
-// transaction of their own that is thrown away, so that none reaches the disk alone.
-void roll_back_transaction() {
-    if (transaction_depth == 0) return;
-    if (--transaction_depth == 0) {
-        engine_end_batch(false);
-        transaction_undone = false;
-    } else if (!transaction_undone) {
-        engine_end_batch(false);
-        engine_begin_batch();
-        transaction_undone = true;
-    }
-}
+void roll_back_transaction() { engine_end_batch(false); }

@@ -66,9 +66,7 @@ int delete_record(int slot);
 // Records that belong together are written in one transaction: everything written between
 // begin_transaction and commit_transaction is on disk at once or not at all, and
 // roll_back_transaction (or a failed commit) undoes all of it. Reads in between see the
-// transaction's own writes. 0, or the engine's status. A begin inside an open transaction
-// joins it: only the outermost commit writes, and a roll back at any depth undoes the
-// whole transaction, whose outermost commit then gives a nonzero status.
+// transaction's own writes. 0, or the engine's status.
 int begin_transaction();
 int commit_transaction();
 void roll_back_transaction();

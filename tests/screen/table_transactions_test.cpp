@@ -115,39 +115,15 @@ TEST_F(Transactions, ACommitPutsEveryWriteOnDiskAtOnce) {
     EXPECT_EQ(numbers_on_disk(), "1,2,3,4,5,7,8");
 }
 
-// A bill written inside a bulk run has no transaction of its own: its begin and commit
-// join the run's, which alone writes.
-TEST_F(Transactions, ABeginInsideATransactionJoinsIt) {
+// One transaction at a time: a second begin is refused and changes nothing.
+TEST_F(Transactions, ASecondBeginIsRefused) {
     ASSERT_EQ(begin_transaction(), 0);
     ASSERT_EQ(write_customer(6, "Six"), 0);
-    ASSERT_EQ(begin_transaction(), 0);
+    EXPECT_NE(begin_transaction(), 0);
     ASSERT_EQ(write_customer(7, "Seven"), 0);
-    ASSERT_EQ(commit_transaction(), 0);
     EXPECT_EQ(numbers_on_disk(), "1,2,3,4,5");
-    ASSERT_EQ(write_customer(8, "Eight"), 0);
     ASSERT_EQ(commit_transaction(), 0);
-    EXPECT_EQ(numbers_on_disk(), "1,2,3,4,5,6,7,8");
-}
-
-// A failure inside undoes the whole run at once; what the run writes after it is undone
-// too, and the run's commit says that nothing was written.
-TEST_F(Transactions, ARollBackInsideUndoesTheWholeTransaction) {
-    ASSERT_EQ(begin_transaction(), 0);
-    ASSERT_EQ(write_customer(6, "Six"), 0);
-    ASSERT_EQ(begin_transaction(), 0);
-    ASSERT_EQ(write_customer(7, "Seven"), 0);
-    roll_back_transaction();
-    EXPECT_EQ(numbers_read(), "1,2,3,4,5");
-    ASSERT_EQ(write_customer(8, "Eight"), 0);
-    EXPECT_EQ(numbers_on_disk(), "1,2,3,4,5");
-    EXPECT_NE(commit_transaction(), 0);
-    EXPECT_EQ(numbers_on_disk(), "1,2,3,4,5");
-    EXPECT_EQ(numbers_read(), "1,2,3,4,5");
-
-    ASSERT_EQ(begin_transaction(), 0);  // the next transaction is a fresh one
-    ASSERT_EQ(write_customer(9, "Nine"), 0);
-    ASSERT_EQ(commit_transaction(), 0);
-    EXPECT_EQ(numbers_on_disk(), "1,2,3,4,5,9");
+    EXPECT_EQ(numbers_on_disk(), "1,2,3,4,5,6,7");
 }
 
 }  // namespace
