@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/engine.h"
 
 extern char** environ;
 
@@ -51,8 +52,11 @@ Job job;
 Capture capture;
 
 // Everything that must be done before the program blocks for a while: the screen shows
-// what has been drawn.
-void before_blocking_wait() { console_flush(); }
+// what has been drawn, and no read transaction of the books is held.
+void before_blocking_wait() {
+    engine_end_reads();
+    console_flush();
+}
 
 Destination chosen_destination() {
     const char* value = std::getenv("TALLYON_PRINTER");

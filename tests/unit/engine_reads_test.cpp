@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine_fixture.h"
+#include "platform/printer.h"
 #include "waiting_console.h"
 
 namespace {
@@ -41,6 +42,15 @@ TEST_F(EngineReads, NoReadTransactionIsHeldWhileTheProgramWaitsForAKey) {
     ASSERT_EQ(engine_next_record(t), ENGINE_OK);
     EXPECT_EQ(console_wait_key(), 'y');
     EXPECT_EQ(checkpointed, (std::vector<bool>{true, true}));
+}
+
+TEST_F(EngineReads, NoReadTransactionIsHeldThroughThePrintersDelays) {
+    open_t();
+    insert_all({"a", "b"});
+    ASSERT_EQ(engine_first_record(t), ENGINE_OK);
+    EXPECT_FALSE(log_checkpoints_to_its_end(database()));
+    delay_ms(0);
+    EXPECT_TRUE(log_checkpoints_to_its_end(database()));
 }
 
 TEST_F(EngineReads, ReadsSeeOneMomentOfTheBooksUntilTheirTransactionEnds) {
