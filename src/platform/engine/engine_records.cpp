@@ -159,6 +159,7 @@ int16_t engine_goto_record(int16_t table, int32_t number) {
         if (int16_t status = ensure_index(shared)) return status;
     if (number < 1 || number > shared.index.size()) return ENGINE_NO_RECORD;
     handle->current_key = shared.index.key_at(number - 1);
+    handle->loaded_ahead = nullptr;
     handle->loaded_generation = 0;
     return ENGINE_OK;
 }

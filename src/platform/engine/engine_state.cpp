@@ -176,7 +176,11 @@ int16_t ensure_index(Table& table) {
         std::string_view key(text ? text : "", size_t(sqlite3_column_bytes(run.get(), 0)));
         if (index.size() == 0 || key > index.back()) index.push_back(key);
     }
-    if (result != SQLITE_DONE) return status_from_sqlite(result);
+    if (result != SQLITE_DONE) {
+        index.clear();
+        table.index_through.reset();
+        return status_from_sqlite(result);
+    }
     table.index_whole = true;
     return ENGINE_OK;
 }

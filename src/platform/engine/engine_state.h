@@ -123,7 +123,7 @@ void end_reads(Database& database);
 // The key index holding every key of the table, read when it does not yet; inside the
 // reads' transaction, so that it is built again when another connection has written.
 int16_t ensure_index(Table& table);
-// True when the index holds the key's place: the key is not above the keys it holds.
+// True when the index holds the key's place: the key is not above index_through.
 bool index_knows(const Table& table, const std::string& key);
 // Adds the keys of a block that continues the index's keys.
 void extend_index(Table& table, const ReadAhead& block);
