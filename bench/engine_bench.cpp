@@ -258,14 +258,20 @@ void measure(const std::string& label, const Ways& ways, int runs, const std::st
                     set_based.empty() ? 0 : median(set_based), note, ratios(prepared), ratios(set_based)});
 }
 
+std::string milliseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 0.01 ? "%.3fms" : "%.1fms", seconds * 1e3);
+    return text;
+}
+
 void print_rows() {
     std::printf("\n%-46s %10s %10s %6s %10s %6s\n", "work (medians; x: of the paired runs)", "program",
                 "prepared", "x", "set-based", "x");
     for (const Row& r : rows) {
-        std::printf("%-46s %8.1fms", r.label.c_str(), r.program * 1e3);
-        if (r.prepared > 0) std::printf(" %8.1fms %6.2f", r.prepared * 1e3, r.to_prepared);
+        std::printf("%-46s %10s", r.label.c_str(), milliseconds(r.program).c_str());
+        if (r.prepared > 0) std::printf(" %10s %6.2f", milliseconds(r.prepared).c_str(), r.to_prepared);
         else std::printf(" %10s %6s", "-", "");
-        if (r.set_based > 0) std::printf(" %8.1fms %6.2f", r.set_based * 1e3, r.to_set_based);
+        if (r.set_based > 0) std::printf(" %10s %6.2f", milliseconds(r.set_based).c_str(), r.to_set_based);
         else std::printf(" %10s %6s", "-", "");
         if (!r.note.empty()) std::printf("  %s", r.note.c_str());
         std::printf("\n");
@@ -848,10 +854,23 @@ Outcome purge_program(long first, long last) {
     return Outcome{before - bills_left(), 0, 0, seconds};
 }
 
+// As the screen does it: the bills of the range counted with their balances, then each
+// deleted with its lines and receipts.
 Outcome purge_prepared(long first, long last) {
     Outcome out;
-    execute("BEGIN IMMEDIATE");
     std::vector<std::string> keys;
+    long with_balance = 0;
+    {
+        Query scan("SELECT * FROM TK_SCBHD ORDER BY bill_number");
+        while (scan.row()) {
+            read_columns(scan);
+            long bill = std::atol(columns.texts[H_NUMBER]);
+            if (bill < first) continue;
+            if (bill > last) break;
+            if (columns.numbers[H_BALANCE] != 0) ++with_balance;
+        }
+    }
+    execute("BEGIN IMMEDIATE");
     {
         Query scan("SELECT * FROM TK_SCBHD ORDER BY bill_number");
         while (scan.row()) {
@@ -892,10 +911,13 @@ Outcome purge_prepared(long first, long last) {
 }
 
 Outcome purge_set_based(long first, long last) {
-    execute("BEGIN IMMEDIATE");
     char low[6], high[6], low_sequence[9], high_sequence[9];
     make_bill_key(low, sizeof low, first);
     make_bill_key(high, sizeof high, last);
+    Query count("SELECT count(*), sum(balance_due <> 0) FROM TK_SCBHD WHERE bill_number BETWEEN ?1 AND ?2");
+    count.text(1, low).text(2, high).row();
+    count.reset();
+    execute("BEGIN IMMEDIATE");
     make_sequence_key(low_sequence, sizeof low_sequence, first, 0);
     make_sequence_key(high_sequence, sizeof high_sequence, last, 99);
     Query headers("DELETE FROM TK_SCBHD WHERE bill_number BETWEEN ?1 AND ?2");

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr size_t first_block = 32;
-constexpr size_t largest_block = 512;
+constexpr size_t largest_block = 256;
 
 bool usable(const ReadAhead& block, const Table& table) {
     return block.snapshot != 0 && block.snapshot == table.snapshot;
