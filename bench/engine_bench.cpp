@@ -32,6 +32,7 @@
 #include "demo_book.h"
 #include "platform/console.h"
 #include "platform/engine.h"
+#include "platform/key_codes.h"
 #include "platform/script_console.h"
 #include "store/keys.h"
 #include "store/pick_list.h"
@@ -40,6 +41,7 @@
 #include "store/table_layouts.h"
 #include "store/tables.h"
 #include "ui/colours.h"
+#include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "utils/mark_and_clear.h"
 #include "utils/purge.h"
@@ -104,7 +106,6 @@ struct Outcome {
 long long to_cents(double amount) { return std::llround(amount * 100); }
 void note_bill(Outcome& out, long bill) { out.order = out.order * 1000003u + unsigned(bill); }
 
-// ---------------------------------------------------------------------------------------
 // The yardstick connection: plain SQLite on the same database file.
 
 sqlite3* sql = nullptr;
@@ -193,7 +194,6 @@ std::string sequence_range(const char* key_column, const char* bill_column) {
     return std::string(key_column) + " BETWEEN printf('%05d00', " + bill + ") AND printf('%05d99', " + bill + ")";
 }
 
-// ---------------------------------------------------------------------------------------
 // Rows of the table.
 
 struct Row {
@@ -278,7 +278,6 @@ void print_rows() {
     }
 }
 
-// ---------------------------------------------------------------------------------------
 // The engine itself: scans, look-ups and record numbers through its own calls.
 
 struct Fields {
@@ -441,7 +440,6 @@ void engine_rows(int runs, long bills) {
     rows.push_back({"engine: open the headers, first record count", first_count, 0, 0, "(reads the keys, once)"});
 }
 
-// ---------------------------------------------------------------------------------------
 // Report patterns through the table layer.
 
 constexpr int DATE_KEY = 14;  // "%8ld%-5s" and its terminator
@@ -731,7 +729,6 @@ void report_rows(int runs, int32_t aging_date) {
     rows.push_back({"sort facility: 90,000 keys of 14", median(times), 0, 0, "(part of the first two rows)"});
 }
 
-// ---------------------------------------------------------------------------------------
 // Writes through the table layer.
 
 // Sets printed on the headers of bills first .. last, each found by key; inside a
@@ -961,7 +958,6 @@ void write_rows(int runs, long bills) {
     measure("purge screen: 2,000 bills", purge, runs, "(one transaction)");
 }
 
-// ---------------------------------------------------------------------------------------
 // Keystrokes, start-up and memory.
 
 // Keys for a pick list, timing the work done for each: from the return of one key to
@@ -994,8 +990,8 @@ void keystroke_rows(int runs) {
     for (int run = 0; run <= runs; ++run) {
         auto backend = std::make_unique<TimedKeys>();
         TimedKeys* keys = backend.get();
-        for (int i = 0; i < 100; ++i) keys->keys.push_back(KEY_EXTENDED + 81);
-        keys->keys.push_back(27);
+        for (int i = 0; i < 100; ++i) keys->keys.push_back(KEY_EXTENDED + SCAN_PGDN);
+        keys->keys.push_back(KEY_ESCAPE_CODE);
         console_use(std::move(backend));
         init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
         open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
@@ -1094,8 +1090,6 @@ void memory_rows(const std::string& book, int32_t aging_date) {
     memory_line = line;
     open_yardstick(book);
 }
-
-// ---------------------------------------------------------------------------------------
 
 std::string make_book(const Options& options) {
     std::string pattern = (std::filesystem::path(options.where) / "tallyon-bench-XXXXXX").string();

@@ -191,7 +191,7 @@ TEST_F(PickList, AnotherProgramsWritesBetweenPagesShowOnTheNextPage) {
     const std::string database = engine_database_path(dir_.string());
     std::vector<std::vector<std::string>> pages;
     std::vector<bool> checkpointed;
-    use_waiting_console({KEY_EXTENDED + KEY_PGDN, 27}, [&](int wait) {
+    use_waiting_console({KEY_EXTENDED + KEY_PGDN, KEY_ESCAPE_CODE}, [&](int wait) {
         std::vector<std::string> rows;
         for (int row = 3; row <= 23; ++row) {
             std::string text = text_at(row, 36, 41);
