@@ -184,9 +184,12 @@ constexpr int H_NUMBER = 0, H_DATE = 9, H_PRINTED = 10, H_AMOUNT = 11, H_BALANCE
 constexpr int L_EXTENSION = 7;
 constexpr int R_DATE = 2, R_AMOUNT = 3;
 
-const char* const HEADER_COLUMNS =
-    "bill_number, customer_number, ship_name, ship_address, ship_city, ship_state, ship_zip,"
-    " tax_rate, po_number, bill_date, printed, bill_amount, tax_amount, balance_due";
+// Every field of a bill header written back by its key, as the engine writes a record
+// whose key stays.
+const char* const UPDATE_HEADER =
+    "UPDATE TK_SCBHD SET (customer_number, ship_name, ship_address, ship_city, ship_state, ship_zip,"
+    " tax_rate, po_number, bill_date, printed, bill_amount, tax_amount, balance_due) ="
+    " (?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) WHERE bill_number = ?1";
 
 // The key range of a bill's lines or receipts ("%05ld%02d"), from a bill number column.
 std::string sequence_range(const char* key_column, const char* bill_column) {
@@ -755,8 +758,7 @@ Outcome update_headers_prepared(long first, long last, int16_t printed, bool one
     Outcome out;
     if (one_transaction) execute("BEGIN IMMEDIATE");
     Query find("SELECT * FROM TK_SCBHD WHERE bill_number = ?1");
-    Query update(std::string("UPDATE TK_SCBHD SET (") + HEADER_COLUMNS +
-                 ") = (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) WHERE bill_number = ?1");
+    Query update(UPDATE_HEADER);
     char key[6];
     for (long bill = first; bill <= last; ++bill) {
         make_bill_key(key, sizeof key, bill);
@@ -819,8 +821,7 @@ Outcome mark_all_prepared() {
     execute("BEGIN IMMEDIATE");
     {
         Query scan("SELECT * FROM TK_SCBHD ORDER BY bill_number");
-        Query update(std::string("UPDATE TK_SCBHD SET (") + HEADER_COLUMNS +
-                     ") = (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) WHERE bill_number = ?1");
+        Query update(UPDATE_HEADER);
         while (scan.row()) {
             for (int i = 0; i < 14; ++i)
                 sqlite3_bind_value(update.statement, i + 1, sqlite3_column_value(scan.statement, i));

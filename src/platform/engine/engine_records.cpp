@@ -217,16 +217,17 @@ int16_t engine_update_record(int16_t table, int16_t record) {
     if (!key) return ENGINE_BAD_FIELD;
     Table& shared = *handle->table;
     const std::string old_key = *handle->current_key;
+    const bool same_key = *key == old_key;
     if (int16_t status = begin_write(*shared.database)) return status;
     {
-        StatementRun run(shared.sql.update);
+        StatementRun run(same_key ? shared.sql.update_fields : shared.sql.update);
         bind_row(run.get(), 1, buffer->values);
-        bind_text(run.get(), int(buffer->values.size()) + 1, old_key);
+        if (!same_key) bind_text(run.get(), int(buffer->values.size()) + 1, old_key);
         if (int16_t status = run_write(*shared.database, run)) return status;
     }
     if (sqlite3_changes(shared.database->db()) == 0) return ENGINE_NO_RECORD;
     note_change(shared);
-    if (*key != old_key) {
+    if (!same_key) {
         index_erase(shared, old_key);
         index_insert(shared, *key);
         erase_ahead(shared, old_key);

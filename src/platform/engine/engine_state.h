@@ -24,7 +24,8 @@ struct TableStatements {
     Statement before;       // the record that precedes a key
     Statement keys;         // every key in order
     Statement insert;
-    Statement update;
+    Statement update;         // may change the key
+    Statement update_fields;  // keeps it
     Statement erase;
 };
 

@@ -168,10 +168,12 @@ std::string parameter_list(size_t count) {
     return list;
 }
 
-std::string assignment_list(const std::vector<Column>& columns) {
+// From the column first on; a table of the key alone assigns the key to itself.
+std::string assignment_list(const std::vector<Column>& columns, size_t first = 0) {
+    if (first >= columns.size()) first = 0;
     std::string list;
-    for (size_t i = 0; i < columns.size(); ++i)
-        list += (i ? ", " : "") + quote_identifier(columns[i].name) + " = ?" + std::to_string(i + 1);
+    for (size_t i = first; i < columns.size(); ++i)
+        list += (i > first ? ", " : "") + quote_identifier(columns[i].name) + " = ?" + std::to_string(i + 1);
     return list;
 }
 
@@ -197,6 +199,9 @@ int prepare_statements(Table& table) {
                           parameter_list(table.columns.size()) + ")"},
         {&sql.update, "UPDATE " + name + " SET " + assignment_list(table.columns) + " WHERE " +
                           key + " = " + old_key},
+        // Leaving the key out lets SQLite change the record in place.
+        {&sql.update_fields, "UPDATE " + name + " SET " + assignment_list(table.columns, 1) + " WHERE " +
+                                 key + " = ?1"},
         {&sql.erase, "DELETE FROM " + name + " WHERE " + key + " = ?1"},
     };
     for (const auto& [statement, text] : statements)
