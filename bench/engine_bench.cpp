@@ -237,7 +237,7 @@ void measure(const std::string& label, const Ways& ways, int runs, const std::st
     if (ways.set_based) agree(ways.set_based(), "set-based");
     // Quick rows run more often, so that their medians hold still on a busy machine.
     if (warm_up > 0) runs = std::max(runs, std::min(25, int(1.0 / warm_up)));
-    runs = std::min(runs, ways.most_runs);
+    runs = std::max(1, std::min(runs, ways.most_runs));
     std::vector<double> program, prepared, set_based;
     auto time = [&](const std::function<Outcome()>& way, std::vector<double>& into, const char* who) {
         double start = wall_now();
@@ -937,11 +937,11 @@ void write_rows(int runs, long bills) {
               [&] { return update_headers_prepared(first, first + some - 1, flip(), false); },
               [&] { return update_headers_set_based(first, first + some - 1, flip()); }};
     each.most_runs = 3;
-    measure("2,000 header updates, a commit each", each, runs, "(set-based: one UPDATE)");
+    measure("2000 header updates, a commit each", each, runs, "(set-based: one UPDATE)");
     Ways together{[&] { return update_headers_program(first, first + some - 1, flip(), true); },
                   [&] { return update_headers_prepared(first, first + some - 1, flip(), true); },
                   [&] { return update_headers_set_based(first, first + some - 1, flip()); }};
-    measure("2,000 header updates in one transaction", together, runs);
+    measure("2000 header updates in one transaction", together, runs);
     Ways mark{mark_all_program, mark_all_prepared, mark_all_set_based};
     measure("marking screen: every bill printed", mark, runs, "(all at once: one transaction)");
 
@@ -952,11 +952,13 @@ void write_rows(int runs, long bills) {
         lowest += count;
         return std::pair{from, from + count - 1};
     };
-    Ways purge{[&] { auto [a, b] = next_range(some); return purge_program(a, b); },
-               [&] { auto [a, b] = next_range(some); return purge_prepared(a, b); },
-               [&] { auto [a, b] = next_range(some); return purge_set_based(a, b); }};
-    purge.most_runs = int(bills / 2 / (3 * some)) - 1;
-    measure("purge screen: 2,000 bills", purge, runs, "(one transaction)");
+    // The purges take at most half the book, which a small book makes smaller ones.
+    const long purged = std::min(some, bills / 12);
+    Ways purge{[&] { auto [a, b] = next_range(purged); return purge_program(a, b); },
+               [&] { auto [a, b] = next_range(purged); return purge_prepared(a, b); },
+               [&] { auto [a, b] = next_range(purged); return purge_set_based(a, b); }};
+    purge.most_runs = int(bills / 2 / (3 * purged)) - 1;
+    measure("purge screen: " + std::to_string(purged) + " bills", purge, runs, "(one transaction)");
 }
 
 // Keystrokes, start-up and memory.
