@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/engine.h"
+#include "platform/printer.h"
 
 unsigned char display_memory[CONSOLE_BYTES];
 
@@ -67,6 +68,7 @@ void console_bell() {
 int console_wait_key() {
     engine_end_reads();
     console_flush();
+    printer_flush();
     return backend ? backend->wait_key() : KEY_NONE;
 }
 

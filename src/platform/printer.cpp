@@ -34,8 +34,15 @@ struct Job {
     bool return_held = false;  // its opening carriage return, not written yet
     int fd = -1;               // the file or device, or the command's input
     pid_t command = -1;
+    bool buffered = false;     // a regular file: bytes are gathered and written in blocks
+    std::string pending;       // bytes taken for a regular file and not written yet
     bool failed = false;       // the last byte could not be written
 };
+
+// A regular file takes the bytes of a report in blocks of this size rather than one
+// system call a byte; devices and commands still get every byte as it comes, so that a
+// device or a command that fails is seen at the very byte.
+constexpr size_t FILE_BLOCK = 8192;
 
 struct Capture {
     std::string* sink = nullptr;
@@ -52,10 +59,12 @@ Job job;
 Capture capture;
 
 // Everything that must be done before the program blocks for a while: the screen shows
-// what has been drawn, and no read transaction of the books is held.
+// what has been drawn, a file holds what has been printed, and no read transaction of the
+// books is held.
 void before_blocking_wait() {
     engine_end_reads();
     console_flush();
+    printer_flush();
 }
 
 Destination chosen_destination() {
@@ -91,6 +100,8 @@ bool open_file(const std::string& path) {
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat info {};
+    job.buffered = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     job.fd = fd;
     return true;
 }
@@ -147,15 +158,38 @@ bool write_byte(unsigned char byte) {
     }
 }
 
-// A byte that is not written leaves the job as it was, so that sending it again can
-// still succeed (space freed on the disk, the directory made).
+// Writes what a file job holds; false when some of it could not be written (what was
+// written is no longer held).
+bool write_pending() {
+    while (!job.pending.empty()) {
+        ssize_t written = write(job.fd, job.pending.data(), job.pending.size());
+        if (written > 0) {
+            job.pending.erase(0, size_t(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool take_byte(unsigned char byte) {
+    if (!job.buffered) return write_byte(byte);
+    if (job.pending.size() >= FILE_BLOCK && !write_pending()) return false;
+    job.pending.push_back(char(byte));
+    return true;
+}
+
+// A byte that is not taken leaves the job as it was, so that sending it again can still
+// succeed (space freed on the disk, the directory made).
 bool send(unsigned char byte) {
     if (job.fd < 0 && !open_job()) return false;
     if (job.return_held) {
-        if (!write_byte('\r')) return false;
+        if (!take_byte('\r')) return false;
         job.return_held = false;
     }
-    return write_byte(byte);
+    return take_byte(byte);
 }
 
 bool capture_refusing() { return capture.refusal_planned && capture.accepted_left == 0; }
@@ -206,13 +240,20 @@ void printer_end_job() {
         ++capture.job_ends;
         return;
     }
-    if (job.fd >= 0) close(job.fd);
+    if (job.fd >= 0) {
+        write_pending();
+        close(job.fd);
+    }
     if (job.command > 0) {
         before_blocking_wait();
         while (waitpid(job.command, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     job = Job{};
+}
+
+void printer_flush() {
+    if (job.fd >= 0 && job.buffered && !write_pending()) job.failed = true;
 }
 
 void delay_ms(int ms) {

@@ -38,6 +38,10 @@ int printer_print(int c);
 // Does nothing when no job is open.
 void printer_end_job();
 
+// Writes out what a file job holds; the console does it before every key wait, so that
+// the file is complete whenever the operator looks.
+void printer_flush();
+
 // Waits ms milliseconds (the printer time-out warning), with the screen brought up to date.
 void delay_ms(int ms);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
+constexpr std::chrono::milliseconds POLL_INTERVAL{1};
 constexpr int LAST_FUNCTION_KEY = 63;  // curses has room for no more
 constexpr char SIZE_MESSAGE[] =
     "TALLYON needs a terminal of at least 80 columns and 25 rows - please enlarge this window";
@@ -197,9 +199,15 @@ public:
         return read_key(true);
     }
 
+    // Printing polls before every character; the terminal is asked at most once a
+    // millisecond, so that a long report is not one system call a byte while a key still
+    // answers at once.
     bool key_waiting() override {
         if (ended_) return false;
         if (!ahead_.empty()) return true;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_poll_ < POLL_INTERVAL) return false;
+        last_poll_ = now;
         nodelay(stdscr, TRUE);
         int key = read_key(false);
         nodelay(stdscr, FALSE);
@@ -368,6 +376,7 @@ private:
     short pairs_[16 * 8] = {};
     int next_pair_ = 1;
     std::deque<int> ahead_;  // keys seen by a poll, not yet read
+    std::chrono::steady_clock::time_point last_poll_{};
     std::unordered_map<int, int> pc_keys_;  // curses key code to what wait_key returns
 };
 

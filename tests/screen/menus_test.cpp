@@ -6,6 +6,10 @@
 #include "billing/receipt_editing.h"
 #include "billing/receipts.h"
 #include "billing/repeat_billing.h"
+#include "reports/income_distribution.h"
+#include "reports/period_reports.h"
+#include "reports/receipt_reports.h"
+#include "reports/invoices.h"
 #include "ui/colours.h"
 #include "platform/console.h"
 #include "screen_fixture.h"
@@ -149,6 +153,20 @@ TEST_F(Menus, ReceivablesItemsRunTheirScreens) {
     EXPECT_EQ(receipts_menu_items[2].action, &credit_bill_application);
     EXPECT_EQ(main_menu_items[5].action, &generate_repeat_bills);
     EXPECT_STREQ(main_menu_items[5].label, "GENERATE REPEAT BILLING");
+}
+
+TEST_F(Menus, PrintReprintBillsRunsInvoicePrinting) {
+    EXPECT_EQ(main_menu_items[2].action, &invoice_printing);
+    EXPECT_STREQ(main_menu_items[2].label, "PRINT/REPRINT BILLS");
+}
+
+TEST_F(Menus, PeriodReportItemsRunTheirReports) {
+    EXPECT_EQ(reports_menu_items[1].action, &period_billing_report);
+    EXPECT_EQ(reports_menu_items[5].action, &income_distribution_report);
+    EXPECT_EQ(reports_menu_items[6].action, &receipt_activity_report);
+    EXPECT_EQ(reports_menu_items[7].action, &credit_allocation_report);
+    EXPECT_EQ(reports_menu_items[8].action, &tax_billed_report);
+    EXPECT_STREQ(reports_menu_items[8].label, "TAX BILLED REPORT");
 }
 
 }  // namespace

@@ -70,6 +70,20 @@ std::string every_byte() {
     return bytes;
 }
 
+// A file gathers its bytes in blocks; a flush (as every key wait makes) or the end of the
+// job leaves it holding every byte taken so far, in order.
+TEST_F(PrinterPort, AFileHoldsEveryByteAtAFlushAndAtTheEndOfTheJob) {
+    destination("out.txt");
+    std::string sent;
+    for (int i = 0; i < 30000; ++i) sent.push_back(static_cast<char>('a' + i % 26));
+    for (char c : sent.substr(0, 20000)) ASSERT_EQ(printer_print(static_cast<unsigned char>(c)), PRINTER_READY);
+    printer_flush();
+    EXPECT_EQ(contents(root_ / "out.txt"), sent.substr(0, 20000));
+    for (char c : sent.substr(20000)) ASSERT_EQ(printer_print(static_cast<unsigned char>(c)), PRINTER_READY);
+    printer_end_job();
+    EXPECT_EQ(contents(root_ / "out.txt"), sent);
+}
+
 TEST_F(PrinterPort, WithoutTheVariableOutputIsAppendedToPrinterTxt) {
     for (const char* value : {static_cast<const char*>(nullptr), ""}) {
         SCOPED_TRACE(value ? "empty" : "unset");

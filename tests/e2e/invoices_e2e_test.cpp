@@ -1,0 +1,152 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data_dir.h"
+#include "golden.h"
+#include "tmux_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const SELECTIONS_TITLE = "Report Selections / Information";
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lines "Consulting visit 01" and on: an hour at 10.00 without tax each.
+void add_visits(const DataDir& data, int bill, int count) {
+    for (int seq = 0; seq < count; ++seq) {
+        char statement[200];
+        std::snprintf(statement, sizeof statement,
+                      "INSERT INTO TK_SCBLN VALUES ('%05d%02d', '100', 1.0, 'Consulting visit %02d', 'HR', 10.0, "
+                      "0.0, 10.0)",
+                      bill, seq, seq + 1);
+        data.sql(statement);
+    }
+}
+
+// The company and the first four bills of the invoice goldens' book, none printed yet.
+void add_invoice_book(const DataDir& data, int forms_type) {
+    data.sql("UPDATE COMPANY SET address = '48 Wharf St', city = 'Portland', state = 'ME', zip = '04101', "
+             "message1 = 'Thank you for your business.', message2 = 'Payment is due within 30 days.', "
+             "message3 = 'Past due balances: 1.5% a month.', message4 = 'Questions? Call (207) 555-0100.', "
+             "forms_type = " + std::to_string(forms_type));
+    data.sql("INSERT INTO TK_SCCUS VALUES ('   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', 'ME', "
+             "'04092', '', 5.5, '', 0.0, 0.0)");
+    data.sql("INSERT INTO TK_SCCUS VALUES ('   2', 'Bayside Bakery', '5 Fore St', 'Portland', 'ME', '04101', '', "
+             "5.5, '', 0.0, 0.0)");
+    data.sql("INSERT INTO TK_SCSVC VALUES ('100', 'Consulting', 89, 'HR', 85.0, 40.0)");
+    // Dates: 12/15/92 is day 727547.
+    data.sql("INSERT INTO TK_SCBHD VALUES ('  101', '   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', "
+             "'ME', '04092', 5.5, 'PO-7', 727547, 0, 0.0, 0.0, 0.0)");
+    data.sql("INSERT INTO TK_SCBHD VALUES ('  102', '   2', 'Bayside Bakery', '5 Fore St', 'Portland', "
+             "'ME', '04101', 5.5, '', 727550, 0, 190.0, 0.0, 190.0)");
+    add_visits(data, 102, 19);
+    data.sql("INSERT INTO TK_SCBHD VALUES ('  103', '   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', "
+             "'ME', '04092', 5.5, 'PO-9', 727553, 0, 200.0, 0.0, 200.0)");
+    add_visits(data, 103, 20);
+    data.sql("INSERT INTO TK_SCBHD VALUES ('  104', '   2', 'Bayside Bakery', '5 Fore St', 'Portland', "
+             "'ME', '04101', 5.5, 'B-1204', 727567, 0, 314.35, 9.35, 314.35)");
+    data.sql("INSERT INTO TK_SCBLN VALUES ('0010400', '100', 2.0, 'Consulting', 'HR', 85.0, 9.35, 170.0)");
+    data.sql("INSERT INTO TK_SCBLN VALUES ('0010401', '100', 3.0, 'Equipment rental', 'DAY', 45.0, 0.0, 135.0)");
+    data.sql("INSERT INTO TK_SCBLN VALUES ('0010402', '', 0.0, 'Work at the Fore St office', '', 0.0, 0.0, 0.0)");
+}
+
+std::string printed_flags(const DataDir& data) {
+    return data.query("SELECT group_concat(printed, '') FROM (SELECT printed FROM TK_SCBHD ORDER BY bill_number)");
+}
+
+void choose_invoice_printing(TmuxSession& tm) {
+    ASSERT_TRUE(reach_main_menu(tm));
+    tm.send_text("p");
+    ASSERT_TRUE(tm.wait_for("Print All Unprinted Bills (Y/N)?"));
+}
+
+// From the ready prompt to the menu again, once the run has said how many bills it printed.
+void print_and_finish(TmuxSession& tm, const std::string& completed) {
+    ASSERT_TRUE(tm.wait_for("** READY PRINTER -- PRESS ENTER WHEN READY **"));
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for(completed));
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_gone(SELECTIONS_TITLE));
+}
+
+void leave_program(TmuxSession& tm) {
+    tm.send_text("x");
+    ASSERT_TRUE(tm.wait_exit());
+    EXPECT_EQ(tm.exit_status(), 0);
+}
+
+TEST(InvoicesEndToEnd, TheUnprintedBillsPrintedThroughTheMenusAreAppendedToPrinterTxt) {
+    DataDir data;
+    add_invoice_book(data, 0);
+    {
+        std::ofstream(data.path() / "PRINTER.TXT", std::ios::binary) << "earlier output\f";
+    }
+    TmuxSession tm(program_in(data));
+    choose_invoice_printing(tm);
+    EXPECT_NE(tm.screen().find("PRINTING TO PLAIN PAPER"), std::string::npos);
+    tm.send_text("y");
+    print_and_finish(tm, "** COMPLETED:      4 BILLS PRINTED");
+    leave_program(tm);
+    std::string expected = "earlier output\f";
+    for (const char* golden : {"invoice_plain_no_lines.printer.txt", "invoice_plain_19_lines.printer.txt",
+                               "invoice_plain_20_lines.printer.txt", "invoice_plain_text_line.printer.txt"})
+        expected += golden_printer_bytes(golden);
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), expected);
+    EXPECT_EQ(printed_flags(data), "1111");
+}
+
+TEST(InvoicesEndToEnd, APrintedBillReprintedOnFormsThatCarryTheCompanyIsNotWrittenAgain) {
+    DataDir data;
+    add_invoice_book(data, 2);
+    data.sql("UPDATE TK_SCBHD SET printed = 1 WHERE bill_number = '  104'");
+    const std::string before = data.query("SELECT group_concat(x, '|') FROM (SELECT quote(bill_number) || "
+                                          "printed || bill_amount || balance_due AS x FROM TK_SCBHD)");
+    TmuxOptions options = program_in(data);
+    options.env.push_back({"TALLYON_PRINTER", (data.path() / "forms.txt").string()});
+    TmuxSession tm(options);
+    choose_invoice_printing(tm);
+    EXPECT_NE(tm.screen().find("PRINTING TO PRE-PRINTED FORMS"), std::string::npos);
+    tm.send_text("n");
+    ASSERT_TRUE(tm.wait_for("Starting FROM Number :"));
+    tm.send_text("104");
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for("Ending   TO   Number :"));
+    tm.send_text("104");
+    tm.send_keys({"Enter"});
+    print_and_finish(tm, "** COMPLETED:      1 BILLS PRINTED");
+    leave_program(tm);
+    EXPECT_EQ(contents(data.path() / "forms.txt"), golden_printer_bytes("invoice_preprinted_type2.printer.txt"));
+    EXPECT_EQ(data.query("SELECT group_concat(x, '|') FROM (SELECT quote(bill_number) || printed || bill_amount || "
+                         "balance_due AS x FROM TK_SCBHD)"),
+              before);
+    EXPECT_FALSE(fs::exists(data.path() / "PRINTER.TXT"));
+}
+
+TEST(InvoicesEndToEnd, APrinterThatCannotBeOpenedGivesError40AndTheMenuComesBack) {
+    DataDir data;
+    add_invoice_book(data, 0);
+    TmuxOptions options = program_in(data);
+    options.env.push_back({"TALLYON_PRINTER", (data.path() / "no such folder" / "out.txt").string()});
+    TmuxSession tm(options);
+    ASSERT_TRUE(reach_main_menu(tm));
+    tm.send_text("p");
+    ASSERT_TRUE(tm.wait_for("PRINTER OFFLINE / BUSY / OUT OF PAPER"));
+    EXPECT_NE(tm.screen().find("$$$ ERROR 40 / 0 $$$"), std::string::npos);
+    EXPECT_EQ(tm.screen().find(SELECTIONS_TITLE), std::string::npos);
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_gone("PRINTER OFFLINE / BUSY / OUT OF PAPER"));
+    leave_program(tm);
+    EXPECT_EQ(printed_flags(data), "0000");
+    EXPECT_FALSE(fs::exists(data.path() / "no such folder"));
+}
+
+}  // namespace

@@ -1,0 +1,526 @@
+#include "reports/invoices.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "billing_fixture.h"
+#include "golden.h"
+#include "platform/console.h"
+#include "platform/printer.h"
+#include "platform/script_console.h"
+#include "reports/report_output.h"
+#include "store/keys.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/dates.h"
+#include "ui/keyboard.h"
+
+namespace {
+
+// Where the bill goes: the customer's number text and the ship-to lines.
+struct ShipTo {
+    const char* customer;
+    const char* name;
+    const char* address;
+    const char* city;
+    const char* zip;
+};
+const ShipTo ACME = {"   1", "Acme Dental Group", "17 Commercial St", "Westbrook", "04092"};
+const ShipTo BAYSIDE = {"   2", "Bayside Bakery", "5 Fore St", "Portland", "04101"};
+
+// The goldens of the plain-paper layout, one bill each, in bill number order.
+const char* const PLAIN_GOLDENS[] = {
+    "invoice_plain_no_lines.printer.txt",   // 101
+    "invoice_plain_19_lines.printer.txt",   // 102
+    "invoice_plain_20_lines.printer.txt",   // 103
+    "invoice_plain_text_line.printer.txt",  // 104
+};
+
+std::string plain_goldens(size_t first, size_t last) {
+    std::string all;
+    for (size_t n = first; n <= last; ++n) all += golden_printer_bytes(PLAIN_GOLDENS[n]);
+    return all;
+}
+
+std::string padded(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    for (size_t end; (end = text.find(separator, at)) != std::string::npos; at = end + separator.size())
+        parts.push_back(text.substr(at, end - at));
+    parts.push_back(text.substr(at));
+    return parts;
+}
+
+// What a run showed: the screen, characters and attributes, at each key read, and the
+// bells it sounded.
+struct Screen {
+    std::vector<std::string> text;   // rows 1 to 25, code page 437
+    std::vector<std::string> attrs;  // one byte a cell
+};
+struct Watch {
+    std::vector<Screen> reads;
+    int bells = 0;
+    int reads_past_keys = 0;  // key reads after the last key
+    bool escape_taken = false;
+};
+
+// The console of these tests: it answers the key reads with its keys in turn and keeps
+// the screen as it stood at each read. Once the printer has taken escape_at bytes, a poll
+// finds an Escape waiting, once: Escape typed in the middle of a bill.
+class WatchedConsole : public ConsoleBackend {
+public:
+    WatchedConsole(const std::vector<int>& keys, const std::string* printed, size_t escape_at, Watch* watch)
+        : keys_(keys.begin(), keys.end()), printed_(printed), escape_at_(escape_at), watch_(watch) {}
+
+    int text_mode() override { return 3; }
+    void present(const unsigned char*) override {}
+    int wait_key() override {
+        if (escape_seen_) {
+            escape_seen_ = false;
+            watch_->escape_taken = true;
+            return KEY_ESCAPE_CODE;
+        }
+        Screen screen;
+        for (int row = 1; row <= CONSOLE_ROWS; ++row) {
+            screen.text.push_back(screen_row(row));
+            std::string attrs;
+            for (int col = 1; col <= CONSOLE_COLS; ++col) attrs += char(cell_attr(row, col));
+            screen.attrs.push_back(attrs);
+        }
+        watch_->reads.push_back(screen);
+        if (keys_.empty()) {
+            ++watch_->reads_past_keys;
+            return KEY_NONE;
+        }
+        int key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+    bool key_waiting() override {
+        escape_seen_ = !watch_->escape_taken && printed_->size() >= escape_at_;
+        return escape_seen_;
+    }
+    void discard_typeahead() override {}
+    void bell() override { ++watch_->bells; }
+    void finish() override {}
+    void clear_output() override {}
+
+private:
+    std::deque<int> keys_;
+    const std::string* printed_;
+    size_t escape_at_;
+    Watch* watch_;
+    bool escape_seen_ = false;  // a poll found the Escape: the next read takes it
+};
+
+// Invoice printing over a small book: the company with its address and invoice messages,
+// and six unprinted bills of 0, 19, 20, 3, 15 and 16 lines.
+class Invoices : public BillingTest {
+protected:
+    void SetUp() override {
+        BillingTest::SetUp();
+        printer_capture(&printed_);
+        range_from = range_to = 0;
+        sql("UPDATE COMPANY SET address = '48 Wharf St', city = 'Portland', state = 'ME', zip = '04101', "
+            "message1 = 'Thank you for your business.', message2 = 'Payment is due within 30 days.', "
+            "message3 = 'Past due balances: 1.5% a month.', message4 = 'Questions? Call (207) 555-0100.', "
+            "forms_type = 0");
+        ASSERT_TRUE(fetch(SLOT_COMPANY, COMPANY_CODE));  // the company as start-up loads it
+        ASSERT_EQ(begin_transaction(), 0);
+        add_invoice(101, ACME, "PO-7", "12/15/92", 0, 0);
+        add_invoice(102, BAYSIDE, "", "12/18/92", 190, 0);
+        add_visits(102, 19);
+        add_invoice(103, ACME, "PO-9", "12/21/92", 200, 0);
+        add_visits(103, 20);
+        add_invoice(104, BAYSIDE, "B-1204", "01/04/93", 314.35, 9.35);
+        add_bill_line(104, 0, 2, "HR", "Consulting", 85, 9.35);
+        add_bill_line(104, 1, 3, "DAY", "Equipment rental", 45, 0);
+        add_bill_line(104, 2, 0, "", "Work at the Fore St office", 0, 0);
+        add_invoice(105, ACME, "PO-11", "12/28/92", 150, 0);
+        add_visits(105, 15);
+        add_invoice(106, ACME, "PO-12", "12/30/92", 160, 0);
+        add_visits(106, 16);
+        ASSERT_EQ(commit_transaction(), 0);
+    }
+    void TearDown() override {
+        printer_capture_off();
+        BillingTest::TearDown();
+    }
+
+    static void add_invoice(long number, const ShipTo& to, const char* po, const char* date, double amount,
+                            double tax) {
+        insert(SLOT_BILL_HEADER, [&] {
+            BillHeaderRec& bill = bill_header_rec;
+            make_bill_key(bill.bill_number, sizeof bill.bill_number, number);
+            std::strcpy(bill.customer_number, to.customer);
+            std::strcpy(bill.ship_name, to.name);
+            std::strcpy(bill.ship_address, to.address);
+            std::strcpy(bill.ship_city, to.city);
+            std::strcpy(bill.ship_state, "ME");
+            std::strcpy(bill.ship_zip, to.zip);
+            std::strcpy(bill.po_number, po);
+            bill.tax_rate = 5.5;
+            parse_date(date, &bill.bill_date);
+            bill.bill_amount = bill.balance_due = amount;
+            bill.tax_amount = tax;
+        });
+    }
+    static void add_bill_line(long bill, int seq, double quantity, const char* unit, const char* description,
+                              double price, double tax) {
+        insert(SLOT_BILL_LINE, [&] {
+            BillLineRec& line = bill_line_rec;
+            make_sequence_key(line.line_key, sizeof line.line_key, bill, seq);
+            if (quantity != 0) std::strcpy(line.service_code, "100");
+            line.quantity = quantity;
+            std::strcpy(line.unit, unit);
+            std::strcpy(line.description, description);
+            line.price = price;
+            line.tax = tax;
+            line.extension = quantity * price;
+        });
+    }
+    // Lines "Consulting visit 01" and on: an hour at 10.00 without tax each.
+    static void add_visits(long bill, int count) {
+        for (int seq = 0; seq < count; ++seq) {
+            char description[32];
+            std::snprintf(description, sizeof description, "Consulting visit %02d", seq + 1);
+            add_bill_line(bill, seq, 1, "HR", description, 10, 0);
+        }
+    }
+
+    void set_printed(const std::string& bills, int printed) {
+        sql("UPDATE TK_SCBHD SET printed = " + std::to_string(printed) + " WHERE CAST(bill_number AS INTEGER) IN (" +
+            bills + ")");
+    }
+    // The numbers of the bills marked printed, comma-separated.
+    std::string printed_bills() {
+        std::string numbers;
+        for (long number = 101; number <= 106; ++number) {
+            if (!bill(number) || bill_header_rec.printed == 0) continue;
+            if (!numbers.empty()) numbers += ",";
+            numbers += std::to_string(number);
+        }
+        return numbers;
+    }
+
+    // Runs invoice printing to its end on the keys of a script, Escape waiting once the
+    // printer has taken escape_at bytes. Every key must be used and none read after them,
+    // every table and window closed and the printer job ended once.
+    void run(const std::string& script, size_t escape_at = std::string::npos) {
+        std::vector<ScriptKey> parsed;
+        std::string error;
+        ASSERT_TRUE(parse_key_script(script, &parsed, &error)) << error;
+        std::vector<int> codes;
+        for (const ScriptKey& key : parsed) codes.push_back(key.code);
+        watch_ = Watch{};
+        console_use(std::make_unique<WatchedConsole>(codes, &printed_, escape_at, &watch_));
+        fill_pattern();
+        int job_ends = printer_capture_job_ends();
+        EXPECT_EQ(ended_with(invoice_printing), -1);
+        EXPECT_EQ(watch_.reads_past_keys, 0) << script;
+        EXPECT_EQ(watch_.reads.size(), codes.size()) << script << ": keys left";
+        for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
+        EXPECT_TRUE(screen_is_pattern()) << "windows left open";
+        EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+    }
+    // The keys of a run in range mode over these bills, up to the completion message.
+    static std::string range_keys(long from, long to) {
+        std::string keys = "n";
+        keys += std::to_string(from);
+        keys += "{Enter}";
+        keys += std::to_string(to);
+        keys += "{Enter}{Enter}";
+        return keys;
+    }
+
+    // What the screen showed at a key read of the last run, counted from 0; the last read
+    // when none is given. Rows and columns from 1.
+    std::string shown(int row, int col, int length) { return shown_at(watch_.reads.size() - 1, row, col, length); }
+    std::string shown_at(size_t read, int row, int col, int length) {
+        if (read >= watch_.reads.size()) return "(no such read)";
+        return watch_.reads[read].text[size_t(row - 1)].substr(size_t(col - 1), size_t(length));
+    }
+    int attr_shown_at(size_t read, int row, int col) {
+        return static_cast<unsigned char>(watch_.reads.at(read).attrs[size_t(row - 1)][size_t(col - 1)]);
+    }
+    // The message of the error window.
+    std::string error_shown_at(size_t read) { return shown_at(read, 22, 4, 70); }
+    // The completion line of the selections window.
+    std::string completion() { return shown(15, 14, 34); }
+
+    std::string printed_;
+    Watch watch_;
+};
+
+TEST_F(Invoices, ThePlainPaperLayoutOfEachBill) {
+    for (long number = 101; number <= 104; ++number) {
+        const char* golden = PLAIN_GOLDENS[number - 101];
+        SCOPED_TRACE(golden);
+        printed_.clear();
+        run(range_keys(number, number) + "{Enter}");
+        EXPECT_EQ(printed_, golden_printer_bytes(golden));
+    }
+}
+
+TEST_F(Invoices, ThePrePrintedLayoutOfEachBill) {
+    const struct {
+        int16_t forms_type;
+        long bill;
+        const char* golden;
+    } cases[] = {
+        {1, 104, "invoice_preprinted_type1.printer.txt"},
+        {2, 104, "invoice_preprinted_type2.printer.txt"},
+        {1, 105, "invoice_preprinted_15_lines.printer.txt"},
+        {1, 106, "invoice_preprinted_16_lines.printer.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        company_rec.forms_type = c.forms_type;
+        printed_.clear();
+        run(range_keys(c.bill, c.bill) + "{Enter}");
+        EXPECT_EQ(printed_, golden_printer_bytes(c.golden));
+    }
+}
+
+// Every page holds 59 lines and ends in a form feed; the remittance portion starts on line
+// 42 and carries the whole invoice amount on every page of its bill.
+TEST_F(Invoices, EveryPlainPageIs59LinesAndAFormFeed) {
+    set_printed("105, 106", 1);
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(printed_, plain_goldens(0, 3));
+    ASSERT_EQ(printed_.substr(printed_.size() - 2), "\f\r");
+    std::vector<std::string> pages = split(printed_.substr(0, printed_.size() - 2), "\f\r");
+    ASSERT_EQ(pages.size(), 6u);
+    const char* const amounts[] = {"0.00", "190.00", "190.00", "200.00", "200.00", "314.35"};
+    for (size_t page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        std::vector<std::string> lines = split(pages[page], "\n\r");
+        ASSERT_EQ(lines.size(), 59u);
+        EXPECT_EQ(lines[41], std::string(78, '-'));
+        EXPECT_NE(lines[49].find("INVOICE AMOUNT: "), std::string::npos);
+        EXPECT_EQ(lines[49].substr(lines[49].size() - std::strlen(amounts[page])), amounts[page]);
+    }
+}
+
+// Every form holds 42 lines, without a form feed, so that the forms stay aligned.
+TEST_F(Invoices, EveryPrePrintedFormIs42Lines) {
+    for (int16_t forms_type : {1, 2}) {
+        SCOPED_TRACE(forms_type);
+        company_rec.forms_type = forms_type;
+        printed_.clear();
+        set_printed("101, 102, 103, 104, 105, 106", 0);
+        run("y{Enter}{Enter}");
+        EXPECT_EQ(printed_.find('\f'), std::string::npos);
+        std::vector<std::string> lines = split(printed_, "\n\r");
+        const int forms = 1 + 2 + 2 + 1 + 2 + 2;
+        ASSERT_EQ(lines.size(), size_t(42 * forms + 1));
+        EXPECT_EQ(lines.back(), "");
+        for (int form = 0; form < forms; ++form)
+            EXPECT_NE(lines[size_t(42 * form + 2)].find("INVOICE#:"), std::string::npos) << "form " << form + 1;
+    }
+}
+
+// The page numbers start at 1 for every bill, however many pages the bill before had.
+TEST_F(Invoices, AnUnprintedRunPrintsEveryUnprintedBillAndMarksItPrinted) {
+    set_printed("105, 106", 1);
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(printed_, plain_goldens(0, 3));
+    EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");
+    EXPECT_EQ(completion(), "** COMPLETED:      4 BILLS PRINTED");
+}
+
+TEST_F(Invoices, UnprintedModeSkipsPrintedBillsAndGivesError38WhenNoneIsLeft) {
+    set_printed("101, 103, 105, 106", 1);
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(printed_, golden_printer_bytes(PLAIN_GOLDENS[1]) + golden_printer_bytes(PLAIN_GOLDENS[3]));
+    EXPECT_EQ(completion(), "** COMPLETED:      2 BILLS PRINTED");
+
+    printed_.clear();
+    const std::string before = books();
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(error_shown_at(2), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
+    EXPECT_EQ(completion(), std::string(34, ' '));
+    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(books(), before);
+}
+
+TEST_F(Invoices, RangeModeReprintsPrintedBillsWithoutWritingThem) {
+    set_printed("101, 102, 103, 104, 105, 106", 1);
+    const std::string before = books();
+    run(range_keys(101, 103) + "{Enter}");
+    EXPECT_EQ(printed_, plain_goldens(0, 2));
+    EXPECT_EQ(books(), before);
+    EXPECT_EQ(completion(), "** COMPLETED:      3 BILLS PRINTED");
+    EXPECT_EQ(range_from, 101);
+    EXPECT_EQ(range_to, 103);
+
+    // Unprinted bills of the range are marked; the range is offered again next time.
+    set_printed("102, 103", 0);
+    printed_.clear();
+    run("n{Enter}{Enter}{Enter}{Enter}");
+    EXPECT_EQ(printed_, plain_goldens(0, 2));
+    EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");
+}
+
+TEST_F(Invoices, ARangeWithoutBillsGivesError38) {
+    run(range_keys(200, 300) + "{Enter}");
+    EXPECT_EQ(error_shown_at(watch_.reads.size() - 1), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
+    EXPECT_EQ(printed_, "");
+    EXPECT_EQ(printed_bills(), "");
+}
+
+// The selections window's interior starts at row 6, column 10.
+TEST_F(Invoices, TheScreensOfARun) {
+    const struct {
+        int16_t forms_type;
+        const char* printing_to;
+    } cases[] = {{0, "PRINTING TO PLAIN PAPER"}, {1, "PRINTING TO PRE-PRINTED FORMS"}, {2, "PRINTING TO PRE-PRINTED FORMS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printing_to);
+        company_rec.forms_type = c.forms_type;
+        set_printed("101, 102, 103, 104, 105, 106", 1);
+        set_printed("104", 0);
+        run("y{Enter}{Enter}");
+        EXPECT_EQ(watch_.bells, 1);
+        EXPECT_EQ(shown_at(0, 3, 34, 11), "Print Bills");
+        EXPECT_EQ(attr_shown_at(0, 3, 34), 0x0E);  // C_HLTTXT on C_REPORT
+        EXPECT_EQ(attr_shown_at(0, 4, 1), 0x0F);   // the body window: C_EDITTXT on C_REPORT
+        EXPECT_EQ(shown_at(0, 5, 11, 31), "Report Selections / Information");
+        EXPECT_EQ(attr_shown_at(0, 7, 14), 0x1F);  // C_EDITTXT on C_SELECT
+        EXPECT_EQ(shown_at(0, 7, 14, 30), padded(c.printing_to, 30));
+        EXPECT_EQ(shown_at(0, 9, 14, 34), "Print All Unprinted Bills (Y/N)?  ");
+        EXPECT_EQ(shown_at(1, 9, 14, 34), "Print All Unprinted Bills (Y/N)? Y");
+        EXPECT_EQ(shown_at(1, 11, 19, 45), "** READY PRINTER -- PRESS ENTER WHEN READY **");
+        EXPECT_EQ(shown_at(2, 11, 10, 61), std::string(61, ' '));
+        EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   104");
+        EXPECT_EQ(completion(), "** COMPLETED:      1 BILLS PRINTED");
+    }
+    run("n{Esc}{Esc}");
+    EXPECT_EQ(shown_at(1, 9, 14, 34), "Print All Unprinted Bills (Y/N)? N");
+    EXPECT_EQ(shown_at(1, 16, 26, 15), "Range Selection");
+    EXPECT_EQ(shown_at(1, 17, 34, 31), "Select A Number Range for BILLS");
+    EXPECT_EQ(shown_at(2, 11, 19, 45), "** READY PRINTER -- PRESS ENTER WHEN READY **");
+}
+
+// Other keys are ignored at the question and at the ready prompt; Escape at either, or at
+// both numbers of the range, prints nothing and marks nothing.
+TEST_F(Invoices, EscapeBeforePrintingLeavesEverythingAsItWas) {
+    const std::string before = books();
+    for (const char* keys : {"{Esc}", "x{F1}7{Esc}", "y{Esc}", "yq{Down}{Esc}", "n{Esc}{Esc}",
+                             "n102{Enter}{Esc}{Esc}"}) {
+        SCOPED_TRACE(keys);
+        run(keys);
+        EXPECT_EQ(printed_, "");
+        EXPECT_EQ(books(), before);
+    }
+    EXPECT_EQ(range_from, 102);  // kept from the range dialog left with Escape
+}
+
+// The range as the dialog held it when Escape was pressed there: the new starting number
+// and the ending number from before.
+TEST_F(Invoices, EscapeInTheRangeDialogKeepsTheRangeForTheRun) {
+    range_from = 104;
+    range_to = 104;
+    run("n102{Enter}{Esc}{Enter}{Enter}");
+    EXPECT_EQ(printed_, plain_goldens(1, 3));
+    EXPECT_EQ(printed_bills(), "102,103,104");
+}
+
+TEST_F(Invoices, APrinterThatIsNotReadyGivesError40AndNothingElse) {
+    const std::string before = books();
+    for (int status : {0x00, PRINTER_SELECTED, PRINTER_NOT_BUSY, PRINTER_READY | PRINTER_OUT_OF_PAPER,
+                       PRINTER_READY | PRINTER_IO_ERROR, PRINTER_READY | PRINTER_TIME_OUT}) {
+        SCOPED_TRACE(status);
+        printer_set_test_status(status);
+        run("{Enter}");
+        EXPECT_EQ(error_shown_at(0), padded(" PRINTER OFFLINE / BUSY / OUT OF PAPER", 70));
+        EXPECT_NE(shown_at(0, 3, 34, 11), "Print Bills");  // no window behind the error
+        EXPECT_EQ(printed_, "");
+        EXPECT_EQ(books(), before);
+    }
+}
+
+// Escape in the middle of the second bill: the first bill is marked, the second one, cut
+// short, is not; the run ends as the third comes up, without the completion message. An
+// Escape before the first byte marks nothing.
+TEST_F(Invoices, EscapeWhileABillPrintsLeavesItUnprintedAndEndsTheRunAtTheNextBill) {
+    const std::string all = plain_goldens(0, 3);
+    const size_t first_bill = golden_printer_bytes(PLAIN_GOLDENS[0]).size();
+    const struct {
+        size_t escape_at;
+        const char* marked;
+    } cases[] = {
+        {all.find("Consulting visit 10", first_bill), "101"},
+        {0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escape_at);
+        set_printed("101, 102, 103, 104", 0);
+        printed_.clear();
+        run("y{Enter}", c.escape_at);
+        EXPECT_TRUE(watch_.escape_taken);
+        EXPECT_EQ(report_aborted, 1);
+        EXPECT_EQ(printed_, all.substr(0, c.escape_at));
+        EXPECT_EQ(printed_bills(), c.marked);
+    }
+}
+
+// When the bill cut short is the last one chosen, the run comes to its end, and the count
+// leaves that bill out.
+TEST_F(Invoices, EscapeWhileTheLastBillPrintsCountsOnlyTheBillsPrintedWhole) {
+    const std::string both = plain_goldens(0, 1);
+    const size_t escape_at = both.size() - 10;
+    run(range_keys(101, 102) + "x", escape_at);
+    EXPECT_EQ(printed_, both.substr(0, escape_at));
+    EXPECT_EQ(printed_bills(), "101");
+    EXPECT_EQ(completion(), "** COMPLETED:      1 BILLS PRINTED");
+}
+
+// A printer that refuses bytes for a while and then takes them all: every byte reached it.
+TEST_F(Invoices, ABillRetriedAfterATimeOutIsPrintedWholeAndMarked) {
+    printer_refuse_after(1500, PRINTER_TIME_OUT, 3);
+    run(range_keys(102, 102) + "{Enter}");
+    EXPECT_EQ(printed_, golden_printer_bytes(PLAIN_GOLDENS[1]));
+    EXPECT_EQ(printer_capture_delay_total_ms(), 3 * 3000);
+    EXPECT_EQ(watch_.bells, 1 + 3 * 3);
+    EXPECT_EQ(printed_bills(), "102");
+}
+
+// The header of bill 102 refuses to be written, as when another program holds it: error
+// 17, the bill stays unprinted and out of the count, and the run goes on.
+TEST_F(Invoices, AFailedMarkGivesError17AndLeavesTheBillOutOfTheCount) {
+    set_printed("105, 106", 1);
+    sql("CREATE TRIGGER refuse_102 BEFORE UPDATE ON TK_SCBHD WHEN old.bill_number = '  102' "
+        "BEGIN SELECT RAISE(ABORT, 'held elsewhere'); END");
+    run("y{Enter}{Enter}{Enter}");
+    EXPECT_EQ(error_shown_at(2), padded(" ERROR Updating BILL HEADER Record", 70));
+    EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   102");
+    EXPECT_EQ(printed_, plain_goldens(0, 3));
+    EXPECT_EQ(printed_bills(), "101,103,104,105,106");
+    EXPECT_EQ(completion(), "** COMPLETED:      3 BILLS PRINTED");
+}
+
+// The report output never breaks a page of its own, however many forms a run prints.
+TEST_F(Invoices, ALongRunOfFormsGetsNoFormFeed) {
+    company_rec.forms_type = 1;
+    set_printed("101, 102, 103, 104, 105, 106", 1);
+    begin_transaction();
+    for (long number = 200; number < 300; ++number) {
+        add_invoice(number, ACME, "PO", "01/05/93", 10, 0);
+        add_visits(number, 1);
+    }
+    commit_transaction();
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(printed_.find('\f'), std::string::npos);
+    EXPECT_EQ(std::count(printed_.begin(), printed_.end(), '\n'), 42 * 100);
+    EXPECT_EQ(completion(), "** COMPLETED:    100 BILLS PRINTED");
+}
+
+}  // namespace
