@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/engine.h"
 #include "platform/printer.h"
 
 unsigned char display_memory[CONSOLE_BYTES];
@@ -62,7 +63,10 @@ void console_bell() {
     if (backend) backend->bell();
 }
 
+// Every key wait passes here: no read transaction of the books is held while the
+// operator thinks.
 int console_wait_key() {
+    engine_end_reads();
     console_flush();
     printer_flush();
     return backend ? backend->wait_key() : KEY_NONE;

@@ -27,8 +27,13 @@
 // - engine_get_record gives the current record as it was read when it became current
 //   (by search, first, next, insert or update), or reads it again when this engine has
 //   written to the table since; a record deleted meanwhile gives ENGINE_NO_RECORD.
-// - Other connections may write to the database: the next move by number, record number
-//   or count sees their changes.
+// - Reads share one read transaction, so that a report or a page of a pick list sees the
+//   books as they stood at one moment, at the cost of one lock: the transaction begins
+//   with the first read and lasts until engine_end_reads or a write. Other connections
+//   may write to the database meanwhile; the first read after that end sees their changes.
+// - engine_next_record reads the records that follow in blocks; a write through the
+//   engine goes into the blocks of every handle, and a change by another connection,
+//   seen when the next read transaction begins, drops them.
 #pragma once
 
 #include <cstdint>
@@ -153,10 +158,17 @@ std::string engine_database_path(const std::string& directory);
 // Field 1 must be alpha and names must differ, else ENGINE_BAD_FIELD.
 int16_t engine_create_table(const char* path, const std::vector<FieldDef>& fields);
 // Groups every write that follows, on every open database, into one transaction until
-// engine_end_batch (the setup tool writes large books this way). Outside a batch each
-// write is its own committed transaction. A second begin gives ENGINE_EXISTS; ending
-// without commit, or a commit that fails, undoes every write of the batch.
+// engine_end_batch (the setup tool writes large books this way, the table layer's
+// transactions are these). Outside a batch each write is its own committed transaction.
+// Reads inside a batch see its writes. A second begin gives ENGINE_EXISTS; ending
+// without commit, or a commit that fails, undoes every write of the batch, and the
+// engine then reads positions, counts and records from the database again.
 int16_t engine_begin_batch();
 int16_t engine_end_batch(bool commit);
+// Ends the read transaction that the reads have shared, on every open database. The
+// program calls it before every blocking wait (a key read, the printer's delays), so
+// that no transaction is held while the operator thinks and other programs can write
+// and checkpoint; a batch's transaction is left alone, so end a batch before waiting.
+int16_t engine_end_reads();
 // Runs the engine's own checks on the database of a directory (PRAGMA integrity_check).
 bool engine_check_integrity(const std::string& directory);

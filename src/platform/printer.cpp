@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/engine.h"
 
 extern char** environ;
 
@@ -58,8 +59,10 @@ Job job;
 Capture capture;
 
 // Everything that must be done before the program blocks for a while: the screen shows
-// what has been drawn, and a file holds what has been printed.
+// what has been drawn, a file holds what has been printed, and no read transaction of the
+// books is held.
 void before_blocking_wait() {
+    engine_end_reads();
     console_flush();
     printer_flush();
 }

@@ -1,11 +1,16 @@
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "books_fixture.h"
+#include "platform/engine.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/keyboard.h"
+#include "waiting_console.h"
 
 namespace {
 
@@ -175,6 +180,45 @@ TEST_F(PickList, ALongShipToNameIsCutToItsRow) {
         EXPECT_EQ(cells.substr(0, 9), "    " + std::to_string(98 + row) + "  ") << row;
         EXPECT_EQ(cells.substr(9), std::string(34, 'N')) << row;
     }
+}
+
+// While the list waits for a key it holds no transaction on the books: another program
+// may write and even checkpoint the log to its end, and the next page shows its changes.
+TEST_F(PickList, AnotherProgramsWritesBetweenPagesShowOnTheNextPage) {
+    for (int i = 1; i <= 45; ++i)
+        if (i != 24) add_customer(i, ("Cust " + std::to_string(i)).c_str());
+    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
+    const std::string database = engine_database_path(dir_.string());
+    std::vector<std::vector<std::string>> pages;
+    std::vector<bool> checkpointed;
+    use_waiting_console({KEY_EXTENDED + KEY_PGDN, KEY_ESCAPE_CODE}, [&](int wait) {
+        std::vector<std::string> rows;
+        for (int row = 3; row <= 23; ++row) {
+            std::string text = text_at(row, 36, 41);
+            rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+        }
+        pages.push_back(rows);
+        checkpointed.push_back(log_checkpoints_to_its_end(database));
+        if (wait != 0) return;
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other,
+                               "UPDATE TK_SCCUS SET name = 'Cust 22 renamed' WHERE number = '  22';"
+                               "DELETE FROM TK_SCCUS WHERE number = '  23';"
+                               "INSERT INTO TK_SCCUS (number, name) VALUES ('  24', 'Cust 24')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    });
+    customer_list();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0][0], "    1  Cust 1");
+    EXPECT_EQ(pages[1][0], "   21  Cust 21");
+    EXPECT_EQ(pages[1][1], "   22  Cust 22 renamed");
+    EXPECT_EQ(pages[1][2], "   24  Cust 24");
+    EXPECT_EQ(pages[1][19], "   41  Cust 41");
+    EXPECT_NE(pages[1][20].find("41 of 44"), std::string::npos) << pages[1][20];
+    EXPECT_EQ(checkpointed, (std::vector<bool>{true, true}));
 }
 
 }  // namespace

@@ -48,4 +48,28 @@ TEST(KeyIndex, AgreesWithAnOrderedSet) {
     EXPECT_EQ(index.position_of("again"), 0);
 }
 
+// A scan adds keys at the end as it goes, in between inserts and erases.
+TEST(KeyIndex, KeysAddedAtTheEndKeepTheOrder) {
+    std::mt19937 random(11);
+    std::set<std::string> keys;
+    KeyIndex index;
+    for (int next = 0; next < 5000; next += 1 + int(random() % 3)) {
+        std::string key = std::to_string(100000 + next);
+        index.push_back(key);
+        keys.insert(key);
+        if (random() % 4 == 0) {
+            std::string inside = std::to_string(100000 + int(random() % unsigned(next + 1)));
+            ASSERT_EQ(index.insert(inside), keys.insert(inside).second);
+        }
+        if (random() % 5 == 0) {
+            std::string gone = std::to_string(100000 + int(random() % unsigned(next + 1)));
+            ASSERT_EQ(index.erase(gone), keys.erase(gone) == 1);
+        }
+        if (!keys.empty()) {
+            ASSERT_EQ(index.back(), *keys.rbegin());
+        }
+    }
+    expect_same(index, keys);
+}
+
 }  // namespace

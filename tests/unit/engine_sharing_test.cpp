@@ -17,6 +17,7 @@ TEST_F(EngineTest, WritesOfAnotherConnectionAreSeen) {
     ASSERT_EQ(number_of_current(), 2);
     OtherConnection other(dir.path());
     ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('a', 'x'), ('c', 'x'), ('e', 'x')"), SQLITE_OK);
+    ASSERT_EQ(engine_end_reads(), ENGINE_OK);  // as at every key wait
     EXPECT_EQ(number_of_current(), 4);
     EXPECT_EQ(count(), 6);
     ASSERT_EQ(engine_next_record(t), ENGINE_OK);
@@ -24,6 +25,7 @@ TEST_F(EngineTest, WritesOfAnotherConnectionAreSeen) {
 
     ASSERT_EQ(other.exec("DELETE FROM T WHERE key IN ('a', 'b'); UPDATE T SET name = 'new' WHERE key = 'f'"),
               SQLITE_OK);
+    ASSERT_EQ(engine_end_reads(), ENGINE_OK);
     EXPECT_EQ(number_of_current(), 3);
     ASSERT_EQ(engine_goto_record(t, 1), ENGINE_OK);
     EXPECT_EQ(current_key(), "c");
@@ -32,6 +34,7 @@ TEST_F(EngineTest, WritesOfAnotherConnectionAreSeen) {
     EXPECT_EQ(alpha(2), "new");
 
     ASSERT_EQ(other.exec("DELETE FROM T WHERE key = 'f'"), SQLITE_OK);
+    ASSERT_EQ(engine_end_reads(), ENGINE_OK);
     EXPECT_EQ(number_of_current(), -1);
     EXPECT_EQ(engine_get_record(t, r), ENGINE_NO_RECORD);
     EXPECT_EQ(engine_delete_record(t), ENGINE_NO_RECORD);

@@ -377,6 +377,19 @@ TEST_F(EngineTest, UpdateReplacesTheRecordAndMayMoveItsKey) {
     EXPECT_EQ(alpha(2), "changed");
 }
 
+TEST_F(EngineTest, ATableOfTheKeyAloneIsUpdatedToo) {
+    ASSERT_EQ(engine_create_table(path("K").c_str(), {{"key", FieldType::alpha, 4}}), ENGINE_OK);
+    int16_t k = -1, record = -1;
+    open("K", &k, &record);
+    engine_put_alpha(record, 1, "a");
+    ASSERT_EQ(engine_insert_record(k, record), ENGINE_OK);
+    EXPECT_EQ(engine_update_record(k, record), ENGINE_OK);
+    engine_put_alpha(record, 1, "b");
+    EXPECT_EQ(engine_update_record(k, record), ENGINE_OK);
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("SELECT group_concat(key) FROM K"), "b");
+}
+
 TEST_F(EngineTest, BufferOfAnotherTableIsRefused) {
     ASSERT_EQ(engine_create_table(path("U").c_str(), test_fields), ENGINE_OK);
     open_t();

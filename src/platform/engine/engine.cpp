@@ -208,6 +208,13 @@ int16_t engine_end_batch(bool commit) {
     return status;
 }
 
+int16_t engine_end_reads() {
+    EngineState& state = engine();
+    if (!state.ready) return ENGINE_NOT_READY;
+    for (auto& [path, database] : state.databases) end_reads(*database);
+    return ENGINE_OK;
+}
+
 bool engine_check_integrity(const std::string& directory) {
     Connection connection;
     if (connection.open(engine_database_path(directory), false) != SQLITE_OK) return false;

@@ -76,6 +76,16 @@ bool KeyIndex::insert(const std::string& key) {
     return true;
 }
 
+void KeyIndex::push_back(std::string_view key) {
+    if (blocks_.empty() || blocks_.back().size() >= block_keys) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(block_keys);
+        starts_.push_back(size_);
+    }
+    blocks_.back().emplace_back(key);
+    ++size_;
+}
+
 bool KeyIndex::erase(std::string_view key) {
     if (blocks_.empty()) return false;
     size_t block = block_for(key);

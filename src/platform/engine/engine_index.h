@@ -22,6 +22,10 @@ public:
     bool insert(const std::string& key);
     // False when the key is not there.
     bool erase(std::string_view key);
+    // The largest key; the index must not be empty.
+    const std::string& back() const { return blocks_.back().back(); }
+    // Adds a key above every key of the index.
+    void push_back(std::string_view key);
 
 private:
     static constexpr size_t block_keys = 512;

@@ -1,6 +1,7 @@
 // Searching, moving through a table in key order, and writing its records. A handle's
 // current record is held as its key, so that it stays right while other records come
-// and go; record numbers come from the table's key index.
+// and go; record numbers come from the table's key index, moves in key order from the
+// blocks read ahead.
 #include <utility>
 
 #include "platform/engine.h"
@@ -11,6 +12,14 @@ namespace {
 void make_current(TableHandle& handle, Row row) {
     handle.current_key = row_key(row);
     handle.loaded = std::move(row);
+    handle.loaded_ahead = nullptr;
+    handle.loaded_generation = handle.table->generation;
+}
+
+// A record of the handle's block, which is not copied until the block is read again.
+void make_current(TableHandle& handle, const Row* row) {
+    handle.current_key = row_key(*row);
+    handle.loaded_ahead = row;
     handle.loaded_generation = handle.table->generation;
 }
 
@@ -29,11 +38,45 @@ int16_t fetch_near(const Statement& statement, const Table& table, const std::st
     return fetch(run, table, row);
 }
 
-// Makes the record that follows the key current, else the one before it.
+// The record that follows a key in key order (the first for no key), from the handle's
+// block, which is read ahead when it does not know; ENGINE_NOT_FOUND when there is none.
+int16_t following(TableHandle& handle, const std::string* key, const Row** row) {
+    Ahead answer = look_ahead(handle.ahead, *handle.table, key, row);
+    if (answer == Ahead::unknown) {
+        if (handle.loaded_ahead && handle.loaded_generation == handle.table->generation)
+            handle.loaded = *handle.loaded_ahead;
+        handle.loaded_ahead = nullptr;
+        if (int16_t status = read_ahead(handle.ahead, *handle.table, key)) return status;
+        extend_index(*handle.table, handle.ahead);
+        answer = look_ahead(handle.ahead, *handle.table, key, row);
+    }
+    return answer == Ahead::found ? ENGINE_OK : ENGINE_NOT_FOUND;
+}
+
+// The record of a key, from the handle's block when it knows; ENGINE_NOT_FOUND when there
+// is none.
+int16_t record_of(TableHandle& handle, const std::string& key, Row* row) {
+    const Row* held = nullptr;
+    switch (look_up(handle.ahead, *handle.table, key, &held)) {
+    case Ahead::found: *row = *held; return ENGINE_OK;
+    case Ahead::none: return ENGINE_NOT_FOUND;
+    case Ahead::unknown: break;
+    }
+    return fetch_near(handle.table->sql.row, *handle.table, key, row);
+}
+
+// Makes the record that follows the key current, else the one before it. The records
+// that follow are read ahead: a purge deletes them one after another.
 void move_off(TableHandle& handle, const std::string& key) {
-    Row row;
     Table& table = *handle.table;
-    int16_t status = fetch_near(table.sql.after, table, key, &row);
+    const Row* next = nullptr;
+    if (begin_reads(*table.database)) return;
+    int16_t status = following(handle, &key, &next);
+    if (status == ENGINE_OK) {
+        make_current(handle, next);
+        return;
+    }
+    Row row;
     if (status == ENGINE_NOT_FOUND) status = fetch_near(table.sql.before, table, key, &row);
     if (status == ENGINE_OK) make_current(handle, std::move(row));
     else if (status == ENGINE_NOT_FOUND) handle.current_key.reset();
@@ -61,9 +104,9 @@ int16_t engine_search_key(int16_t table, int16_t record, int key_fields, int mod
     if (key_fields != 1 || mode != 0) return ENGINE_BAD_FIELD;
     const std::string* key = buffer_key(*buffer);
     if (!key) return ENGINE_NOT_FOUND;
+    if (int16_t status = begin_reads(*handle->table->database)) return status;
     Row row;
-    if (int16_t status = fetch_near(handle->table->sql.row, *handle->table, *key, &row))
-        return status;
+    if (int16_t status = record_of(*handle, *key, &row)) return status;
     make_current(*handle, std::move(row));
     return ENGINE_OK;
 }
@@ -74,23 +117,24 @@ int16_t engine_get_record(int16_t table, int16_t record) {
     if (int16_t status = use_pair(table, record, &handle, &buffer)) return status;
     if (!handle->current_key) return ENGINE_NO_RECORD;
     if (handle->loaded_generation != handle->table->generation) {
+        if (int16_t status = begin_reads(*handle->table->database)) return status;
         Row row;
-        int16_t status = fetch_near(handle->table->sql.row, *handle->table, *handle->current_key, &row);
+        int16_t status = record_of(*handle, *handle->current_key, &row);
         if (status) return status == ENGINE_NOT_FOUND ? int16_t(ENGINE_NO_RECORD) : status;
         make_current(*handle, std::move(row));
     }
-    buffer->values = handle->loaded;
+    buffer->values = handle->loaded_ahead ? *handle->loaded_ahead : handle->loaded;
     return ENGINE_OK;
 }
 
 int16_t engine_first_record(int16_t table) {
     TableHandle* handle;
     if (int16_t status = use_table(table, &handle)) return status;
-    Row row;
-    StatementRun run(handle->table->sql.first);
-    if (int16_t status = fetch(run, *handle->table, &row))
+    if (int16_t status = begin_reads(*handle->table->database)) return status;
+    const Row* row = nullptr;
+    if (int16_t status = following(*handle, nullptr, &row))
         return status == ENGINE_NOT_FOUND ? int16_t(ENGINE_END_OF_TABLE) : status;
-    make_current(*handle, std::move(row));
+    make_current(*handle, row);
     return ENGINE_OK;
 }
 
@@ -98,10 +142,11 @@ int16_t engine_next_record(int16_t table) {
     TableHandle* handle;
     if (int16_t status = use_table(table, &handle)) return status;
     if (!handle->current_key) return ENGINE_NO_RECORD;
-    Row row;
-    if (int16_t status = fetch_near(handle->table->sql.after, *handle->table, *handle->current_key, &row))
+    if (int16_t status = begin_reads(*handle->table->database)) return status;
+    const Row* row = nullptr;
+    if (int16_t status = following(*handle, &*handle->current_key, &row))
         return status == ENGINE_NOT_FOUND ? int16_t(ENGINE_END_OF_TABLE) : status;
-    make_current(*handle, std::move(row));
+    make_current(*handle, row);
     return ENGINE_OK;
 }
 
@@ -109,9 +154,12 @@ int16_t engine_goto_record(int16_t table, int32_t number) {
     TableHandle* handle;
     if (int16_t status = use_table(table, &handle)) return status;
     Table& shared = *handle->table;
-    if (int16_t status = ensure_index(shared)) return status;
+    if (int16_t status = begin_reads(*shared.database)) return status;
+    if (number > shared.index.size())
+        if (int16_t status = ensure_index(shared)) return status;
     if (number < 1 || number > shared.index.size()) return ENGINE_NO_RECORD;
     handle->current_key = shared.index.key_at(number - 1);
+    handle->loaded_ahead = nullptr;
     handle->loaded_generation = 0;
     return ENGINE_OK;
 }
@@ -121,8 +169,11 @@ int16_t engine_current_record_number(int16_t table, int32_t* number) {
     if (int16_t status = use_table(table, &handle)) return status;
     if (!number) return ENGINE_BAD_FIELD;
     if (!handle->current_key) return ENGINE_NO_RECORD;
-    if (int16_t status = ensure_index(*handle->table)) return status;
-    int32_t position = handle->table->index.position_of(*handle->current_key);
+    Table& shared = *handle->table;
+    if (int16_t status = begin_reads(*shared.database)) return status;
+    if (!index_knows(shared, *handle->current_key))
+        if (int16_t status = ensure_index(shared)) return status;
+    int32_t position = shared.index.position_of(*handle->current_key);
     if (position < 0) return ENGINE_NO_RECORD;
     *number = position + 1;
     return ENGINE_OK;
@@ -151,7 +202,8 @@ int16_t engine_insert_record(int16_t table, int16_t record) {
         if (int16_t status = run_write(*shared.database, run)) return status;
     }
     note_change(shared);
-    if (shared.index_valid) shared.index.insert(*key);
+    index_insert(shared, *key);
+    put_ahead(shared, buffer->values);
     make_current(*handle, buffer->values);
     return ENGINE_OK;
 }
@@ -165,19 +217,22 @@ int16_t engine_update_record(int16_t table, int16_t record) {
     if (!key) return ENGINE_BAD_FIELD;
     Table& shared = *handle->table;
     const std::string old_key = *handle->current_key;
+    const bool same_key = *key == old_key;
     if (int16_t status = begin_write(*shared.database)) return status;
     {
-        StatementRun run(shared.sql.update);
+        StatementRun run(same_key ? shared.sql.update_fields : shared.sql.update);
         bind_row(run.get(), 1, buffer->values);
-        bind_text(run.get(), int(buffer->values.size()) + 1, old_key);
+        if (!same_key) bind_text(run.get(), int(buffer->values.size()) + 1, old_key);
         if (int16_t status = run_write(*shared.database, run)) return status;
     }
     if (sqlite3_changes(shared.database->db()) == 0) return ENGINE_NO_RECORD;
     note_change(shared);
-    if (shared.index_valid && *key != old_key) {
-        shared.index.erase(old_key);
-        shared.index.insert(*key);
+    if (!same_key) {
+        index_erase(shared, old_key);
+        index_insert(shared, *key);
+        erase_ahead(shared, old_key);
     }
+    put_ahead(shared, buffer->values);
     make_current(*handle, buffer->values);
     return ENGINE_OK;
 }
@@ -196,7 +251,8 @@ int16_t engine_delete_record(int16_t table) {
     }
     if (sqlite3_changes(shared.database->db()) == 0) return ENGINE_NO_RECORD;
     note_change(shared);
-    if (shared.index_valid) shared.index.erase(key);
+    index_erase(shared, key);
+    erase_ahead(shared, key);
     move_off(*handle, key);
     return ENGINE_OK;
 }

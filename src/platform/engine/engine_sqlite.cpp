@@ -25,7 +25,8 @@ void make_private_file(const std::string& path) {
 
 int Connection::open(const std::string& path, bool create) {
     if (create) make_private_file(path);
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // The engine is single-threaded: no mutex around every SQLite call.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int result = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (result != SQLITE_OK) return result;
     sqlite3_extended_result_codes(db_, 1);

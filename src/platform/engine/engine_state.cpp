@@ -46,6 +46,8 @@ int16_t open_database(const std::string& path, bool create, Database& database) 
     if ((result = use_write_ahead_log(db)) != SQLITE_OK ||
         (result = execute(db, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
         (result = database.data_version.prepare(db, "PRAGMA data_version")) != SQLITE_OK ||
+        (result = database.begin_reads.prepare(db, "BEGIN")) != SQLITE_OK ||
+        (result = database.end_reads.prepare(db, "COMMIT")) != SQLITE_OK ||
         (result = single_row(database.data_version, &database.seen_version)) != SQLITE_OK)
         return status_from_sqlite(result);
     return ENGINE_OK;
@@ -115,16 +117,19 @@ void release_database(Database* database) {
 
 void forget_cached_state(Database& database) {
     for (auto& [name, table] : database.tables) {
-        table->index_valid = false;
+        table->index_whole = false;
+        table->index_through.reset();
         table->index.clear();
         ++table->generation;
+        ++table->snapshot;
     }
 }
 
-int16_t refresh(Database& database) {
+namespace {
+
+int16_t notice_other_writes(Database& database) {
     int64_t version = 0;
-    if (int result = single_row(database.data_version, &version))
-        return status_from_sqlite(result);
+    if (int result = single_row(database.data_version, &version)) return status_from_sqlite(result);
     if (version != database.seen_version) {
         database.seen_version = version;
         forget_cached_state(database);
@@ -132,25 +137,82 @@ int16_t refresh(Database& database) {
     return ENGINE_OK;
 }
 
-int16_t ensure_index(Table& table) {
-    if (int16_t status = refresh(*table.database)) return status;
-    if (table.index_valid) return ENGINE_OK;
-    std::vector<std::string> keys;
-    StatementRun run(table.sql.keys);
-    int result;
-    while ((result = run.step()) == SQLITE_ROW) {
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-        keys.emplace_back(key ? key : "", size_t(sqlite3_column_bytes(run.get(), 0)));
+int run_once(const Statement& statement) {
+    StatementRun run(statement);
+    int result = run.step();
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+}  // namespace
+
+// Asking data_version is the read that takes the transaction's snapshot.
+int16_t begin_reads(Database& database) {
+    if (database.reading || database.in_batch) return ENGINE_OK;
+    if (int result = run_once(database.begin_reads)) return status_from_sqlite(result);
+    if (int16_t status = notice_other_writes(database)) {
+        execute(database.db(), "ROLLBACK");
+        return status;
     }
-    if (result != SQLITE_DONE) return status_from_sqlite(result);
-    table.index.assign(std::move(keys));
-    table.index_valid = true;
+    database.reading = true;
     return ENGINE_OK;
 }
 
+void end_reads(Database& database) {
+    if (!database.reading) return;
+    database.reading = false;
+    if (run_once(database.end_reads) != SQLITE_OK && !sqlite3_get_autocommit(database.db()))
+        execute(database.db(), "ROLLBACK");
+}
+
+int16_t ensure_index(Table& table) {
+    if (int16_t status = begin_reads(*table.database)) return status;
+    if (table.index_whole) return ENGINE_OK;
+    // The keys come in order; those the index holds already are passed over.
+    KeyIndex& index = table.index;
+    StatementRun run(table.sql.keys);
+    int result;
+    while ((result = run.step()) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
+        std::string_view key(text ? text : "", size_t(sqlite3_column_bytes(run.get(), 0)));
+        if (index.size() == 0 || key > index.back()) index.push_back(key);
+    }
+    if (result != SQLITE_DONE) {
+        index.clear();
+        table.index_through.reset();
+        return status_from_sqlite(result);
+    }
+    table.index_whole = true;
+    return ENGINE_OK;
+}
+
+bool index_knows(const Table& table, const std::string& key) {
+    return table.index_whole || (table.index_through && key <= *table.index_through);
+}
+
+void extend_index(Table& table, const ReadAhead& block) {
+    if (table.index_whole) return;
+    const auto& through = table.index_through;
+    if (block.after && (!through || *block.after > *through)) return;
+    for (const Row& row : block.rows)
+        if (!through || row_key(row) > *through) table.index.push_back(row_key(row));
+    if (block.to_end) table.index_whole = true;
+    else if (!through || block.through > *through) table.index_through = block.through;
+}
+
+void index_insert(Table& table, const std::string& key) {
+    if (index_knows(table, key)) table.index.insert(key);
+}
+
+void index_erase(Table& table, const std::string& key) { table.index.erase(key); }
+
 int16_t begin_write(Database& database) {
+    end_reads(database);
     if (!engine().batch || database.in_batch) return ENGINE_OK;
     if (int result = execute(database.db(), "BEGIN IMMEDIATE")) return status_from_sqlite(result);
+    if (int16_t status = notice_other_writes(database)) {
+        execute(database.db(), "ROLLBACK");
+        return status;
+    }
     database.in_batch = true;
     return ENGINE_OK;
 }

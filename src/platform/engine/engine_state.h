@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/engine_index.h"
+#include "platform/engine/engine_read_ahead.h"
 #include "platform/engine/engine_sqlite.h"
 #include "platform/engine/engine_values.h"
 
@@ -18,12 +19,13 @@ struct Database;
 
 struct TableStatements {
     Statement row;          // the record of a key
-    Statement first;        // the first record
-    Statement after;        // the record that follows a key
+    Statement first;        // the first records, as many as asked
+    Statement after;        // the records that follow a key, as many as asked
     Statement before;       // the record that precedes a key
     Statement keys;         // every key in order
     Statement insert;
-    Statement update;
+    Statement update;         // may change the key
+    Statement update_fields;  // keeps it
     Statement erase;
 };
 
@@ -32,11 +34,18 @@ struct Table {
     std::string name;  // as the database's schema spells it
     std::vector<Column> columns;
     TableStatements sql;
+    // The keys of the table in key order from the first up to index_through, or all of
+    // them once index_whole is set: scans from the first record extend it as they read
+    // ahead, and record numbers beyond it read every key.
     KeyIndex index;
-    bool index_valid = false;
+    std::optional<std::string> index_through;
+    bool index_whole = false;
     // Advances with every change the engine learns of, its own or another connection's;
     // a record read at an older generation is read again.
     uint64_t generation = 1;
+    // Advances whenever the engine forgets what it knew of the table; blocks read ahead
+    // at an older snapshot are not used.
+    uint64_t snapshot = 1;
     int users = 0;
 };
 
@@ -44,8 +53,10 @@ struct Database {
     std::string path;
     Connection connection;  // declared first: the statements below go before it closes
     Statement data_version;
+    Statement begin_reads, end_reads;
     int64_t seen_version = 0;
     bool in_batch = false;  // holds the open transaction of a batch
+    bool reading = false;   // holds a read transaction shared by the reads that follow
     int users = 0;
     std::map<std::string, std::unique_ptr<Table>> tables;
 
@@ -55,9 +66,13 @@ struct Database {
 struct TableHandle {
     Table* table = nullptr;
     std::optional<std::string> current_key;
-    // The current record as read when it became current, valid at loaded_generation.
+    // The current record as read when it became current, valid at loaded_generation: a
+    // row of the handle's block when it came from there (every change to a block comes
+    // with a new generation, or with a copy into loaded first), else loaded.
     Row loaded;
+    const Row* loaded_ahead = nullptr;
     uint64_t loaded_generation = 0;
+    ReadAhead ahead;
 };
 
 struct RecordBuffer {
@@ -100,14 +115,27 @@ void release_table(Table* table);
 // True when the table is in the database's schema (any case of its name).
 bool table_exists(Database& database, const std::string& name, int16_t* status);
 
-// Notices changes made by other connections (PRAGMA data_version) and then forgets
-// what the engine knew of that database.
-int16_t refresh(Database& database);
-// A fresh key index for the table, built again when another connection has written.
+// Every read runs in a transaction: the batch's, or a read transaction that the reads
+// share until a write or engine_end_reads. Beginning one notices changes made by other
+// connections (PRAGMA data_version, once a transaction) and then forgets what the engine
+// knew of that database.
+int16_t begin_reads(Database& database);
+void end_reads(Database& database);
+// The key index holding every key of the table, read when it does not yet; inside the
+// reads' transaction, so that it is built again when another connection has written.
 int16_t ensure_index(Table& table);
+// True when the index holds the key's place: the key is not above index_through.
+bool index_knows(const Table& table, const std::string& key);
+// Adds the keys of a block that continues the index's keys.
+void extend_index(Table& table, const ReadAhead& block);
+// The engine's own writes, in the index.
+void index_insert(Table& table, const std::string& key);
+void index_erase(Table& table, const std::string& key);
 void forget_cached_state(Database& database);
 
-// Writes: inside a batch the first write to a database opens its transaction.
+// Writes end the shared read transaction first, so that a write never has to upgrade a
+// snapshot that another connection has moved past; inside a batch the first write to a
+// database opens its transaction.
 int16_t begin_write(Database& database);
 // After a failed write; the batch's transaction may be gone with it.
 void after_write_failure(Database& database);

@@ -168,10 +168,12 @@ std::string parameter_list(size_t count) {
     return list;
 }
 
-std::string assignment_list(const std::vector<Column>& columns) {
+// From the column first on; a table of the key alone assigns the key to itself.
+std::string assignment_list(const std::vector<Column>& columns, size_t first = 0) {
+    if (first >= columns.size()) first = 0;
     std::string list;
-    for (size_t i = 0; i < columns.size(); ++i)
-        list += (i ? ", " : "") + quote_identifier(columns[i].name) + " = ?" + std::to_string(i + 1);
+    for (size_t i = first; i < columns.size(); ++i)
+        list += (i > first ? ", " : "") + quote_identifier(columns[i].name) + " = ?" + std::to_string(i + 1);
     return list;
 }
 
@@ -183,18 +185,23 @@ int prepare_statements(Table& table) {
     const std::string old_key = "?" + std::to_string(table.columns.size() + 1);
     // A key that is not a text (a BLOB another tool wrote) sorts after every text, so a
     // scan from a text key would meet it again and again: such records are passed over.
-    const std::string text_key = "typeof(" + key + ") = 'text'";
+    // The column's affinity makes every other key a text, and every text sorts below the
+    // empty BLOB, so the condition is a range of the key's index.
+    const std::string text_key = key + " < x''";
     TableStatements& sql = table.sql;
     const std::pair<Statement*, std::string> statements[] = {
         {&sql.row, select + " WHERE " + key + " = ?1"},
-        {&sql.first, select + " WHERE " + text_key + " ORDER BY " + key + " LIMIT 1"},
-        {&sql.after, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT 1"},
+        {&sql.first, select + " WHERE " + text_key + " ORDER BY " + key + " LIMIT ?1"},
+        {&sql.after, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT ?2"},
         {&sql.before, select + " WHERE " + key + " < ?1 AND " + text_key + " ORDER BY " + key + " DESC LIMIT 1"},
         {&sql.keys, "SELECT " + key + " FROM " + name + " WHERE " + text_key + " ORDER BY " + key},
         {&sql.insert, "INSERT INTO " + name + " (" + columns + ") VALUES (" +
                           parameter_list(table.columns.size()) + ")"},
         {&sql.update, "UPDATE " + name + " SET " + assignment_list(table.columns) + " WHERE " +
                           key + " = " + old_key},
+        // Leaving the key out lets SQLite change the record in place.
+        {&sql.update_fields, "UPDATE " + name + " SET " + assignment_list(table.columns, 1) + " WHERE " +
+                                 key + " = ?1"},
         {&sql.erase, "DELETE FROM " + name + " WHERE " + key + " = ?1"},
     };
     for (const auto& [statement, text] : statements)
