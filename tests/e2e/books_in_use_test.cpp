@@ -58,7 +58,7 @@ TEST(BooksInUse, ASecondProgramOnTheSameBooksIsRefusedAndTheFirstGoesOn) {
     EXPECT_EQ(data.query("SELECT name FROM COMPANY"), "Harbor Light Services");
 
     first.send_text("M");
-    ASSERT_TRUE(first.wait_for("MAINTENANCE MENU"));
+    ASSERT_TRUE(first.wait_for("CUSTOMER MAINTENANCE"));
     first.send_text("S");
     ASSERT_TRUE(first.wait_for("Service Maintenance"));
     first.send_text("275");
@@ -92,7 +92,7 @@ TEST(BooksInUse, AProgramKilledOnTheBooksHoldsNothingUp) {
         ASSERT_TRUE(reach_main_menu(killed));
         killed.signal_program(SIGKILL);
         ASSERT_TRUE(killed.wait_exit());
-        EXPECT_NE(killed.exit_status(), 0);  // faketime, its parent, reports the kill as a failure
+        EXPECT_NE(killed.exit_status(), 0);  // the launching shell reports the kill as a failure
     }
     EXPECT_TRUE(fs::exists(data.path() / "tallyon.lock"));
     TmuxSession next(program_in(data));
@@ -120,8 +120,13 @@ TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
         const std::string files = listing(data.path());
         const std::string books = file_bytes(data.database());
         TmuxOptions options = program_in(data);
-        if (geteuid() == 0)
-            options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", built_program("tallyon")};
+        if (geteuid() == 0) {
+            // The clock is faked for the program only, after it has become another user.
+            options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                               "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options.fake_time,
+                               built_program("tallyon")};
+            options.fake_time.clear();
+        }
         TmuxSession tm(options);
         ASSERT_TRUE(tm.wait_exit());
         EXPECT_EQ(tm.exit_status(), 0);

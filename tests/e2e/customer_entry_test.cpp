@@ -10,7 +10,7 @@ TEST(CustomerEntry, ACustomerTypedThroughTheMenusIsStoredAsTyped) {
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("m");
-    ASSERT_TRUE(tm.wait_for("MAINTENANCE MENU"));
+    ASSERT_TRUE(tm.wait_for("CUSTOMER MAINTENANCE"));
     tm.send_text("c");
     ASSERT_TRUE(tm.wait_for("Customer Number:"));
     tm.send_text("25");

@@ -12,7 +12,7 @@ TEST(ProgramKeys, CtrlSpaceLeavesTheNextKeyAlone) {
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
     tm.send_keys({"C-Space", "M"});  // as a 0, the M would have been Right
-    ASSERT_TRUE(tm.wait_for("MAINTENANCE MENU"));
+    ASSERT_TRUE(tm.wait_for("CUSTOMER MAINTENANCE"));  // the main menu names the submenu itself
     tm.send_text("c");
     ASSERT_TRUE(tm.wait_for("Customer Number:"));
     tm.send_keys({"C-Space", "7"});  // as a 0, the 7 would have been a key no field takes

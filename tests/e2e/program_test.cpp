@@ -90,7 +90,7 @@ TEST(Program, ATableUnlikeItsRecordLayoutIsNamedAfterTheFatalError) {
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("M");
-    ASSERT_TRUE(tm.wait_for("MAINTENANCE MENU"));
+    ASSERT_TRUE(tm.wait_for("CUSTOMER MAINTENANCE"));
     tm.send_text("C");
     ASSERT_TRUE(tm.wait_for("FILE SYSTEM ERROR- Application Aborted"));
     EXPECT_NE(tm.row(20).find("$$$ ERROR 1 / 14 $$$"), std::string::npos);

@@ -10,7 +10,7 @@ TEST(ServiceEntry, AServiceTypedThroughTheMenusIsStoredAsTyped) {
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("M");
-    ASSERT_TRUE(tm.wait_for("MAINTENANCE MENU"));
+    ASSERT_TRUE(tm.wait_for("CUSTOMER MAINTENANCE"));
     tm.send_text("S");
     ASSERT_TRUE(tm.wait_for("Service Maintenance"));
     EXPECT_NE(tm.row(14).find("    Service Code:"), std::string::npos);

@@ -139,6 +139,36 @@ pid_t child_of(pid_t pid) {
 
 }  // namespace
 
+namespace {
+
+// libfaketime keeps a semaphore and a shared memory object named after the process that
+// starts it, and a program killed or replaced by exec leaves them behind; a later process
+// given the same id then fails to start. Those of processes gone are removed first.
+void forget_stale_faketime_files() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        const std::string name = entry.path().filename().string();
+        std::string digits;
+        for (const char* prefix : {"sem.faketime_sem_", "faketime_shm_"})
+            if (name.rfind(prefix, 0) == 0) digits = name.substr(std::string(prefix).size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (kill(pid_t(std::atol(digits.c_str())), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+}  // namespace
+
+std::string faketime_library() {
+    forget_stale_faketime_files();
+    std::error_code ignored;
+    for (const auto& dir : std::filesystem::directory_iterator("/usr/lib", ignored)) {
+        std::filesystem::path library = dir.path() / "faketime" / "libfaketime.so.1";
+        if (std::filesystem::exists(library, ignored)) return library.string();
+    }
+    return "/usr/lib/faketime/libfaketime.so.1";
+}
+
 std::string built_program(const std::string& name) { return std::string(TALLYON_BINARY_DIR) + "/" + name; }
 
 TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)) {
@@ -183,7 +213,10 @@ std::vector<std::string> TmuxSession::launch_command() const {
     std::vector<std::string> argv = {"env", "-i"};
     argv.insert(argv.end(), env.begin(), env.end());
     argv.insert(argv.end(), {"sh", "-c", LAUNCHER, "sh", options_.working_dir, status_file_});
-    if (!options_.fake_time.empty()) argv.insert(argv.end(), {"faketime", "-f", options_.fake_time});
+    // Only the command itself runs faked: libfaketime leaves a semaphore behind for every
+    // process that starts another one, and a later process given the same id cannot start.
+    if (!options_.fake_time.empty())
+        argv.insert(argv.end(), {"env", "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options_.fake_time});
     argv.insert(argv.end(), options_.command.begin(), options_.command.end());
     return argv;
 }
@@ -300,7 +333,7 @@ pid_t TmuxSession::program_pid() {
     pid_t pid = pid_t(std::atol(shown.c_str()));
     if (pid <= 0) return -1;
     pid_t child = child_of(pid);
-    while (child > 0) {  // under faketime the program runs one level further down
+    while (child > 0) {  // the program runs below the launching shell
         pid = child;
         child = child_of(pid);
     }

@@ -3,7 +3,7 @@
 // line), sized 80x25 unless asked otherwise, in a defined environment:
 //   PATH=/usr/local/bin:/usr/bin:/bin  HOME=<the session's private directory>
 //   TERM=<options.term>  LANG=C.UTF-8  TZ=UTC  and the sanitizer options of the test,
-// plus options.env. Under options.fake_time the command runs under faketime -f.
+// plus options.env. Under options.fake_time the command runs with libfaketime preloaded.
 //
 //   TmuxSession tm({.command = {built_program("tallyon")}, .working_dir = dir,
 //                   .fake_time = FIXED_CLOCK});
@@ -31,6 +31,11 @@
 
 #include "terminal_grid.h"
 
+// The faketime library for LD_PRELOAD with FAKETIME set: the clock faked without the
+// faketime wrapper, which keeps a semaphore named after its process id that a killed run
+// leaves behind, so that a later wrapper given the same id refuses to start.
+std::string faketime_library();
+
 // The date every end-to-end test runs on, in faketime's absolute form: the clock runs on.
 inline constexpr const char* FIXED_CLOCK = "@1993-01-07 10:15:00";
 inline constexpr std::chrono::milliseconds SCREEN_TIMEOUT{10000};
@@ -43,7 +48,7 @@ struct TmuxOptions {
     std::string working_dir;           // empty: the test's current directory
     std::vector<std::pair<std::string, std::string>> env;  // added to, or replacing, the defined ones
     std::string term = "tmux-256color";
-    std::string fake_time;             // the argument of faketime -f, e.g. FIXED_CLOCK; empty: real time
+    std::string fake_time;             // FAKETIME for libfaketime, e.g. FIXED_CLOCK; empty: real time
     int cols = 80;
     int rows = 25;
 };
