@@ -34,6 +34,9 @@
 // - engine_next_record reads the records that follow in blocks; a write through the
 //   engine goes into the blocks of every handle, and a change by another connection,
 //   seen when the next read transaction begins, drops them.
+// - A database stays open after its last table is closed, with the key order of its
+//   tables, so that the next opening counts and numbers records at once; it is opened
+//   again when the file at its path has been replaced, and closed by engine_exit.
 #pragma once
 
 #include <cstdint>

@@ -204,7 +204,6 @@ int16_t engine_end_batch(bool commit) {
     if (!state.batch) return ENGINE_NO_BATCH;
     int16_t status = end_batch_transactions(commit);
     state.batch = false;
-    close_unused_databases();
     return status;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/engine/engine_state.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -53,6 +54,13 @@ int16_t open_database(const std::string& path, bool create, Database& database) 
     return ENGINE_OK;
 }
 
+bool file_of(const std::string& path, std::pair<dev_t, ino_t>* id) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    *id = {info.st_dev, info.st_ino};
+    return true;
+}
+
 }  // namespace
 
 EngineState& engine() {
@@ -101,9 +109,17 @@ Database* acquire_database(const std::string& directory, bool create, int16_t* s
     }
     auto& databases = engine().databases;
     auto it = databases.find(path);
+    std::pair<dev_t, ino_t> file_id{};
+    bool there = file_of(path, &file_id);
+    if (it != databases.end() && it->second->users == 0 && !it->second->in_batch &&
+        (!there || it->second->file_id != file_id)) {
+        databases.erase(it);  // the books were replaced or removed since they were last used
+        it = databases.end();
+    }
     if (it == databases.end()) {
         auto database = std::make_unique<Database>();
         if ((*status = open_database(path, create, *database))) return nullptr;
+        file_of(path, &database->file_id);
         it = databases.emplace(path, std::move(database)).first;
     }
     ++it->second->users;
@@ -111,9 +127,7 @@ Database* acquire_database(const std::string& directory, bool create, int16_t* s
     return it->second.get();
 }
 
-void release_database(Database* database) {
-    if (--database->users == 0 && !database->in_batch) engine().databases.erase(database->path);
-}
+void release_database(Database* database) { --database->users; }
 
 void forget_cached_state(Database& database) {
     for (auto& [name, table] : database.tables) {
@@ -237,10 +251,4 @@ int16_t end_batch_transactions(bool commit) {
         database->in_batch = false;
     }
     return status;
-}
-
-void close_unused_databases() {
-    auto& databases = engine().databases;
-    for (auto it = databases.begin(); it != databases.end();)
-        it = it->second->users == 0 && !it->second->in_batch ? databases.erase(it) : std::next(it);
 }

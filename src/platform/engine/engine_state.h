@@ -3,6 +3,8 @@
 // the tables of a connection are shared by their handles too, with one key index each.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,8 +51,12 @@ struct Table {
     int users = 0;
 };
 
+// A database stays open, with its tables and their key indexes, after the last table of it
+// is closed: the next action that opens it finds its record numbers at once. It is given
+// up when the file at its path is another one, and at engine_exit.
 struct Database {
     std::string path;
+    std::pair<dev_t, ino_t> file_id{};  // the file the connection was opened on
     Connection connection;  // declared first: the statements below go before it closes
     Statement data_version;
     Statement begin_reads, end_reads;
@@ -140,4 +146,3 @@ int16_t begin_write(Database& database);
 // After a failed write; the batch's transaction may be gone with it.
 void after_write_failure(Database& database);
 int16_t end_batch_transactions(bool commit);
-void close_unused_databases();

@@ -209,6 +209,13 @@ int prepare_statements(Table& table) {
     return SQLITE_OK;
 }
 
+bool same_columns(const std::vector<Column>& a, const std::vector<Column>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].kind != b[i].kind) return false;
+    return true;
+}
+
 }  // namespace
 
 bool table_exists(Database& database, const std::string& name, int16_t* status) {
@@ -233,12 +240,17 @@ Table* acquire_table(Database& database, const std::string& name, const std::vec
         *status = ENGINE_BAD_TABLE;
         return nullptr;
     }
+    std::vector<Column> columns = engine_columns(declared);
     auto it = database.tables.find(found);
+    if (it != database.tables.end() && it->second->users == 0 && !same_columns(it->second->columns, columns)) {
+        database.tables.erase(it);  // another program changed the table since it was last open
+        it = database.tables.end();
+    }
     if (it == database.tables.end()) {
         auto table = std::make_unique<Table>();
         table->database = &database;
         table->name = found;
-        table->columns = engine_columns(declared);
+        table->columns = std::move(columns);
         if (int result = prepare_statements(*table)) {
             *status = status_from_sqlite(result);
             return nullptr;
@@ -249,9 +261,9 @@ Table* acquire_table(Database& database, const std::string& name, const std::vec
     return it->second.get();
 }
 
+// The table stays known to its database, key index and all, for the next open.
 void release_table(Table* table) {
-    Database* database = table->database;
-    if (--table->users == 0) database->tables.erase(table->name);
-    release_database(database);
+    --table->users;
+    release_database(table->database);
 }
 
