@@ -111,3 +111,46 @@ TEST_F(EngineTest, IntegrityCheckAndDamagedDatabases) {
 }
 
 }  // namespace
+
+namespace {
+
+// The books stay open between actions, with their key order; what another program does in
+// between is still seen at the next opening, and books replaced by another file are
+// opened again.
+TEST_F(EngineTest, BooksKeptOpenBetweenActionsFollowTheFileAtTheirPath) {
+    open_t();
+    insert_all({"a", "b", "c"});
+    engine_close_table(t);
+
+    {
+        OtherConnection other(dir.path());
+        ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('bb', 'other')"), SQLITE_OK);
+    }
+    open_t();
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "bb", "c"}));
+    engine_close_table(t);
+
+    TempDirectory elsewhere;
+    ASSERT_EQ(engine_create_table((elsewhere.path() + "/T").c_str(), test_fields), ENGINE_OK);
+    int16_t other_t, other_r;
+    ASSERT_EQ(engine_open_table((elsewhere.path() + "/T").c_str(), &other_t, 0, 1), ENGINE_OK);
+    ASSERT_EQ(engine_open_record_buffer(other_t, &other_r), ENGINE_OK);
+    engine_empty_record(other_r);
+    engine_put_alpha(other_r, 1, "z");
+    ASSERT_EQ(engine_insert_record(other_t, other_r), ENGINE_OK);
+    engine_close_table(other_t);
+    const std::string db = engine_database_path(dir.path());
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(db + suffix);
+    {
+        OtherConnection copier(elsewhere.path());
+        ASSERT_EQ(copier.exec("VACUUM INTO '" + db + ".new'"), SQLITE_OK);
+    }
+    std::filesystem::rename(db + ".new", db);
+
+    open_t();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"z"}));
+}
+
+}  // namespace
