@@ -14,17 +14,6 @@ namespace {
 
 using BillEntry = BillingTest;
 
-// The bill-number field waiting empty, with its block cursor.
-const char* const EMPTY_BILL_NUMBER = "\xDB    ";
-
-int32_t date_of(const char* text) {
-    int32_t date = 0;
-    parse_date(text, &date);
-    return date;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(BillEntry, NewBillStoresItsLinesAndOnCompletionItsTotals) {
     run(new_bill_keys("1", "PO-7") + line_keys("2", "120") + line_keys("3", "100") +
         "0{Enter}Thank you{Enter}{Enter}" + complete_and_leave);

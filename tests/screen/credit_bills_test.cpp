@@ -48,16 +48,6 @@ protected:
 int at_row(int row) { return 9 + row; }
 int at_col(int col) { return 5 + col; }
 
-const char* const EMPTY_BILL_NUMBER = "\xDB    ";
-
-int32_t date_of(const char* text) {
-    int32_t date = 0;
-    parse_date(text, &date);
-    return date;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(CreditBills, ACreditAppliedInPartThenToAnotherBillThenPaidOutByCheck) {
     run("{Dump}{DumpAttr}500{Enter}{Dump}600{Enter}{Dump}01/06/93{Enter}{Dump}30{Enter}{Dump}{DumpAttr}y{Dump}x"
         "500{Enter}700{Enter}{Enter}{Dump}{Enter}y{Dump}x"

@@ -11,8 +11,6 @@ namespace {
 int row(int r) { return 4 + r; }
 int col(int c) { return 4 + c; }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 struct Stored {
     int16_t printed;
     double amount, balance;

@@ -14,8 +14,6 @@ int col(int c) { return 4 + c; }
 
 const char* const DELETED_NONE = "     0 Bills Deleted - Press <ENTER> to Continue ..";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class Purge : public UtilitiesTest {
 protected:
     void purge(const std::string& script) { run_action(purge_old_bills, script); }

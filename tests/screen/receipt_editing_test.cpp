@@ -32,16 +32,6 @@ protected:
 int at_row(int row) { return 5 + row; }
 int at_col(int col) { return 13 + col; }
 
-const char* const EMPTY_BILL_NUMBER = "\xDB    ";
-
-int32_t date_of(const char* text) {
-    int32_t date = 0;
-    parse_date(text, &date);
-    return date;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(ReceiptEditing, TheReceiptsAreShownInSequenceOrderToTheirEnd) {
     run("{Dump}300{Enter}{Dump}{DumpAttr}n{Dump}N{Dump}{DumpAttr}n{Dump}x{Dump}{Esc}");
     auto lines = dump_lines();

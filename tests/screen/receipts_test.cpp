@@ -21,16 +21,6 @@ protected:
 int at_row(int row) { return 5 + row; }
 int at_col(int col) { return 15 + col; }
 
-const char* const EMPTY_BILL_NUMBER = "\xDB    ";
-
-int32_t date_of(const char* text) {
-    int32_t date = 0;
-    parse_date(text, &date);
-    return date;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(Receipts, WindowLabelsAndTheBillShown) {
     add_bill(200, 150.5, 150.5);
     run("{Dump}{DumpAttr}200{Enter}{Dump}{DumpAttr}{Esc}{Esc}");

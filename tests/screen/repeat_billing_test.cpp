@@ -50,8 +50,6 @@ int at_col(int col) { return 4 + col; }
 const char* const ALL_CUSTOMERS = "yy";
 const char* const ONE_BY_ONE = "n";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(RepeatBilling, AllCustomersGetOneCompleteBillEachNumberedInTurn) {
     run("{Dump}{DumpAttr}y{Dump}y{Dump}{DumpAttr}x");
     auto lines = dump_lines();

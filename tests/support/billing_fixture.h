@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "books_fixture.h"
+#include "ui/dates.h"
 
 class BillingTest : public BooksTest {
 protected:
@@ -54,6 +55,16 @@ protected:
     // The end of a bill: leave the line area, complete it, leave the screen.
     static const char* const complete_and_leave;
 };
+
+// A bill-number field of five waiting empty, with its block cursor.
+inline const char* const EMPTY_BILL_NUMBER = "\xDB    ";
+
+// The day number of a date text (0 when it is not a date).
+inline int32_t date_of(const char* text) {
+    int32_t date = 0;
+    parse_date(text, &date);
+    return date;
+}
 
 // Screen rows of the two windows' rows.
 inline int header_row(int row) { return 2 + row; }

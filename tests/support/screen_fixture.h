@@ -46,6 +46,8 @@ private:
     std::FILE* dump_stream_ = nullptr;
 };
 
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // Runs f and returns the status the program ended with, or -1 when it did not end.
 template <typename F>
 int ended_with(F&& f) {
