@@ -449,7 +449,7 @@ constexpr int DATE_KEY = 14;  // "%8ld%-5s" and its terminator
 constexpr int KEY_ROOM = 32;
 
 void date_key(char* key, int32_t date, const char* bill_number) {
-    std::snprintf(key, KEY_ROOM, "%8ld%-5s", long(date), bill_number);
+    std::snprintf(key, KEY_ROOM, "%8ld%-5.5s", long(date), bill_number);
 }
 
 // A bill's place in the aging, as the aging report files it.

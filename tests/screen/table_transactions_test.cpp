@@ -47,7 +47,8 @@ protected:
         first_pending = true;
         while (next_record(SLOT_CUSTOMER) == 0) {
             get_customer();
-            numbers += (numbers.empty() ? "" : ",") + std::to_string(std::stoi(customer_rec.number));
+            if (!numbers.empty()) numbers += ',';
+            numbers += std::to_string(std::stoi(customer_rec.number));
         }
         return numbers;
     }

@@ -182,7 +182,7 @@ int prepare_statements(Table& table) {
     const std::string key = quote_identifier(table.columns[0].name);
     const std::string columns = column_list(table.columns);
     const std::string select = "SELECT " + columns + " FROM " + name;
-    const std::string old_key = "?" + std::to_string(table.columns.size() + 1);
+    const std::string old_key = std::string(1, '?').append(std::to_string(table.columns.size() + 1));
     // A key that is not a text (a BLOB another tool wrote) sorts after every text, so a
     // scan from a text key would meet it again and again: such records are passed over.
     // The column's affinity makes every other key a text, and every text sorts below the
