@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "books_fixture.h"
+#include "report_fixture.h"
 
 struct BookReceipt {
     const char* date;  // MM/DD/YY
@@ -16,10 +16,9 @@ struct BookReceipt {
     int16_t kind;
 };
 
-class ReceivablesReportTest : public BooksTest {
+class ReceivablesReportTest : public ReportTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     static void add_full_customer(int number, const char* name, const char* address, const char* city,
                                   const char* state, const char* zip);
@@ -27,21 +26,4 @@ protected:
     static void add_book_bill(long number, int customer, const char* ship_name, const char* date, double amount,
                               double balance, const std::vector<BookReceipt>& receipts = {});
     static int32_t day(const char* date);
-
-    // Runs a report to its end on the script; every key must be used, every table and
-    // window closed and the printer job ended once.
-    void run(void (*report)(), const std::string& script);
-    // The body window (screen rows 4 to 25) of each dump the last run made.
-    std::vector<std::vector<std::string>> body_dumps();
-    void expect_printed(const std::string& golden);
-    void expect_shown(const std::string& golden);
-    // The message line of the error window of a dump of the last run.
-    std::string error_shown(size_t dump);
-    // A screen row of a dump of the last run, whole.
-    std::string dumped_row(size_t dump, int row);
-
-    static std::string padded(const std::string& text, size_t width);
-
-    std::string printed_;
-    size_t first_line_ = 0;
 };

@@ -1,0 +1,78 @@
+#include "report_fixture.h"
+
+#include "golden.h"
+#include "platform/printer.h"
+#include "reports/report_output.h"
+#include "store/records.h"
+#include "store/sort.h"
+#include "store/tables.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int BODY_FIRST_ROW = 4;
+constexpr int BODY_ROWS = 22;
+
+}  // namespace
+
+void ReportTest::SetUp() {
+    BooksTest::SetUp();
+    printer_capture(&printed_);
+    date_from = date_to = 0;
+    range_from = range_to = 0;
+    report_aborted = 0;
+}
+
+void ReportTest::TearDown() {
+    printer_capture_off();
+    sort_set_block_limit(51200);
+    BooksTest::TearDown();
+}
+
+void ReportTest::run(void (*report)(), const std::string& script) {
+    first_line_ = dump_lines().size();
+    keys(script);
+    int job_ends = printer_capture_job_ends();
+    EXPECT_EQ(ended_with(report), -1);
+    EXPECT_EQ(keys_left(), 0) << script;
+    for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
+    for (int n = 1; n < WINDOW_COUNT; ++n) EXPECT_EQ(window_table[n].bottom, 0) << "window " << n;
+    EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+}
+
+std::vector<std::vector<std::string>> ReportTest::body_dumps() {
+    std::vector<std::string> lines = dump_lines();
+    std::vector<std::vector<std::string>> pages;
+    for (size_t first = first_line_; first + 25 <= lines.size(); first += 25) {
+        pages.emplace_back();
+        for (int row = BODY_FIRST_ROW; row < BODY_FIRST_ROW + BODY_ROWS; ++row)
+            pages.back().push_back(as_cp437(dumped_text(lines, first, row, 1, 80)));
+    }
+    return pages;
+}
+
+void ReportTest::expect_printed(const std::string& golden) {
+    EXPECT_EQ(printed_, golden_printer_bytes(golden)) << golden;
+}
+
+void ReportTest::expect_shown(const std::string& golden) {
+    std::vector<std::vector<std::string>> expected = golden_screen_pages(golden);
+    std::vector<std::vector<std::string>> shown = body_dumps();
+    ASSERT_EQ(shown.size(), expected.size()) << golden;
+    for (size_t page = 0; page < expected.size(); ++page) {
+        ASSERT_EQ(expected[page].size(), size_t(BODY_ROWS)) << golden << " page " << page + 1;
+        for (int row = 0; row < BODY_ROWS; ++row)
+            EXPECT_EQ(shown[page][size_t(row)], expected[page][size_t(row)])
+                << golden << " page " << page + 1 << " row " << row + 1;
+    }
+}
+
+std::string ReportTest::error_shown(size_t dump) {
+    return dumped_text(dump_lines(), first_line_ + dump * 25, 22, 4, 70);
+}
+
+std::string ReportTest::dumped_row(size_t dump, int row) {
+    return as_cp437(dumped_text(dump_lines(), first_line_ + dump * 25, row, 1, 80));
+}
+
+std::string ReportTest::padded(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
