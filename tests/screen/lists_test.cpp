@@ -10,6 +10,7 @@
 
 #include "books_fixture.h"
 #include "golden.h"
+#include "report_fixture.h"
 #include "platform/printer.h"
 #include "reports/lists.h"
 #include "reports/report_output.h"
@@ -24,28 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int BODY_FIRST_ROW = 4;
-constexpr int BODY_ROWS = 22;
-
-class Lists : public BooksTest {
+class Lists : public ReportTest {
 protected:
     void SetUp() override {
-        BooksTest::SetUp();
-        printer_capture(&printed_);
-        date_from = date_to = 0;
-        range_from = range_to = 0;
+        ReportTest::SetUp();
         take_todays_date();
         parse_date(today_text, &today_date);
         add_small_book();
         ASSERT_TRUE(fetch(SLOT_COMPANY, COMPANY_CODE));  // the company as start-up loads it
         std::strcpy(current_company_code, company_rec.code);
     }
-    void TearDown() override {
-        printer_capture_off();
-        sort_set_block_limit(51200);
-        BooksTest::TearDown();
-    }
-
     static void add_small_book() {
         add_company("Harbor Light Services", 101);
         insert(SLOT_COMPANY, [] {
@@ -98,50 +87,6 @@ protected:
         });
     }
 
-    // Runs a list to its end on the script; every key must be used, every table and
-    // window closed and the printer job ended once.
-    void run(void (*list)(), const std::string& script) {
-        first_line_ = dump_lines().size();
-        keys(script);
-        int job_ends = printer_capture_job_ends();
-        EXPECT_EQ(ended_with(list), -1);
-        EXPECT_EQ(keys_left(), 0) << script;
-        for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
-        for (int n = 1; n < WINDOW_COUNT; ++n) EXPECT_EQ(window_table[n].bottom, 0) << "window " << n;
-        EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
-    }
-
-    // The body window of each dump the last run made.
-    std::vector<std::vector<std::string>> body_dumps() {
-        std::vector<std::string> lines = dump_lines();
-        std::vector<std::vector<std::string>> pages;
-        for (size_t first = first_line_; first + 25 <= lines.size(); first += 25) {
-            pages.emplace_back();
-            for (int row = BODY_FIRST_ROW; row < BODY_FIRST_ROW + BODY_ROWS; ++row)
-                pages.back().push_back(as_cp437(dumped_text(lines, first, row, 1, 80)));
-        }
-        return pages;
-    }
-
-    void expect_printed(const std::string& golden) { EXPECT_EQ(printed_, golden_printer_bytes(golden)) << golden; }
-
-    void expect_shown(const std::string& golden) {
-        std::vector<std::vector<std::string>> expected = golden_screen_pages(golden);
-        std::vector<std::vector<std::string>> shown = body_dumps();
-        ASSERT_EQ(shown.size(), expected.size()) << golden;
-        for (size_t page = 0; page < expected.size(); ++page) {
-            ASSERT_EQ(expected[page].size(), size_t(BODY_ROWS)) << golden << " page " << page + 1;
-            for (int row = 0; row < BODY_ROWS; ++row)
-                EXPECT_EQ(shown[page][size_t(row)], expected[page][size_t(row)])
-                    << golden << " page " << page + 1 << " row " << row + 1;
-        }
-    }
-
-    // The message line of the error window of a dump of the last run.
-    std::string error_shown(size_t dump) {
-        return dumped_text(dump_lines(), first_line_ + dump * 25, 22, 4, 70);
-    }
-
     // The customer list's page heading as printed, up to its first customer.
     static std::string printed_headings() {
         std::string all = golden_printer_bytes("customer_list_by_number_short.printer.txt");
@@ -154,12 +99,7 @@ protected:
             ASSERT_EQ(delete_record(SLOT_CUSTOMER), 0);
         close_table(SLOT_CUSTOMER);
     }
-
-    std::string printed_;
-    size_t first_line_ = 0;
 };
-
-std::string padded(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
 TEST_F(Lists, TheCustomerListInItsFourFormsOnThePrinter) {
     const struct {
