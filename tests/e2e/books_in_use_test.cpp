@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,9 +122,12 @@ TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
         const std::string books = file_bytes(data.database());
         TmuxOptions options = program_in(data);
         if (geteuid() == 0) {
-            // The clock is faked for the program only, after it has become another user.
+            // The clock is faked for the program only, after it has become another user; the
+            // sanitizer runtime then no longer comes first among the libraries.
+            std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+            if (const char* more = std::getenv("ASAN_OPTIONS")) asan.append(":").append(more);
             options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
-                               "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options.fake_time,
+                               "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options.fake_time, asan,
                                built_program("tallyon")};
             options.fake_time.clear();
         }
