@@ -115,20 +115,9 @@ bool edit_date_prompt(int row, const char* label, int32_t* date) {
         char text[16];
         format_date(text, *date);
         if (edit_field(text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
-        if (parse_date(text, date)) return true;
+        if (parse_edited_date(text, date)) return true;
         show_error(ERR_INVALID_DATE);
     }
-}
-
-// January 1 of today's year.
-int32_t first_day_of_year() {
-    int month, day, year;
-    int32_t date = 0;
-    if (!split_date(today_date, &month, &day, &year)) return 0;
-    char text[16];
-    std::snprintf(text, sizeof text, "1/1/%d", year);
-    parse_date(text, &date);
-    return date;
 }
 
 int32_t field_range_number(const char* text) {
@@ -273,7 +262,7 @@ void print_text(const char* text) {
 
 int select_dates() {
     DialogWindow dialog(17, 22, 35, 75, "Dates Selection");
-    if (date_from == 0) date_from = first_day_of_year();
+    if (date_from == 0) date_from = january_first_of_this_year();
     if (!edit_date_prompt(2, "Starting FROM Date : ", &date_from)) return 0;
     if (date_to == 0) date_to = today_date;
     if (!edit_date_prompt(4, "Ending   TO   Date : ", &date_to)) return 0;
