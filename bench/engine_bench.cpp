@@ -10,7 +10,6 @@
 // --dir puts the book on the disk to be measured; --only runs the rows whose label has
 // the text in it.
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "billing/lookups.h"
 #include "book_writer.h"
 #include "demo_book.h"
@@ -83,12 +83,6 @@ double cpu_now() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // What a way of doing the work computed: how many things, a sum in cents, and a hash of
@@ -1095,8 +1089,8 @@ void memory_rows(const std::string& book, int32_t aging_date) {
 }
 
 std::string make_book(const Options& options) {
-    std::string pattern = (std::filesystem::path(options.where) / "tallyon-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fail("cannot make a directory in " + options.where);
+    std::string pattern = make_work_directory("tallyon-bench", options.where).string();
+    if (pattern.empty()) fail("cannot make a directory in " + options.where);
     std::string error;
     double start = wall_now();
     if (!create_books(pattern, &error) || !open_books(pattern, &error)) fail(error);

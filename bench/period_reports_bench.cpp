@@ -9,16 +9,13 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
 #include "reports/income_distribution.h"
@@ -37,25 +34,9 @@ namespace fs = std::filesystem;
 // The whole book: its bills are dated over the two years before today.
 const char* const PERIOD_KEYS = "01/01/1900{Enter}12/31/2099{Enter}";
 
-struct Timer {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
-};
-
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "period_reports_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The three figures of a report's last totals line, the one that holds label, read from
@@ -98,7 +79,7 @@ ReportRunResult run_report(const fs::path& book, const fs::path& output, void (*
     db_stop();
     std::fclose(dumps);
     fs::current_path(old);
-    ReportRunResult result{seconds, contents(output)};
+    ReportRunResult result{seconds, file_contents(output)};
     fs::remove(output);
     return result;
 }
@@ -209,16 +190,12 @@ int main(int argc, char** argv) {
     long bills = argc > 1 ? std::atol(argv[1]) : 90000;
     int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (bills < 1 || runs < 1) fail("give at least 1 bill and 1 run");
-    fs::path setup = fs::path(argv[0]).parent_path() / "tallyon-setup";
-    std::string pattern = (fs::temp_directory_path() / "tallyon-period-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fail("mkdtemp");
-    const fs::path work = pattern;
+    const fs::path work = make_work_directory("tallyon-period-bench");
+    if (work.empty()) fail("cannot make a working directory");
     const fs::path book = work / "book";
 
     Timer generation;
-    std::string command = "'" + setup.string() + "' '" + book.string() + "' --company 'Bench Services' --bills " +
-                          std::to_string(bills) + " >/dev/null";
-    if (std::system(command.c_str()) != 0) fail("could not generate the book with " + setup.string());
+    if (!generate_book(argv[0], book, bills)) fail("could not generate the book with tallyon-setup");
     std::printf("generated %ld bills with tallyon-setup in %.3f s; medians of %d runs each\n", bills,
                 generation.seconds(), runs);
     take_todays_date();

@@ -10,16 +10,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/engine.h"
 #include "platform/printer.h"
 #include "platform/script_console.h"
@@ -36,11 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Timer {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
-};
-
 fs::path work_dir;  // removed on every way out
 
 [[noreturn]] void fail(const std::string& what) {
@@ -48,17 +41,6 @@ fs::path work_dir;  // removed on every way out
     std::error_code ignored;
     if (!work_dir.empty()) fs::remove_all(work_dir, ignored);
     std::exit(1);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs a report in the book's directory on a key script, as the program would after its
@@ -154,7 +136,7 @@ double run_query(const fs::path& dir, const char* sql, const std::vector<int32_t
 
 std::vector<std::string> printed_lines(const fs::path& file) {
     std::vector<std::string> lines;
-    std::istringstream in(contents(file));
+    std::istringstream in(file_contents(file));
     for (std::string line; std::getline(in, line);) {
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
@@ -228,19 +210,15 @@ int main(int argc, char** argv) {
     long bills = argc > 1 ? std::atol(argv[1]) : 90000;
     int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (bills < 1 || runs < 1) fail("give at least 1 bill and 1 run");
-    fs::path setup = fs::absolute(fs::path(argv[0])).parent_path() / "tallyon-setup";
-    std::string pattern = (fs::temp_directory_path() / "tallyon-reports-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fail("mkdtemp");
-    const fs::path work = pattern;
+    const fs::path work = make_work_directory("tallyon-reports-bench");
+    if (work.empty()) fail("cannot make a working directory");
     work_dir = work;
     const fs::path book = work / "book";
     const fs::path printed = work / "printed.txt";
     setenv("TALLYON_PRINTER", printed.c_str(), 1);
 
     Timer generation;
-    std::string command = "'" + setup.string() + "' '" + book.string() + "' --company 'Bench Services' --bills " +
-                          std::to_string(bills) + " >/dev/null";
-    if (std::system(command.c_str()) != 0) fail("could not generate the book with " + setup.string());
+    if (!generate_book(argv[0], book, bills)) fail("could not generate the book with tallyon-setup");
     std::printf("generated %ld bills with tallyon-setup in %.3f s\n", bills, generation.seconds());
 
     // Aged a year back, the newer bills are left out and the receipts after that day
@@ -265,7 +243,7 @@ int main(int argc, char** argv) {
         aging_sql_times.push_back(run_query(book, AGING_QUERY, {aging_date}, &aging_rows));
         same_figures("aging by customer", aging_printed, aging_rows);
         aging_memory_times.push_back(run_report(book, printed, aging_report, aging_keys, &captured));
-        if (captured != contents(printed)) fail("the aging report printed into memory differs");
+        if (captured != file_contents(printed)) fail("the aging report printed into memory differs");
 
         statement_times.push_back(run_report(book, printed, statements, statement_keys));
         statement_bytes = fs::file_size(printed);

@@ -4,14 +4,13 @@
 //
 // Usage: utilities_bench [bills]; tallyon-setup is taken from beside this program.
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
@@ -23,11 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Timer {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
-};
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "utilities_bench: %s\n", what.c_str());
@@ -165,7 +159,7 @@ double sql_mark_by_bill(const fs::path& dir) {
 
 // The counts of the three bill tables and of the printed bills, to check that both sides
 // did the same work.
-std::string contents(const fs::path& dir) {
+std::string table_counts(const fs::path& dir) {
     Database books(dir);
     return std::to_string(books.number("SELECT count(*) FROM TK_SCBHD")) + " bills, " +
            std::to_string(books.number("SELECT count(*) FROM TK_SCBLN")) + " lines, " +
@@ -174,7 +168,7 @@ std::string contents(const fs::path& dir) {
 }
 
 void same_work(const char* what, const fs::path& screen, const fs::path& plain) {
-    std::string a = contents(screen), b = contents(plain);
+    std::string a = table_counts(screen), b = table_counts(plain);
     if (a != b) fail(std::string(what) + ": the screen left " + a + ", SQL " + b);
     std::printf("  %s: both left %s\n", what, a.c_str());
 }
@@ -188,16 +182,12 @@ void print_row(const char* work, double screen, double plain, const char* plain_
 int main(int argc, char** argv) {
     long bills = argc > 1 ? std::atol(argv[1]) : 90000;
     if (bills < 2) fail("give at least 2 bills");
-    fs::path setup = fs::path(argv[0]).parent_path() / "tallyon-setup";
-    std::string pattern = (fs::temp_directory_path() / "tallyon-utilities-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fail("mkdtemp");
-    const fs::path work = pattern;
+    const fs::path work = make_work_directory("tallyon-utilities-bench");
+    if (work.empty()) fail("cannot make a working directory");
     const fs::path book = work / "book";
 
     Timer generation;
-    std::string command = "'" + setup.string() + "' '" + book.string() + "' --company 'Bench Services' --bills " +
-                          std::to_string(bills) + " >/dev/null";
-    if (std::system(command.c_str()) != 0) fail("could not generate the book with " + setup.string());
+    if (!generate_book(argv[0], book, bills)) fail("could not generate the book with tallyon-setup");
     std::printf("generated %ld bills with tallyon-setup in %.3f s\n", bills, generation.seconds());
     // The generated bills are printed; unprinted, marking them changes every one.
     Database(book).exec("UPDATE TK_SCBHD SET printed = 0");

@@ -1,0 +1,22 @@
+// What the benchmarks share: a timer, medians, a working directory of their own and a
+// large book made by the setup tool.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct Timer {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
+
+double median(std::vector<double> values);
+std::string file_contents(const std::filesystem::path& file);
+// A new directory of this name and a unique ending under the directory given (the
+// temporary directory when empty); empty when it cannot be made.
+std::filesystem::path make_work_directory(const std::string& name, const std::string& under = "");
+// Runs tallyon-setup, found beside the benchmark program, to make a book of that many
+// bills in the directory; false when it failed.
+bool generate_book(const char* program, const std::filesystem::path& book, long bills);
