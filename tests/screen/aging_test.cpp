@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,10 +187,7 @@ TEST_F(AgingReport, NoSortSpaceOrAMergeFailureEndsTheReportAtOnce) {
     // A small block fills with 682 keys; its run cannot be written where no file can be made.
     if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
     sort_set_block_limit(12288);
-    const char* tmp = std::getenv("TMP");
-    std::optional<std::string> saved_tmp;
-    if (tmp) saved_tmp = tmp;
-    setenv("TMP", "/proc", 1);
+    put_sort_files_in("/proc");  // no sort file can be made there
     begin_transaction();
     for (long bill = 1000; bill < 1700; ++bill) add_book_bill(bill, 1, "Westbrook Marina", "01/02/93", 1.00, 1.00);
     commit_transaction();
@@ -199,10 +195,6 @@ TEST_F(AgingReport, NoSortSpaceOrAMergeFailureEndsTheReportAtOnce) {
     EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
     printed_.clear();
     run(aging_report, "p{Enter}2{Enter}");
-    if (saved_tmp)
-        setenv("TMP", saved_tmp->c_str(), 1);
-    else
-        unsetenv("TMP");
     std::string headings = golden_printer_bytes("aging_by_customer.printer.txt");
     EXPECT_EQ(printed_, headings.substr(0, headings.find("    1 Westbrook")));
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,10 +238,7 @@ TEST_F(Lists, NoSortSpaceOrAMergeFailureEndsTheListAfterItsHeadings) {
     // A small block fills with 299 names; its run cannot be written where no file can be made.
     if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
     sort_set_block_limit(12288);
-    const char* tmp = std::getenv("TMP");
-    std::optional<std::string> saved_tmp;
-    if (tmp) saved_tmp = tmp;
-    setenv("TMP", "/proc", 1);
+    put_sort_files_in("/proc");  // no sort file can be made there
     begin_transaction();
     for (int number = 1000; number < 1300; ++number)
         add_full_customer(number, "Filler Customer", "", "", "", "", 0, "", 0, 0);
@@ -251,10 +247,6 @@ TEST_F(Lists, NoSortSpaceOrAMergeFailureEndsTheListAfterItsHeadings) {
     EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
     printed_.clear();
     run(customer_list_report, "p2n{Enter}");
-    if (saved_tmp)
-        setenv("TMP", saved_tmp->c_str(), 1);
-    else
-        unsetenv("TMP");
     EXPECT_EQ(printed_, headings);
 }
 

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -262,18 +261,11 @@ TEST_F(PeriodReports, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
     sql("WITH RECURSIVE s(n) AS (SELECT 1000 UNION ALL SELECT n + 1 FROM s WHERE n < 1699) INSERT INTO TK_SCBHD "
         "SELECT printf('%5d', n), '   1', 'Westbrook Marina', '', '', '', '', 5.5, '', 727540, 0, 10.55, 0.55, 10.55 "
         "FROM s");
-    const char* tmp = std::getenv("TMP");
-    std::optional<std::string> saved_tmp;
-    if (tmp) saved_tmp = tmp;
-    setenv("TMP", "/proc", 1);
+    put_sort_files_in("/proc");  // no sort file can be made there
     run(tax_billed_report, std::string("s") + period_keys + "{Dump}{Enter}{Enter}");
     EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
     printed_.clear();
     run(tax_billed_report, std::string("p") + period_keys + "{Enter}");
-    if (saved_tmp)
-        setenv("TMP", saved_tmp->c_str(), 1);
-    else
-        unsetenv("TMP");
     EXPECT_EQ(printed_, headings);
 }
 

@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +66,7 @@ protected:
     // run: after the opening carriage return, without the form feed and the blank before it.
     static std::string customer_5_statement() {
         std::string all = golden_printer_bytes("statements.printer.txt");
-        return "\r" + all.substr(all.find("\f           Harbor") + 2);
+        return std::string(1, '\r').append(all.substr(all.find("\f           Harbor") + 2));
     }
 };
 
@@ -141,10 +140,7 @@ TEST_F(Statements, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
     // A small block fills with 511 keys; its run cannot be written where no file can be made.
     if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
     sort_set_block_limit(12288);
-    const char* tmp = std::getenv("TMP");
-    std::optional<std::string> saved_tmp;
-    if (tmp) saved_tmp = tmp;
-    setenv("TMP", "/proc", 1);
+    put_sort_files_in("/proc");  // no sort file can be made there
     begin_transaction();
     for (long bill = 1000; bill < 1520; ++bill) add_book_bill(bill, 2, "acme Dental Group", "12/24/92", 1.00, 1.00);
     commit_transaction();
@@ -153,10 +149,6 @@ TEST_F(Statements, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
     EXPECT_EQ(body_dumps()[1][0], std::string(80, ' ')) << "no statement";
     printed_.clear();
     run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS + "{Enter}");
-    if (saved_tmp)
-        setenv("TMP", saved_tmp->c_str(), 1);
-    else
-        unsetenv("TMP");
     EXPECT_EQ(printed_, "\r\f");
 }
 

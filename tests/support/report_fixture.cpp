@@ -1,5 +1,9 @@
 #include "report_fixture.h"
 
+#include <stdlib.h>
+
+#include <cstdlib>
+
 #include "golden.h"
 #include "platform/printer.h"
 #include "reports/report_output.h"
@@ -24,6 +28,12 @@ void ReportTest::SetUp() {
 }
 
 void ReportTest::TearDown() {
+    if (tmp_changed_) {
+        if (saved_tmp_)
+            setenv("TMP", saved_tmp_->c_str(), 1);
+        else
+            unsetenv("TMP");
+    }
     printer_capture_off();
     sort_set_block_limit(51200);
     BooksTest::TearDown();
@@ -76,3 +86,11 @@ std::string ReportTest::dumped_row(size_t dump, int row) {
 }
 
 std::string ReportTest::padded(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+void ReportTest::put_sort_files_in(const char* directory) {
+    if (!tmp_changed_) {
+        if (const char* tmp = std::getenv("TMP")) saved_tmp_ = tmp;
+        tmp_changed_ = true;
+    }
+    setenv("TMP", directory, 1);
+}

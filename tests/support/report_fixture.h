@@ -3,6 +3,7 @@
 // with the expected texts of tests/golden.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,16 @@ protected:
     // A screen row of a dump of the last run, whole.
     std::string dumped_row(size_t dump, int row);
 
+    // The sort's temporary files go to this directory (TMP) until the test ends.
+    void put_sort_files_in(const char* directory);
+
     // The text padded with blanks to a width, as a window row shows it.
     static std::string padded(const std::string& text, size_t width);
 
     std::string printed_;
     size_t first_line_ = 0;
+
+private:
+    std::optional<std::string> saved_tmp_;
+    bool tmp_changed_ = false;
 };
