@@ -1,8 +1,12 @@
 #include "billing/repeat_billing.h"
 
+#include <cctype>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "billing/all_or_nothing.h"
+#include "billing/earlier_repeat_bills.h"
 #include "billing/new_bill.h"
 #include "billing/repeat_bill.h"
 #include "store/company.h"
@@ -18,6 +22,16 @@
 namespace {
 
 enum class Mode { leave, all_customers, one_by_one };
+
+// The run's view of the month: who is billed already, and whether they are billed again.
+struct Run {
+    Mode mode = Mode::leave;
+    int32_t date = 0;
+    std::map<std::string, EarlierRepeatBill> billed_this_month;
+    bool bill_again = true;
+    int count = 0;
+    int left_out = 0;
+};
 
 // What a bill that was not written must not leave behind in memory: the company record
 // and the counter as they are stored.
@@ -93,13 +107,43 @@ void show_service() {
 
 void clear_customer() {
     for (int row = 7; row <= 12; ++row) clear_at(row, 19, 38);
+    clear_at(13, 2, 60);
 }
 
-// 'y', 'n' or Escape, in either case.
-int create_bill_answer() {
+// The bill that already holds this month's repeat service for the customer in memory.
+const EarlierRepeatBill* earlier_bill(const Run& run) {
+    auto found = run.billed_this_month.find(customer_rec.number);
+    return found == run.billed_this_month.end() ? nullptr : &found->second;
+}
+
+void show_earlier_bill(const EarlierRepeatBill& earlier) {
+    use_label_colour();
+    put_text_at(13, 2, "ALREADY BILLED THIS MONTH:");
+    use_value_colour();
+    put_fmt_at(13, 29, "BILL %ld OF %s", long(earlier.bill_number), format_date(nullptr, earlier.bill_date));
+}
+
+// 'y', 'n' or Escape in either case, or Enter for the answer offered.
+int yes_no_or_enter(int offered) {
+    for (;;) {
+        int key = std::tolower(read_key());
+        if (key == KEY_ENTER_CODE) return offered;
+        if (key == 'y' || key == 'n' || key == KEY_ESCAPE_CODE) return key;
+    }
+}
+
+// A customer billed already this month is shown its earlier bill and offered N, so that
+// Enter does not bill the month twice.
+int create_bill_answer(const EarlierRepeatBill* earlier) {
     use_label_colour();
     put_text_at(14, 2, "CREATE BILL (Y/N)?");
-    return ask_yes_no();
+    if (!earlier) return ask_yes_no();
+    show_earlier_bill(*earlier);
+    use_value_colour();
+    put_text_at(14, 21, "N");
+    int answer = yes_no_or_enter('n');
+    clear_at(14, 21, 1);
+    return answer;
 }
 
 // Whether the scan goes on after a bill that could not be written: a header refused, or
@@ -114,10 +158,22 @@ int store_repeat_bill(int32_t date) {
     return error;
 }
 
+// Whether the customer in memory, who has a repeat service, gets a bill in this run:
+// 'y', 'n', or Escape to end the run.
+int decide(Run& run) {
+    const EarlierRepeatBill* earlier = earlier_bill(run);
+    if (run.mode == Mode::one_by_one) return create_bill_answer(earlier);
+    if (earlier && !run.bill_again) {
+        ++run.left_out;
+        return 'n';
+    }
+    return 'y';
+}
+
 // The customers in key order, a bill for each one with a repeat service as the mode says.
 // In the all-customers mode every bill goes into the caller's transaction and the first
 // failure ends the scan; the result is then that failure's error.
-int scan_customers(Mode mode, int32_t date, int* count) {
+int scan_customers(Run& run) {
     first_pending = true;
     while (next_record(SLOT_CUSTOMER) == 0) {
         get_customer();
@@ -125,22 +181,21 @@ int scan_customers(Mode mode, int32_t date, int* count) {
         bool billed = find_repeat_service();
         if (billed) {
             show_service();
-            if (mode == Mode::one_by_one) {
-                int answer = create_bill_answer();
-                if (answer == KEY_ESCAPE_CODE) return 0;
-                billed = answer == 'y';
-            }
+            int answer = decide(run);
+            if (answer == KEY_ESCAPE_CODE) return 0;
+            billed = answer == 'y';
         }
         if (billed) {
             // In the all-customers mode the caller shows the error once the run is rolled
             // back, so that no transaction is held while the error window waits.
-            int error = mode == Mode::all_customers ? make_repeat_bill(date) : store_repeat_bill(date);
-            if (error && mode == Mode::all_customers) return error;
+            bool all = run.mode == Mode::all_customers;
+            int error = all ? make_repeat_bill(run.date) : store_repeat_bill(run.date);
+            if (error && all) return error;
             if (error) {
                 show_error(error);
                 if (!run_goes_on_after(error)) return error;
             } else {
-                ++*count;
+                ++run.count;
             }
         }
         clear_customer();
@@ -150,15 +205,32 @@ int scan_customers(Mode mode, int32_t date, int* count) {
 
 // The whole run in one transaction, committed before the completion line: a failure
 // anywhere, or a run cut short, leaves the books as they were before it.
-int bill_all_customers(int32_t date) {
+void bill_all_customers(Run& run) {
     const Numbering kept = kept_numbering();
-    int count = 0;
-    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER,
-                                     [&] { return scan_customers(Mode::all_customers, date, &count); });
-    if (error == 0) return count;
+    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return scan_customers(run); });
+    if (error == 0) return;
     restore(kept);
+    run.count = run.left_out = 0;
     show_error(error);
-    return 0;
+}
+
+// Before a run for all customers: those already billed this month are counted, and left
+// out unless the operator says Y.
+bool bill_them_again(int repeat_window, size_t already_billed) {
+    int w = open_window(12, 13, 10, 65, scheme.C_EDITTXT, scheme.C_SELECT, 0, 1);
+    frame_window(w, 1, nullptr, scheme.C_EDITTXT, scheme.C_SELECT);
+    put_fmt_at(1, 3, "%zu CUSTOMERS ALREADY BILLED THIS MONTH", already_billed);
+    put_text_at(2, 3, "BILL THEM AGAIN (Y/N)? N");
+    int answer = yes_no_or_enter('n');
+    close_window(w);
+    select_window(repeat_window);
+    return answer == 'y';
+}
+
+void show_completion(const Run& run) {
+    use_label_colour();
+    put_fmt_at(16, 2, "*** COMPLETED ***   %d BILLS GENERATED", run.count);
+    if (run.left_out > 0) put_fmt_at(17, 2, "%d CUSTOMERS ALREADY BILLED THIS MONTH LEFT OUT", run.left_out);
 }
 
 }  // namespace
@@ -167,22 +239,24 @@ void generate_repeat_bills() {
     int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
     frame_window(window, 1, "Repeat Billing", scheme.C_HDGTXT, scheme.C_MAINT);
     open_repeat_tables();
-    const int32_t date = today_date;
-    Mode mode = choose_mode();
-    if (mode == Mode::leave) {
+    Run run;
+    run.date = today_date;
+    run.mode = choose_mode();
+    if (run.mode == Mode::leave) {
         close_all_tables();
         close_window(window);
         return;
     }
+    run.billed_this_month = repeat_bills_of_month(run.date);
+    if (run.mode == Mode::all_customers && !run.billed_this_month.empty())
+        run.bill_again = bill_them_again(window, run.billed_this_month.size());
     write_labels();
-    int count = 0;
-    if (mode == Mode::all_customers)
-        count = bill_all_customers(date);
+    if (run.mode == Mode::all_customers)
+        bill_all_customers(run);
     else
-        scan_customers(mode, date, &count);
+        scan_customers(run);
     close_all_tables();
-    use_label_colour();
-    put_fmt_at(16, 2, "*** COMPLETED ***   %d BILLS GENERATED", count);
+    show_completion(run);
     read_key();
     close_window(window);
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,117 @@ TEST_F(RepeatBilling, AFailedWriteCustomerByCustomerLeavesNothingOfThatBill) {
         }
         sql("DROP TRIGGER refuse");
     }
+}
+
+
+// A month already billed is known from the books: a bill of the customer dated in the
+// run's month that holds the customer's repeat service.
+class RepeatBillingTwice : public RepeatBilling {
+protected:
+    void SetUp() override {
+        RepeatBilling::SetUp();
+        today_date = date_of("12/20/26");
+    }
+    // A bill of the customer dated date with one line of the service.
+    void add_billed(long number, const char* customer, const char* date, const char* code) {
+        add_bill(number, 10, 10);
+        add_line(number, 0, code, 1, 10, 0);
+        sql("UPDATE TK_SCBHD SET customer_number = '" + std::string(customer) + "', bill_date = " +
+            std::to_string(date_of(date)) + " WHERE bill_number = '" + key_of(number) + "'");
+    }
+    static std::string key_of(long number) {
+        char key[6];
+        std::snprintf(key, sizeof key, "%5ld", number);
+        return key;
+    }
+    static std::string customers_billed_from(long first) {
+        std::string customers;
+        for (long number = first; bill(number); ++number) customers += bill_header_rec.customer_number;
+        return customers;
+    }
+};
+
+TEST_F(RepeatBillingTwice, ASecondRunInTheSameMonthLeavesOutWhoIsBilledUnlessTheOperatorSaysYes) {
+    run(std::string(ALL_CUSTOMERS) + "x");
+    ASSERT_EQ(count(SLOT_BILL_HEADER), 3);
+    const struct {
+        const char* answer;
+        int generated;
+    } cases[] = {{"{Enter}", 0}, {"n", 0}, {"{Esc}", 0}, {"N", 0}, {"y", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const int32_t next = stored_next_number();
+        const size_t first = dump_lines().size();
+        run(std::string(ALL_CUSTOMERS) + "{Dump}" + c.answer + "{Dump}x");
+        auto lines = dump_lines();
+        ASSERT_EQ(lines.size(), first + 50);
+        EXPECT_TRUE(shows(lines, first, 12, 12, "3 CUSTOMERS ALREADY BILLED THIS MONTH"));
+        EXPECT_TRUE(shows(lines, first, 13, 12, "BILL THEM AGAIN (Y/N)? N"));
+        EXPECT_TRUE(shows(lines, first + 25, at_row(16), at_col(2),
+                          "*** COMPLETED ***   " + std::to_string(c.generated) + " BILLS GENERATED"));
+        const std::string left_out = c.generated ? std::string(45, ' ') : "3 CUSTOMERS ALREADY BILLED THIS MONTH LEFT OUT";
+        EXPECT_TRUE(shows(lines, first + 25, at_row(17), at_col(2), left_out));
+        EXPECT_EQ(stored_next_number(), next + c.generated);
+    }
+    EXPECT_EQ(count(SLOT_BILL_HEADER), 6);
+}
+
+// Only the customer's own bills of this month holding its repeat service count, whether
+// repeat billing or bill entry made them.
+TEST_F(RepeatBillingTwice, OnlyABillOfThisMonthWithTheRepeatServiceCounts) {
+    add_billed(50, "   1", "12/01/26", "120");  // by hand, this month, the repeat service
+    add_billed(51, "   3", "12/31/26", "120");  // this month, but not customer 3's service 100
+    add_billed(52, "   5", "11/30/26", "120");  // the service, but last month
+    add_billed(53, "   5", "12/05/25", "120");  // the service, December a year ago
+    add_billed(54, "   2", "12/05/26", "120");  // customer 2 has no repeat service
+    sql("UPDATE COMPANY SET next_bill_number = 101");
+    run(std::string(ALL_CUSTOMERS) + "{Dump}{Enter}{Dump}x");
+    auto lines = dump_lines();
+    EXPECT_TRUE(shows(lines, 0, 12, 12, "1 CUSTOMERS ALREADY BILLED THIS MONTH"));
+    EXPECT_TRUE(shows(lines, 25, at_row(16), at_col(2), "*** COMPLETED ***   2 BILLS GENERATED"));
+    EXPECT_TRUE(shows(lines, 25, at_row(17), at_col(2), "1 CUSTOMERS ALREADY BILLED THIS MONTH LEFT OUT"));
+    EXPECT_EQ(customers_billed_from(101), "   3   5");
+}
+
+// A new month, or a repeat service changed since the earlier bill, bills the customer
+// without a question.
+TEST_F(RepeatBillingTwice, ANewMonthOrAChangedRepeatServiceIsNotBilledAlready) {
+    run(std::string(ALL_CUSTOMERS) + "x");
+    today_date = date_of("01/02/27");
+    run(std::string(ALL_CUSTOMERS) + "{Dump}x");
+    auto lines = dump_lines();
+    EXPECT_TRUE(shows(lines, 0, at_row(16), at_col(2), "*** COMPLETED ***   3 BILLS GENERATED"));
+    EXPECT_EQ(customers_billed_from(104), "   1   3   5");
+
+    sql("UPDATE TK_SCCUS SET repeat_service_code = '110' WHERE number = '   1'");
+    run(std::string(ALL_CUSTOMERS) + "{Dump}{Enter}{Dump}x");
+    lines = dump_lines();
+    EXPECT_TRUE(shows(lines, 25, 12, 12, "2 CUSTOMERS ALREADY BILLED THIS MONTH"));
+    EXPECT_TRUE(shows(lines, 50, at_row(16), at_col(2), "*** COMPLETED ***   1 BILLS GENERATED"));
+    EXPECT_EQ(customers_billed_from(107), "   1");
+    ASSERT_TRUE(line(107, 0));
+    EXPECT_STREQ(bill_line_rec.service_code, "110");
+}
+
+// One by one, the earlier bill is shown and Enter answers N; Y still bills.
+TEST_F(RepeatBillingTwice, CustomerByCustomerShowsTheEarlierBillAndOffersNo) {
+    add_billed(50, "   1", "12/03/26", "120");
+    add_billed(60, "   1", "12/09/26", "120");
+    sql("UPDATE COMPANY SET next_bill_number = 101");
+    run(std::string(ONE_BY_ONE) + "{Dump}{DumpAttr}{Enter}{Dump}y{Dump}y{Dump}x");
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 125u);
+    EXPECT_TRUE(shows(lines, 0, at_row(7), at_col(19), "   1"));
+    EXPECT_TRUE(shows(lines, 0, at_row(13), at_col(2), "ALREADY BILLED THIS MONTH: BILL 60 OF 12/09/26"));
+    EXPECT_TRUE(shows(lines, 0, at_row(14), at_col(2), "CREATE BILL (Y/N)? N"));
+    EXPECT_EQ(dumped_attr(lines, 25, at_row(13), at_col(2)), "30");   // the label, C_HDGTXT on C_MAINT
+    EXPECT_EQ(dumped_attr(lines, 25, at_row(13), at_col(29)), "3F");  // the bill, C_EDITTXT on C_MAINT
+    // Customer 3 has no earlier bill: no line, no answer offered.
+    EXPECT_TRUE(shows(lines, 50, at_row(7), at_col(19), "   3"));
+    EXPECT_TRUE(shows(lines, 50, at_row(13), at_col(2), std::string(60, ' ')));
+    EXPECT_TRUE(shows(lines, 50, at_row(14), at_col(2), "CREATE BILL (Y/N)?  "));
+    EXPECT_TRUE(shows(lines, 100, at_row(16), at_col(2), "*** COMPLETED ***   2 BILLS GENERATED"));
+    EXPECT_EQ(customers_billed_from(101), "   3   5");
 }
 
 }  // namespace
