@@ -43,8 +43,16 @@ std::vector<std::string> integrity_problems(sqlite3* db, const std::string& file
     StatementRun run(check);
     while ((result = run.step()) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-        std::string line = text ? text : "";
-        if (line != "ok") problems.push_back(file + ": " + line);
+        std::string lines = text ? text : "";
+        if (lines == "ok") continue;
+        // A row may hold several lines, the first naming the database ("*** in database main ***").
+        for (size_t start = 0; start < lines.size();) {
+            size_t end = lines.find('\n', start);
+            if (end == std::string::npos) end = lines.size();
+            std::string line = lines.substr(start, end - start);
+            if (!line.empty() && line.rfind("***", 0) != 0) problems.push_back(file + ": " + line);
+            start = end + 1;
+        }
     }
     if (result != SQLITE_DONE) problems.push_back(sqlite_problem(db, file));
     return problems;
