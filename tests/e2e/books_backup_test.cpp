@@ -16,6 +16,8 @@
 #include "data_dir.h"
 #include "tmux_session.h"
 #include "platform/books_lock.h"
+#include "stored_books.h"
+#include "typed_bills.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +122,71 @@ TEST(BooksBackup, WithoutBooksOrWithBadArgumentsNothingIsMade) {
         EXPECT_EQ(run_books_tool(args).status, 2) << args;
     }
     fs::remove_all(empty);
+}
+
+// Another process in bill entry: one bill confirmed, the next with one line stored and the
+// keys held before its second. The backup holds what was confirmed when it was taken.
+TEST(BooksBackup, TakenDuringBillEntryItHoldsEveryConfirmedRecord) {
+    DataDir data;
+    data.sql("INSERT INTO TK_SCCUS VALUES ('   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', 'ME', "
+             "'04092', '', 5.5, '', 0.0, 0.0)");
+    data.sql("INSERT INTO TK_SCSVC VALUES ('100', 'Consulting', 78, 'HR', 85.0, 40.0)");
+    data.sql("INSERT INTO TK_SCSVC VALUES ('120', 'Equipment rental', 89, 'DAY', 45.0, 12.5)");
+    TmuxSession tm(program_in(data));
+    ASSERT_TRUE(reach_main_menu(tm));
+    tm.send_text("b");
+    for (const char* number : {"101", "102"}) {
+        ASSERT_TRUE(tm.wait_for("BILL NUMBER:"));
+        tm.send_keys({"Enter"});
+        ASSERT_TRUE(tm.wait_for_row(3, std::string("BILL NUMBER:   ") + number));
+        tm.send_text("1");
+        tm.send_keys({"Enter"});
+        ASSERT_TRUE(tm.wait_for("Acme Dental Group"));
+        tm.send_keys({"Enter"});
+        tm.send_text("PO-9");
+        tm.send_keys({"Enter"});
+        type_line(tm, 11, "2", "120");
+        if (std::string(number) == "102") break;
+        type_line(tm, 12, "3", "100");
+        ASSERT_TRUE(wait_for_mark(tm, 13, CURSOR_MARK));
+        tm.send_keys({"Escape"});
+        ASSERT_TRUE(tm.wait_for("Is This Bill Completed (Y/N)?"));
+        tm.send_text("y");
+        ASSERT_TRUE(tm.wait_gone("Is This Bill Completed (Y/N)?"));
+    }
+    ASSERT_TRUE(wait_for_mark(tm, 12, CURSOR_MARK));
+
+    const fs::path file = data.path() / "during-entry.db";
+    ToolRun run = run_books_tool("backup " + shell_word(data.path().string()) + " " + shell_word(file.string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(tm.exit_status()) << "the program went on working";
+    EXPECT_EQ(integrity_check(file.string()), "ok");
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(sqlite3_shell(file, "SELECT count(*) FROM TK_SCBLN"), "3\n");
+    StoredBooks backup = read_stored_books(file.string());
+    ASSERT_TRUE(backup.opened);
+    EXPECT_EQ(backup.next_bill_number, 103);
+    ASSERT_EQ(backup.bills.count(101), 1u);
+    const StoredBill& confirmed = backup.bills.at(101);
+    ASSERT_EQ(confirmed.lines.size(), 2u);
+    EXPECT_EQ(confirmed.amount, totals_of_lines(confirmed).amount);
+    EXPECT_EQ(confirmed.tax, totals_of_lines(confirmed).tax);
+    EXPECT_EQ(confirmed.balance, confirmed.amount);
+    // The bill being typed is there with the line stored so far; its header takes its
+    // totals when the bill is completed.
+    ASSERT_EQ(backup.bills.count(102), 1u);
+    EXPECT_EQ(backup.bills.at(102).lines.size(), 1u);
+    EXPECT_TRUE(backup.stray_lines.empty());
+
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_for("Is This Bill Completed (Y/N)?"));
+    tm.send_text("y");
+    ASSERT_TRUE(tm.wait_gone("Is This Bill Completed (Y/N)?"));
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_gone("BILL NUMBER:"));
+    tm.send_text("x");
+    ASSERT_TRUE(tm.wait_exit());
+    EXPECT_EQ(tm.exit_status(), 0);
 }
 
 ToolRun restore(const DataDir& data, const fs::path& file) {
