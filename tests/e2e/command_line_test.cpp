@@ -17,16 +17,17 @@ namespace {
 // A command of this build in an empty directory of its own, its input empty.
 ToolRun run_in_empty_directory(const std::string& program, const std::string& arguments, bool* left_nothing) {
     const fs::path dir = fs::temp_directory_path() / ("tallyon-args-" + std::to_string(getpid()));
+    const std::string out = dir.string() + ".out", err = dir.string() + ".err";
     fs::remove_all(dir);
     fs::create_directories(dir);
     ToolRun run;
     run.status = run_command("cd " + shell_word(dir.string()) + " && " + shell_word(built_program(program)) + " " +
-                             arguments + " </dev/null >../args.out 2>../args.err");
-    run.out = file_text((dir.parent_path() / "args.out").string());
-    run.err = file_text((dir.parent_path() / "args.err").string());
+                             arguments + " </dev/null >" + shell_word(out) + " 2>" + shell_word(err));
+    run.out = file_text(out);
+    run.err = file_text(err);
     *left_nothing = fs::is_empty(dir);
-    fs::remove(dir.parent_path() / "args.out");
-    fs::remove(dir.parent_path() / "args.err");
+    fs::remove(out);
+    fs::remove(err);
     fs::remove_all(dir);
     return run;
 }
