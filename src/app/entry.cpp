@@ -18,19 +18,19 @@ const char* const HELP =
     "\n"
     "See tallyon(1), tallyon-setup(1) and tallyon-books(1).\n";
 
-// Answers --help and --version; anything else given is refused before the terminal is
-// touched, as the program takes no arguments.
+bool is(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
+
+// Answers --help and --version given alone; anything else is refused before the terminal
+// is touched, as the program takes no arguments.
 int answer_arguments(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tallyon %s\n", TALLYON_VERSION);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(HELP, stdout);
+    bool known = is(argv[1], "--version") || is(argv[1], "--help");
+    if (known && argc == 2) {
+        if (is(argv[1], "--version")) std::printf("tallyon %s\n", TALLYON_VERSION);
+        else std::fputs(HELP, stdout);
         return 0;
     }
     std::fprintf(stderr, "tallyon: unexpected argument %s; the program takes none\nTry 'tallyon --help'.\n",
-                 argv[1]);
+                 argv[known ? 2 : 1]);
     return 2;
 }
 

@@ -89,6 +89,39 @@ void remove_backup(const std::string& file) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) unlink((file + suffix).c_str());
 }
 
+void remove_database(const std::string& database) {
+    for (const char* suffix : {"", "-wal", "-shm"}) unlink((database + suffix).c_str());
+}
+
+bool restore_into(const std::string& database, bool fresh, const std::string& file, std::string* problem) {
+    Connection source, target;
+    if (source.open_read_only(file) != SQLITE_OK) {
+        *problem = sqlite_problem(source.get(), file);
+        return false;
+    }
+    if (target.open(database, fresh) != SQLITE_OK) {
+        *problem = sqlite_problem(target.get(), database);
+        return false;
+    }
+    // SQLite copies into a database in write-ahead-log mode only page for page.
+    int64_t from = page_size(source.get()), to = page_size(target.get());
+    if (!fresh && from != to) {
+        *problem = file + ": its pages are of " + std::to_string(from) + " bytes, those of the books of " +
+                   std::to_string(to) + "; it cannot be copied into them";
+        return false;
+    }
+    if (!copy_database(source.get(), target.get(), database, problem)) return false;
+    // The copy is in the log; folded into the database file now, the log is left empty.
+    // New books take the log as every program's opening would.
+    execute(target.get(), fresh ? "PRAGMA journal_mode=WAL" : "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::vector<std::string> problems = integrity_problems(target.get(), database);
+    if (!problems.empty()) {
+        *problem = problems.front();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool engine_backup_books(const std::string& directory, const std::string& file, std::string* problem) {
@@ -139,32 +172,8 @@ bool engine_restore_books(const std::string& directory, const std::string& file,
     const std::string database = engine_database_path(directory);
     const bool fresh = !engine_database_exists(directory);
     // Left beside books that are gone, a log would be replayed onto the new ones.
-    if (fresh)
-        for (const char* suffix : {"-wal", "-shm"}) unlink((database + suffix).c_str());
-    Connection source, target;
-    if (source.open_read_only(file) != SQLITE_OK) {
-        *problem = sqlite_problem(source.get(), file);
-        return false;
-    }
-    if (target.open(database, fresh) != SQLITE_OK) {
-        *problem = sqlite_problem(target.get(), database);
-        return false;
-    }
-    // SQLite copies into a database in write-ahead-log mode only page for page.
-    int64_t from = page_size(source.get()), to = page_size(target.get());
-    if (!fresh && from != to) {
-        *problem = file + ": its pages are of " + std::to_string(from) + " bytes, those of the books of " +
-                   std::to_string(to) + "; it cannot be copied into them";
-        return false;
-    }
-    if (!copy_database(source.get(), target.get(), database, problem)) return false;
-    // The copy is in the log; folded into the database file now, the log is left empty.
-    // New books take the log as every program's opening would.
-    execute(target.get(), fresh ? "PRAGMA journal_mode=WAL" : "PRAGMA wal_checkpoint(TRUNCATE)");
-    std::vector<std::string> problems = integrity_problems(target.get(), database);
-    if (!problems.empty()) {
-        *problem = problems.front();
-        return false;
-    }
-    return true;
+    if (fresh) remove_database(database);
+    bool restored = restore_into(database, fresh, file, problem);
+    if (!restored && fresh) remove_database(database);
+    return restored;
 }
