@@ -30,7 +30,10 @@ std::string csv_field(const std::string& text) {
 }
 
 void add_row(std::string* csv, const std::vector<std::string>& fields) {
-    for (size_t i = 0; i < fields.size(); ++i) *csv += (i ? "," : "") + csv_field(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) csv->push_back(',');
+        csv->append(csv_field(fields[i]));
+    }
     *csv += "\r\n";
 }
 

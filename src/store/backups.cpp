@@ -27,7 +27,10 @@ std::string stamp_now() {
 }
 
 std::string backup_name(const std::string& stamp, int serial) {
-    return "tallyon-" + stamp + (serial > 1 ? "-" + std::to_string(serial) : "") + ".db";
+    char name[64];
+    if (serial > 1) std::snprintf(name, sizeof name, "tallyon-%s-%d.db", stamp.c_str(), serial);
+    else std::snprintf(name, sizeof name, "tallyon-%s.db", stamp.c_str());
+    return name;
 }
 
 bool all_digits(const std::string& text, size_t from, size_t count) {

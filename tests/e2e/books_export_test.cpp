@@ -85,9 +85,12 @@ TEST(BooksExport, ReadBackByPythonsCsvModuleEveryRecordIsAsStoredInAnyLocale) {
 // database in memory with the books attached as "books".
 std::string sqlite3_on_export(const DataDir& data, const fs::path& folder, const std::string& query) {
     std::string command = "sqlite3 -csv :memory:";
-    for (const char* table : {"bills", "bill_lines", "receipts", "customers"})
-        command += " " + shell_word(".import " + (folder / (std::string(table) + ".csv")).string() + " " + table);
-    command += " " + shell_word("ATTACH '" + data.database() + "' AS books") + " " + shell_word(query);
+    for (const std::string table : {"bills", "bill_lines", "receipts", "customers"}) {
+        const std::string file = (folder / (table + ".csv")).string();
+        command.append(" ").append(shell_word(std::string(".import ").append(file).append(" ").append(table)));
+    }
+    const std::string attach = std::string("ATTACH '").append(data.database()).append("' AS books");
+    command.append(" ").append(shell_word(attach)).append(" ").append(shell_word(query));
     const std::string out = folder.string() + ".sqlite3";
     run_command(command + " >" + shell_word(out) + " 2>&1");
     std::string answer = file_text(out);

@@ -29,10 +29,11 @@ ToolRun run_books_tool(const std::string& arguments, const std::string& environm
     std::string command = "env " + environment;
     // Under faketime's preload the sanitizer runtime is no longer first in the library list.
     if (!fake_time.empty())
-        command += " ASAN_OPTIONS=\"verify_asan_link_order=0:$ASAN_OPTIONS\" FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME=" +
-                   shell_word(fake_time) + " LD_PRELOAD=" + shell_word(faketime_library());
-    command += " " + shell_word(built_program("tallyon-books")) + " " + arguments + " >" +
-               shell_word(out.string() + ".out") + " 2>" + shell_word(out.string() + ".err");
+        command.append(" ASAN_OPTIONS=\"verify_asan_link_order=0:$ASAN_OPTIONS\" FAKETIME_DONT_FAKE_MONOTONIC=1")
+            .append(" FAKETIME=").append(shell_word(fake_time))
+            .append(" LD_PRELOAD=").append(shell_word(faketime_library()));
+    command.append(" ").append(shell_word(built_program("tallyon-books"))).append(" ").append(arguments);
+    command.append(" >").append(shell_word(out.string() + ".out")).append(" 2>").append(shell_word(out.string() + ".err"));
     ToolRun run{run_command(command), file_text(out.string() + ".out"), file_text(out.string() + ".err")};
     fs::remove(out.string() + ".out");
     fs::remove(out.string() + ".err");
