@@ -842,7 +842,7 @@ long bills_left() { return count_of("SELECT count(*) FROM TK_SCBHD"); }
 Outcome purge_program(long first, long last) {
     long before = bills_left();
     double seconds = run_screen(purge_old_bills, std::to_string(first) + "{Enter}" + std::to_string(last) +
-                                                     "{Enter}y{Enter}");
+                                                     "{Enter}ny{Enter}");
     return Outcome{before - bills_left(), 0, 0, seconds};
 }
 

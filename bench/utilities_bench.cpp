@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     Database(book).exec("UPDATE TK_SCBHD SET printed = 0");
 
     const long half = bills / 2;
-    const std::string purge_keys = "1{Enter}" + std::to_string(half) + "{Enter}y{Enter}";
+    const std::string purge_keys = "1{Enter}" + std::to_string(half) + "{Enter}ny{Enter}";
     double screen_purge = run_screen(copy_of(book, work, "purge-screen"), purge_old_bills, purge_keys);
     double range_purge = sql_purge_by_range(copy_of(book, work, "purge-sql-range"), half);
     double bill_purge = sql_purge_by_bill(copy_of(book, work, "purge-sql-bill"), half);

@@ -23,9 +23,24 @@ struct Options {
     long bills = 0;
 };
 
+const char* const USAGE = "usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N]\n";
+
+const char* const HELP =
+    "Makes the data directory DIR for TALLYON: the six empty tables in DIR/tallyon.db and the\n"
+    "company record of NAME (at most 35 characters). A directory made here is its owner's alone\n"
+    "(0700) and the database 0600. It refuses a directory that already holds books.\n"
+    "\n"
+    "  --company NAME  the company's name, shown at the top of every screen\n"
+    "  --demo          a demo book too: customers, services, bills, receipts over six months\n"
+    "  --bills N       a large book of about N bills, for benchmarks\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exit status: 0 made, 1 not made, 2 bad arguments. See tallyon-setup(1).\n";
+
 [[noreturn]] void usage(const char* problem) {
     if (problem) std::fprintf(stderr, "tallyon-setup: %s\n", problem);
-    std::fputs("usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N]\n", stderr);
+    std::fputs(USAGE, stderr);
     std::exit(2);
 }
 
@@ -33,7 +48,13 @@ Options read_options(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--company" && i + 1 < argc) {
+        if (arg == "--help") {
+            std::printf("%s\n%s", USAGE, HELP);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("tallyon-setup %s\n", TALLYON_VERSION);
+            std::exit(0);
+        } else if (arg == "--company" && i + 1 < argc) {
             options.company = argv[++i];
         } else if (arg == "--demo") {
             options.demo = true;

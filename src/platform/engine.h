@@ -175,3 +175,34 @@ int16_t engine_end_batch(bool commit);
 int16_t engine_end_reads();
 // Runs the engine's own checks on the database of a directory (PRAGMA integrity_check).
 bool engine_check_integrity(const std::string& directory);
+
+// Copies of the books, for the books tool and the purge's backup. Each works on its own
+// connections, beside the tables this engine has open.
+//
+// A table of a database file and the layout it must have.
+struct TableLayout {
+    std::string name;
+    const std::vector<FieldDef>* fields;
+};
+// Writes a backup of a directory's books into a new file (never over one that is there).
+// The copy is SQLite's online backup in one step: it holds the books as one moment saw
+// them, every transaction committed by then and nothing of one still being written,
+// while programs go on working; it takes no lock of the programs. The file is a single
+// file (rollback journal, not a write-ahead log), passes the integrity check, and has
+// the database's permission bits and group (files.h). False with the reason in problem;
+// a file that could not be completed is removed.
+bool engine_backup_books(const std::string& directory, const std::string& file, std::string* problem);
+// Checks a database file read-only: SQLite's integrity check, then each table against
+// its layout as engine_open_table checks it. True when all is well; otherwise false with
+// one plain line a problem (a file that is no database gives one line).
+bool engine_check_database_file(const std::string& file, const std::vector<TableLayout>& tables,
+                                std::vector<std::string>* problems);
+// Replaces the content of a directory's books with that of a database file, through
+// SQLite's online backup into the live database in one transaction, never by copying
+// the file over it (a write-ahead log left beside it would be replayed onto the copy).
+// The database keeps its file, mode and journal; a directory without books gets new ones,
+// the owner's alone, as the setup tool makes them. The caller has checked the file and
+// holds the programs' lock (books_lock.h). False with the reason in problem: when the
+// copy could not be made the books are as they were; after it, the integrity check of
+// the books is the one that failed.
+bool engine_restore_books(const std::string& directory, const std::string& file, std::string* problem);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int AGING_KEY_SIZE = 14;
 constexpr int KEY_ROOM = 32;  // room for any day number; the sort keeps AGING_KEY_SIZE - 1
-constexpr int AGE_COLUMNS = 4;
 constexpr int DAYS_PER_COLUMN = 30;
 constexpr double SMALLEST_OWED = 0.01;
 
@@ -101,10 +100,9 @@ double owed_on(int32_t aging_date) {
     return owed;
 }
 
-// The age in whole days, however old the bill: 0 to 29 days current, then 30 to 59, 60 to
-// 89, and 90 or more.
-int age_column(int32_t aging_date, int32_t bill_date) {
-    int64_t age = int64_t(aging_date) - int64_t(bill_date);
+// The column of an age in whole days, however old the bill: 0 to 29 days current, then 30
+// to 59, 60 to 89, and 90 or more.
+int age_column(int64_t age) {
     return age >= int64_t(DAYS_PER_COLUMN) * (AGE_COLUMNS - 1) ? AGE_COLUMNS - 1 : int(age / DAYS_PER_COLUMN);
 }
 
@@ -133,17 +131,16 @@ bool age_bills(Aging* aging) {
         goto_record(SLOT_BILL_HEADER, number);
         get_bill_header();
         const BillHeaderRec& bill = bill_header_rec;
-        double owed = owed_on(aging->date);
-        if (owed < SMALLEST_OWED) continue;
+        AgedBill aged;
+        if (!age_bill(aging->date, &aged)) continue;
         if (report_aborted) return false;
         if (aging->by_customer) follow_customer(aging);
         aging->any_listed = true;
-        int column = age_column(aging->date, bill.bill_date);
-        aging->totals[column] += owed;
-        aging->customer_totals[column] += owed;
+        aging->totals[aged.column] += aged.owed;
+        aging->customer_totals[aged.column] += aged.owed;
         if (!aging->by_customer)
-            emit_formatted(BILL_LINE_FORMATS[column], format_date(nullptr, bill.bill_date), bill.ship_name,
-                           bill.bill_number, owed);
+            emit_formatted(BILL_LINE_FORMATS[aged.column], format_date(nullptr, bill.bill_date), bill.ship_name,
+                           bill.bill_number, aged.owed);
     }
     return !report_aborted;
 }
@@ -165,6 +162,16 @@ void emit_aging_totals(const Aging& aging) {
 }
 
 }  // namespace
+
+bool age_bill(int32_t aging_date, AgedBill* aged) {
+    if (bill_header_rec.bill_date > aging_date) return false;
+    double owed = owed_on(aging_date);
+    if (owed < SMALLEST_OWED) return false;
+    aged->owed = owed;
+    aged->age = int64_t(aging_date) - int64_t(bill_header_rec.bill_date);
+    aged->column = age_column(aged->age);
+    return true;
+}
 
 // Without sort space or after a failed merge the report ends at once, with neither the
 // form feed nor the closing key wait.

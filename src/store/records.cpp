@@ -89,12 +89,16 @@ const std::vector<FieldBinding> company_fields = {
 struct TableBinding {
     const char* name;
     const std::vector<FieldBinding>* fields;
+    void* instance;
 };
 
 const TableBinding tables[TABLE_COUNT] = {
-    {SERVICE_TABLE, &service_fields},         {CUSTOMER_TABLE, &customer_fields},
-    {BILL_HEADER_TABLE, &bill_header_fields}, {BILL_LINE_TABLE, &bill_line_fields},
-    {RECEIPT_TABLE, &receipt_fields},         {COMPANY_TABLE, &company_fields},
+    {SERVICE_TABLE, &service_fields, &service_rec},
+    {CUSTOMER_TABLE, &customer_fields, &customer_rec},
+    {BILL_HEADER_TABLE, &bill_header_fields, &bill_header_rec},
+    {BILL_LINE_TABLE, &bill_line_fields, &bill_line_rec},
+    {RECEIPT_TABLE, &receipt_fields, &receipt_rec},
+    {COMPANY_TABLE, &company_fields, &company_rec},
 };
 
 // The engine's statuses of single field moves are not looked at: a field that cannot be
@@ -168,4 +172,29 @@ const std::vector<FieldDef>& table_fields(int slot) {
         return all;
     }();
     return defs[size_t(slot)];
+}
+
+InstanceField instance_field(int slot, int field) {
+    const FieldBinding& f = (*tables[slot].fields)[size_t(field - 1)];
+    const char* at = static_cast<const char*>(tables[slot].instance) + f.offset;
+    InstanceField value{f.type, "", 0, 0};
+    switch (f.type) {
+    case FieldType::alpha: value.text.assign(at, strnlen(at, f.size)); break;
+    case FieldType::short_int: {
+        int16_t whole;
+        std::memcpy(&whole, at, sizeof whole);
+        value.whole = whole;
+        break;
+    }
+    case FieldType::long_int:
+    case FieldType::date: std::memcpy(&value.whole, at, sizeof value.whole); break;
+    case FieldType::number: std::memcpy(&value.number, at, sizeof value.number); break;
+    }
+    return value;
+}
+
+std::vector<TableLayout> table_layouts() {
+    std::vector<TableLayout> layouts;
+    for (int slot = 0; slot < TABLE_COUNT; ++slot) layouts.push_back(TableLayout{table_name(slot), &table_fields(slot)});
+    return layouts;
 }

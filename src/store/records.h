@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/engine.h"
 
 constexpr int SLOT_SERVICE = 0;
 constexpr int SLOT_CUSTOMER = 1;
@@ -138,3 +141,14 @@ void get_receipt();
 void put_receipt();
 void get_company();
 void put_company();
+
+// A field of a slot's record instance, numbered from 1 in table order: for tools that
+// treat every field of a record alike (the export). An alpha field gives its text, a
+// number field its value, the others their whole number.
+struct InstanceField {
+    FieldType type;
+    std::string text;
+    double number = 0;
+    int32_t whole = 0;
+};
+InstanceField instance_field(int slot, int field);

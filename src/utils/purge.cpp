@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "billing/balances.h"
 #include "billing/bill_totals.h"
 #include "billing/lookups.h"
+#include "store/backups.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
@@ -71,7 +73,29 @@ void count_range(const Range& range, int* bills, int* with_balance) {
     }
 }
 
-// Shows the count and its warning and asks once for the whole range.
+// The room of a text from column 2 to the window's right edge.
+constexpr int MESSAGE_WIDTH = 64;
+
+// Offers a backup of the books before anything is deleted: true to go on, with where the
+// backup went shown on row 12 when one was made; false when it failed, which stops the
+// purge with the reason on that row.
+bool backup_offered() {
+    use_highlight_colour();
+    put_text_at(10, 2, "BACKUP NOW? (Y/N)");
+    int answer = ask_yes_no();
+    clear_rows(10, 11);
+    if (answer != 'y') return true;
+    std::string file, problem;
+    if (back_up_books("", DEFAULT_BACKUPS_KEPT, &file, &problem)) {
+        put_fmt_at(12, 2, "%.*s", MESSAGE_WIDTH, ("BACKUP MADE: " + file).c_str());
+        return true;
+    }
+    set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
+    put_fmt_at(12, 2, "%.*s", MESSAGE_WIDTH, ("BACKUP FAILED - NOTHING DELETED: " + problem).c_str());
+    return false;
+}
+
+// Shows the count and its warning, offers a backup and asks once for the whole range.
 bool confirmed(const Range& range) {
     clear_rows(12, 14);
     set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
@@ -84,6 +108,7 @@ bool confirmed(const Range& range) {
         set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
         put_fmt_at(8, 2, "$$ WARNING: %d BILLS HAVE REMAINING BALANCES $$", with_balance);
     }
+    if (!backup_offered()) return false;
     use_highlight_colour();
     put_text_at(10, 2, "READY TO DELETE - ARE YOU SURE (Y/N)?");
     int answer = ask_yes_no();

@@ -3,39 +3,9 @@
 
 #include "data_dir.h"
 #include "tmux_session.h"
+#include "typed_bills.h"
 
 namespace {
-
-const char* const CURSOR_MARK = "\u25BA";   // code page 437 character 16
-const char* const CONFIRM_MARK = "\u25C4";  // character 17
-
-// Whether a screen row holds a glyph; the line area's marks are waited for because the
-// screen empties the type-ahead before it reads the key that follows them.
-testing::AssertionResult wait_for_mark(TmuxSession& tm, int row, const char* mark) {
-    return tm.wait_until(
-        [&](const std::vector<std::string>& lines) {
-            return lines.size() >= size_t(row) && lines[size_t(row - 1)].find(mark) != std::string::npos;
-        },
-        std::string("mark ") + mark + " on row " + std::to_string(row));
-}
-
-// Types a line on a screen row: quantity, then the service (when given) with its
-// description, price and tax as offered, or a description alone for a quantity of 0.
-void type_line(TmuxSession& tm, int row, const std::string& quantity, const std::string& code,
-               const std::string& description = "") {
-    ASSERT_TRUE(wait_for_mark(tm, row, CURSOR_MARK));
-    tm.send_text(quantity);
-    tm.send_keys({"Enter"});
-    if (!code.empty()) {
-        tm.send_text(code);
-        tm.send_keys({"Enter", "Enter", "Enter", "Enter"});
-    } else {
-        tm.send_text(description);
-        tm.send_keys({"Enter"});
-    }
-    ASSERT_TRUE(wait_for_mark(tm, row, CONFIRM_MARK));
-    tm.send_keys({"Enter"});
-}
 
 TEST(BillEntryEndToEnd, ABillTypedThroughTheMenusIsStoredWithItsTotals) {
     DataDir data;

@@ -25,8 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// From the title screen to the purge of bills 1 to 2000, and out of the program.
-const char* const PURGE_SCRIPT = " up1{Enter}2000{Enter}y{Enter}{Esc}x";
+// From the title screen to the purge of bills 1 to 2000 without a backup, and out of the
+// program.
+const char* const PURGE_SCRIPT = " up1{Enter}2000{Enter}ny{Enter}{Esc}x";
 constexpr int KILLS = 40;
 
 // Starts the program in the directory with the key script on its standard input.

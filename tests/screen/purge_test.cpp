@@ -1,6 +1,10 @@
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "books_dump.h"
+#include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "utilities_fixture.h"
@@ -48,7 +52,7 @@ TEST_F(Purge, ScreenBeforeTheRangeIsGiven) {
 
 TEST_F(Purge, ARangeFromTheFirstBillGoesWithEveryLineAndReceiptOfItsBills) {
     add_book();
-    purge("101{Enter}104{Enter}{Dump}{DumpAttr}y{Dump}{Enter}");
+    purge("101{Enter}104{Enter}n{Dump}{DumpAttr}y{Dump}{Enter}");
     auto lines = dump_lines();
     ASSERT_EQ(lines.size(), 75u);
     EXPECT_TRUE(shows(lines, 0, row(7), col(2), "THERE ARE 4 BILLS TO DELETE"));
@@ -82,7 +86,7 @@ TEST_F(Purge, ARangeFromTheFirstBillGoesWithEveryLineAndReceiptOfItsBills) {
 
 TEST_F(Purge, ARangeInsideTheTableKeepsTheBillsAroundIt) {
     add_book();
-    purge("102{Enter}105{Enter}y{Dump}{Enter}");
+    purge("102{Enter}105{Enter}ny{Dump}{Enter}");
     EXPECT_TRUE(shows(dump_lines(), 0, row(13), col(2), "     4 Bills Deleted - Press <ENTER> to Continue .."));
     EXPECT_TRUE(bill(101));
     EXPECT_EQ(lines_of(101), 100);
@@ -95,7 +99,7 @@ TEST_F(Purge, ARangeInsideTheTableKeepsTheBillsAroundIt) {
 TEST_F(Purge, ARangeWithoutBillsCountsNoneAndDeletesNothing) {
     add_book();
     const std::string before = books();
-    purge("1{Enter}100{Enter}{Dump}y{Dump}{Enter}");
+    purge("1{Enter}100{Enter}n{Dump}y{Dump}{Enter}");
     auto lines = dump_lines();
     EXPECT_TRUE(shows(lines, 0, row(7), col(2), "THERE ARE 0 BILLS TO DELETE"));
     EXPECT_TRUE(shows(lines, 0, row(8), col(1), std::string(66, ' ')));
@@ -108,13 +112,53 @@ TEST_F(Purge, EscapeZeroABadEndOrNoEndsAtOnceWithNothingDeleted) {
     add_book();
     const std::string before = books();
     for (const char* keys : {"{Esc}", "0{Enter}", "{Enter}", "-5{Enter}", "101{Enter}{Esc}", "101{Enter}0{Enter}",
-                             "102{Enter}101{Enter}", "101{Enter}104{Enter}n", "101{Enter}104{Enter}{Esc}"}) {
+                             "102{Enter}101{Enter}", "101{Enter}104{Enter}nn", "101{Enter}104{Enter}n{Esc}",
+                             "101{Enter}104{Enter}{Esc}{Esc}"}) {
         SCOPED_TRACE(keys);
         size_t first = dump_lines().size();
         purge(std::string(keys) + "{Dump}{Enter}");
         EXPECT_TRUE(shows(dump_lines(), first, row(13), col(2), DELETED_NONE));
         EXPECT_EQ(books(), before);
     }
+}
+
+TEST_F(Purge, ABackupIsOfferedBeforeTheConfirmationAndHoldsTheBooksAsTheyWere) {
+    add_book();
+    const std::string before = books_dump(engine_database_path(dir_.string()));
+    purge("101{Enter}104{Enter}{Dump}{DumpAttr}y{Dump}y{Enter}");
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 75u);
+    EXPECT_TRUE(shows(lines, 0, row(7), col(2), "THERE ARE 4 BILLS TO DELETE"));
+    EXPECT_TRUE(shows(lines, 0, row(8), col(2), "$$ WARNING: 2 BILLS HAVE REMAINING BALANCES $$"));
+    EXPECT_TRUE(shows(lines, 0, row(10), col(2), "BACKUP NOW? (Y/N)" + std::string(20, ' ')));
+    EXPECT_EQ(dumped_attr(lines, 25, row(10), col(2)), "3E");  // C_HLTTXT on C_MAINT
+
+    EXPECT_TRUE(shows(lines, 50, row(7), col(2), "THERE ARE 4 BILLS TO DELETE"));
+    EXPECT_TRUE(shows(lines, 50, row(10), col(2), "READY TO DELETE - ARE YOU SURE (Y/N)?"));
+    EXPECT_TRUE(shows(lines, 50, row(12), col(2), "BACKUP MADE: backups/tallyon-1993-01-07-1015.db   "));
+
+    const std::filesystem::path backup = dir_ / "backups" / "tallyon-1993-01-07-1015.db";
+    EXPECT_EQ(books_dump(backup.string()), before);
+    EXPECT_EQ(std::filesystem::status(backup).permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(count(SLOT_BILL_HEADER), 2) << "the purge went on after the backup";
+
+    purge("105{Enter}105{Enter}y{Dump}n{Enter}");
+    EXPECT_TRUE(shows(dump_lines(), 75, row(12), col(2), "BACKUP MADE: backups/tallyon-1993-01-07-1015-2.db"));
+}
+
+TEST_F(Purge, AFailedBackupStopsThePurgeWithNothingDeleted) {
+    add_book();
+    const std::string before = books();
+    std::ofstream(dir_ / "backups") << "a file where the backups' folder would go\n";
+    purge("101{Enter}104{Enter}y{Dump}{DumpAttr}{Enter}");
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 50u);
+    EXPECT_TRUE(shows(lines, 0, row(12), col(2), "BACKUP FAILED - NOTHING DELETED: backups: Not a directory"));
+    EXPECT_EQ(dumped_attr(lines, 25, row(12), col(2)), "35");  // C_ATTNTXT on C_MAINT
+    EXPECT_TRUE(shows(lines, 0, row(13), col(2), DELETED_NONE));
+    EXPECT_FALSE(contains(dumps(), "READY TO DELETE"));
+    EXPECT_EQ(books(), before);
 }
 
 TEST_F(Purge, ARecordThatCannotBeDeletedLeavesEveryBillOfTheRange) {
@@ -132,7 +176,7 @@ TEST_F(Purge, ARecordThatCannotBeDeletedLeavesEveryBillOfTheRange) {
         SCOPED_TRACE(refusal);
         sql(refusal);
         size_t first = dump_lines().size();
-        purge("101{Enter}104{Enter}y{Dump}{Enter}{Dump}{Enter}");
+        purge("101{Enter}104{Enter}ny{Dump}{Enter}{Dump}{Enter}");
         auto lines = dump_lines();
         EXPECT_TRUE(contains(lines[first + 19], "$$$ ERROR 17 / ")) << lines[first + 19];
         EXPECT_TRUE(shows(lines, first, 22, 4, " ERROR Updating BILL HEADER Record"));
@@ -140,7 +184,7 @@ TEST_F(Purge, ARecordThatCannotBeDeletedLeavesEveryBillOfTheRange) {
         sql("DROP TRIGGER refuse");
         EXPECT_EQ(books(), before);
     }
-    purge("101{Enter}104{Enter}y{Enter}");
+    purge("101{Enter}104{Enter}ny{Enter}");
     EXPECT_EQ(count(SLOT_BILL_HEADER), 2) << "the books are as usable as before";
 }
 

@@ -33,6 +33,13 @@ int Connection::open(const std::string& path, bool create) {
     return sqlite3_busy_timeout(db_, 2000);
 }
 
+int Connection::open_read_only(const std::string& path) {
+    int result = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (result != SQLITE_OK) return result;
+    sqlite3_extended_result_codes(db_, 1);
+    return sqlite3_busy_timeout(db_, 2000);
+}
+
 Statement::~Statement() { sqlite3_finalize(statement_); }
 
 Statement::Statement(Statement&& other) noexcept

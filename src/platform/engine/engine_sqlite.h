@@ -16,6 +16,8 @@ public:
     // Opens an existing database file, or with create set makes it when it is missing.
     // A database busy in another process is waited for about two seconds, never longer.
     int open(const std::string& path, bool create);
+    // Opens an existing database file for reading alone.
+    int open_read_only(const std::string& path);
     sqlite3* get() const { return db_; }
 
 private:

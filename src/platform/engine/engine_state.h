@@ -118,6 +118,11 @@ void release_database(Database* database);
 Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout,
                      int16_t* status, std::string* problem);
 void release_table(Table* table);
+// Why the table of this connection's database cannot be opened with the layout, as
+// engine_table_problem would say it: ENGINE_BAD_TABLE with the line in problem, the
+// status of the lookup (ENGINE_NO_SUCH_TABLE for a missing table), or ENGINE_OK.
+int16_t table_layout_problem(sqlite3* db, const std::string& name, const std::vector<FieldDef>* layout,
+                             std::string* problem);
 // True when the table is in the database's schema (any case of its name).
 bool table_exists(Database& database, const std::string& name, int16_t* status);
 

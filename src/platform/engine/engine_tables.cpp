@@ -10,9 +10,9 @@
 
 namespace {
 
-int16_t schema_name(Database& database, const std::string& name, std::string* found) {
+int16_t schema_name(sqlite3* db, const std::string& name, std::string* found) {
     Statement lookup;
-    int result = lookup.prepare(database.db(),
+    int result = lookup.prepare(db,
                                 "SELECT name FROM sqlite_schema WHERE type = 'table'"
                                 " AND name = ?1 COLLATE NOCASE"
                                 " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
@@ -33,9 +33,9 @@ struct DeclaredColumn {
     bool in_key = false;
 };
 
-int16_t read_declared(Database& database, const std::string& name, std::vector<DeclaredColumn>* columns) {
+int16_t read_declared(sqlite3* db, const std::string& name, std::vector<DeclaredColumn>* columns) {
     Statement info;
-    int result = info.prepare(database.db(),
+    int result = info.prepare(db,
                               "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
     if (result != SQLITE_OK) return status_from_sqlite(result);
     StatementRun run(info);
@@ -52,9 +52,9 @@ int16_t read_declared(Database& database, const std::string& name, std::vector<D
 }
 
 // The collation of the primary key's first column, empty when the table has no key index.
-int16_t key_collation(Database& database, const std::string& name, std::string* collation) {
+int16_t key_collation(sqlite3* db, const std::string& name, std::string* collation) {
     Statement lookup;
-    int result = lookup.prepare(database.db(),
+    int result = lookup.prepare(db,
                                 "SELECT x.coll FROM pragma_index_list(?1) AS l"
                                 " JOIN pragma_index_xinfo(l.name) AS x"
                                 " WHERE l.origin = 'pk' AND x.cid = 0 AND x.key = 1");
@@ -216,11 +216,34 @@ bool same_columns(const std::vector<Column>& a, const std::vector<Column>& b) {
     return true;
 }
 
+// The table's name as the schema spells it and its declared columns, when it can be opened
+// as one of this engine's tables and with the layout when one is given; otherwise
+// ENGINE_BAD_TABLE with a plain line in problem, or the status of the lookup.
+int16_t inspect_table(sqlite3* db, const std::string& name, const std::vector<FieldDef>* layout, std::string* found,
+                      std::vector<DeclaredColumn>* declared, std::string* problem) {
+    std::string collation;
+    if (int16_t status = schema_name(db, name, found)) return status;
+    if (int16_t status = read_declared(db, *found, declared)) return status;
+    if (int16_t status = key_collation(db, *found, &collation)) return status;
+    std::string difference = layout ? layout_difference(*declared, *layout) : "";
+    if (difference.empty()) difference = shape_problem(*declared, collation);
+    if (difference.empty()) return ENGINE_OK;
+    *problem = "Table " + *found + ": " + difference;
+    return ENGINE_BAD_TABLE;
+}
+
 }  // namespace
+
+int16_t table_layout_problem(sqlite3* db, const std::string& name, const std::vector<FieldDef>* layout,
+                             std::string* problem) {
+    std::string found;
+    std::vector<DeclaredColumn> declared;
+    return inspect_table(db, name, layout, &found, &declared, problem);
+}
 
 bool table_exists(Database& database, const std::string& name, int16_t* status) {
     std::string found;
-    *status = schema_name(database, name, &found);
+    *status = schema_name(database.db(), name, &found);
     if (*status == ENGINE_NO_SUCH_TABLE) *status = ENGINE_OK;
     return *status == ENGINE_OK && !found.empty();
 }
@@ -229,17 +252,7 @@ Table* acquire_table(Database& database, const std::string& name, const std::vec
                      int16_t* status, std::string* problem) {
     std::string found;
     std::vector<DeclaredColumn> declared;
-    std::string collation;
-    if ((*status = schema_name(database, name, &found)) || (*status = read_declared(database, found, &declared)) ||
-        (*status = key_collation(database, found, &collation)))
-        return nullptr;
-    std::string difference = layout ? layout_difference(declared, *layout) : "";
-    if (difference.empty()) difference = shape_problem(declared, collation);
-    if (!difference.empty()) {
-        *problem = "Table " + found + ": " + difference;
-        *status = ENGINE_BAD_TABLE;
-        return nullptr;
-    }
+    if ((*status = inspect_table(database.db(), name, layout, &found, &declared, problem))) return nullptr;
     std::vector<Column> columns = engine_columns(declared);
     auto it = database.tables.find(found);
     if (it != database.tables.end() && it->second->users == 0 && !same_columns(it->second->columns, columns)) {

@@ -1,0 +1,298 @@
+// tallyon-books: backups of the books, restoring one, checking the books against their
+// rules, and exporting them for an accountant.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "book_values.h"
+#include "book_writer.h"
+#include "books_check.h"
+#include "books_export.h"
+#include "platform/books_lock.h"
+#include "platform/engine.h"
+#include "store/backups.h"
+#include "store/table_layouts.h"
+
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--repair" maps to ""
+};
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* help;
+    size_t least, most;  // positional arguments
+    std::vector<std::pair<std::string, bool>> options;  // name, takes a value
+    int (*run)(const Arguments&);
+};
+
+int failed(const std::string& message) {
+    std::fprintf(stderr, "tallyon-books: %s\n", message.c_str());
+    return EXIT_FAILED;
+}
+
+int usage_error(const Command& command, const std::string& message) {
+    std::fprintf(stderr, "tallyon-books %s: %s\nusage: %s\nTry 'tallyon-books %s --help'.\n", command.name,
+                 message.c_str(), command.usage, command.name);
+    return EXIT_USAGE;
+}
+
+// The lock for a command that writes the books: false after the message when another
+// program has them or they cannot be locked.
+bool take_books(const std::string& directory, const char* what) {
+    std::string problem;
+    switch (lock_books(directory, &problem)) {
+    case BooksLock::taken:
+        return true;
+    case BooksLock::in_use:
+        failed("the books in " + directory + " are open in a TALLYON program; " + what +
+               " needs them to itself. Nothing was changed.");
+        return false;
+    case BooksLock::failed:
+        failed("cannot lock the books: " + problem + ". Nothing was changed.");
+        return false;
+    }
+    return false;
+}
+
+int run_backup(const Arguments& args) {
+    const std::string& directory = args.positional[0];
+    std::string problem, file;
+    if (args.positional.size() > 1) {
+        file = args.positional[1];
+        if (!engine_backup_books(directory, file, &problem)) return failed("no backup was made: " + problem);
+    } else {
+        int keep = DEFAULT_BACKUPS_KEPT;
+        if (args.options.count("--keep")) keep = std::atoi(args.options.at("--keep").c_str());
+        if (!back_up_books(directory, keep, &file, &problem)) return failed("no backup was made: " + problem);
+    }
+    std::printf("Backup of the books in %s written to %s.\n", directory.c_str(), file.c_str());
+    return EXIT_DONE;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+int run_restore(const Arguments& args) {
+    const std::string& directory = args.positional[0];
+    const std::string& file = args.positional[1];
+    if (!std::filesystem::is_directory(directory)) return failed(directory + " is no directory. Nothing was changed.");
+    if (same_file(file, engine_database_path(directory)))
+        return failed(file + " is the books themselves. Nothing was changed.");
+    if (!take_books(directory, "restore")) return EXIT_FAILED;
+    std::vector<std::string> problems;
+    if (!engine_check_database_file(file, table_layouts(), &problems)) {
+        for (const std::string& problem : problems) failed(problem);
+        return failed(file + " is not restored: it is no sound copy of the books. Nothing was changed.");
+    }
+    std::string kept, problem;
+    // Nothing is removed here: the file being restored may be the oldest backup.
+    if (engine_database_exists(directory) && !back_up_books(directory, 0, &kept, &problem))
+        return failed("cannot keep the books as they are: " + problem + ". Nothing was changed.");
+    if (!engine_restore_books(directory, file, &problem)) {
+        failed("the books were not restored: " + problem + ".");
+        if (!kept.empty()) failed("the books as they were are kept in " + kept + ".");
+        return EXIT_FAILED;
+    }
+    std::printf("Restored the books in %s from %s.\n", directory.c_str(), file.c_str());
+    if (!kept.empty()) std::printf("The books as they were are kept in %s.\n", kept.c_str());
+    return EXIT_DONE;
+}
+
+void print_check(const std::string& directory, const BooksCheck& check) {
+    for (const std::string& problem : check.problems) std::printf("%s\n", problem.c_str());
+    if (check.problems.empty())
+        std::printf("The books in %s pass every check: %ld bills, %ld lines, %ld receipts.\n", directory.c_str(),
+                    check.bills, check.lines, check.receipts);
+    else
+        std::printf("The books in %s fail the check: %zu %s.\n", directory.c_str(), check.problems.size(),
+                    check.problems.size() == 1 ? "problem" : "problems");
+}
+
+std::string bill_list(const std::vector<int32_t>& bills) {
+    std::string list;
+    for (int32_t bill : bills) list += (list.empty() ? "" : ", ") + whole_decimal(bill);
+    return list;
+}
+
+int repair(const std::string& directory, BooksCheck* check) {
+    std::string file, problem;
+    if (!back_up_books(directory, DEFAULT_BACKUPS_KEPT, &file, &problem))
+        return failed("no backup was made, so nothing was mended: " + problem);
+    std::printf("Backup of the books in %s written to %s.\n", directory.c_str(), file.c_str());
+    if (!mend_bill_headers(directory, check->mendable, &problem)) return failed(problem);
+    std::printf("Mended the amounts of %zu %s from their lines: %s.\n", check->mendable.size(),
+                check->mendable.size() == 1 ? "bill" : "bills", bill_list(check->mendable).c_str());
+    *check = check_books(directory);
+    print_check(directory, *check);
+    return check->problems.empty() ? EXIT_DONE : EXIT_FAILED;
+}
+
+int run_check(const Arguments& args) {
+    const std::string& directory = args.positional[0];
+    bool mend = args.options.count("--repair") > 0;
+    if (engine_init() != 0) return failed("the table engine does not start");
+    if (mend && !take_books(directory, "--repair")) return EXIT_FAILED;
+    BooksCheck check = check_books(directory);
+    print_check(directory, check);
+    int status = check.problems.empty() ? EXIT_DONE : EXIT_FAILED;
+    if (mend && !check.mendable.empty()) status = repair(directory, &check);
+    engine_exit();
+    return status;
+}
+
+int run_export(const Arguments& args) {
+    const std::string& directory = args.positional[0];
+    const std::string& folder = args.positional[1];
+    ExportChoice choice;
+    const std::pair<const char*, int32_t*> dates[] = {
+        {"--from", &choice.from}, {"--to", &choice.to}, {"--aging", &choice.aging_date}};
+    for (const auto& [option, date] : dates) {
+        auto given = args.options.find(option);
+        if (given != args.options.end() && !parse_iso_date(given->second, date)) {
+            std::fprintf(stderr, "tallyon-books export: %s %s is no date of the form YYYY-MM-DD\n", option,
+                         given->second.c_str());
+            return EXIT_USAGE;
+        }
+    }
+    if (choice.from && choice.to && choice.from > choice.to) {
+        std::fprintf(stderr, "tallyon-books export: --from is after --to\n");
+        return EXIT_USAGE;
+    }
+    if (!choice.aging_date) choice.aging_date = choice.to ? choice.to : program_today();
+    if (engine_init() != 0) return failed("the table engine does not start");
+    std::vector<ExportedFile> files;
+    std::string problem;
+    bool exported = export_books(directory, folder, choice, &files, &problem);
+    engine_exit();
+    if (!exported) return failed("the export is not complete: " + problem);
+    std::printf("Exported the books in %s to %s, aged on %s:\n", directory.c_str(), folder.c_str(),
+                iso_date(choice.aging_date).c_str());
+    for (const ExportedFile& file : files) std::printf("  %-16s %ld rows\n", file.name.c_str(), file.rows);
+    return EXIT_DONE;
+}
+
+const char* const OVERVIEW =
+    "usage: tallyon-books COMMAND DIR ...\n"
+    "Backups, restoring, checking and exporting the TALLYON books kept in DIR.\n"
+    "\n"
+    "  backup DIR [FILE] [--keep N]   a consistent copy of the books, also while programs run\n"
+    "  restore DIR FILE               the books replaced by a backup, the old ones kept\n"
+    "  check DIR [--repair]           the books checked against their rules\n"
+    "  export DIR OUTDIR [--from DATE] [--to DATE] [--aging DATE]\n"
+    "                                 CSV files of the books for an accountant\n"
+    "\n"
+    "  tallyon-books COMMAND --help   what a command does\n"
+    "  tallyon-books --version        the version\n"
+    "\n"
+    "Exit status: 0 done (check: the books pass), 1 failed (check: problems found), 2 bad arguments.\n"
+    "See tallyon-books(1).\n";
+
+const Command commands[] = {
+    {"backup", "tallyon-books backup DIR [FILE] [--keep N]",
+     "Writes a copy of the books in DIR through SQLite's online backup: every confirmed record, also\n"
+     "while TALLYON programs work on the books; no program has to stop. The copy is checked with\n"
+     "SQLite's integrity check and gets the database's mode and group.\n"
+     "\n"
+     "Without FILE the copy goes into DIR/backups/tallyon-YYYY-MM-DD-HHMM.db (the date and time;\n"
+     "-2, -3, ... when that name is taken), and only the newest N of those backups are kept.\n"
+     "With FILE it goes there, never over a file that exists, and no backup is removed.\n"
+     "\n"
+     "  --keep N   the dated backups kept, from 1; 30 unless given\n",
+     1, 2, {{"--keep", true}}, run_backup},
+    {"restore", "tallyon-books restore DIR FILE",
+     "Replaces the books in DIR by the backup FILE. It refuses while a TALLYON program has the books\n"
+     "open, and checks FILE first (SQLite's integrity check and the layout of every table); nothing\n"
+     "is replaced when either fails. The books as they were are kept as a dated backup in\n"
+     "DIR/backups, then FILE is written into the live database through SQLite's online backup.\n",
+     2, 2, {}, run_restore},
+    {"check", "tallyon-books check DIR [--repair]",
+     "Checks the books in DIR: SQLite's integrity check, the layout of every table, and the rules of\n"
+     "the books: each bill's amount and tax are the totals of its lines; its balance due is its\n"
+     "amount less its receipts, discounts and allocations, or 0; every line and receipt belongs to\n"
+     "a bill; the lines and receipts of a bill are numbered without a hole; the company's next bill\n"
+     "number is free. Each problem is one line; the exit status is 0 when the books pass, 1 when\n"
+     "not, so that the check can run from cron. It may run while programs work on the books.\n"
+     "\n"
+     "  --repair   bills whose amounts disagree with their lines take the lines' totals, all in one\n"
+     "             transaction, after a backup into DIR/backups; it refuses while a program has the\n"
+     "             books open. Other problems are reported, not mended.\n",
+     1, 1, {{"--repair", false}}, run_check},
+    {"export", "tallyon-books export DIR OUTDIR [--from DATE] [--to DATE] [--aging DATE]",
+     "Writes the books in DIR as CSV files into OUTDIR (RFC 4180, UTF-8, a header row, one row a\n"
+     "record, columns named as in the books): customers.csv, services.csv, bills.csv,\n"
+     "bill_lines.csv, receipts.csv, and aging.csv with the aging report's figures for each bill it\n"
+     "lists. Keys come without their padding, dates as YYYY-MM-DD, amounts exactly as stored, the\n"
+     "taxable flag as Y or N. The files get the database's mode and group.\n"
+     "\n"
+     "  --from DATE   only bills and receipts dated on or after DATE (YYYY-MM-DD), and their lines\n"
+     "  --to DATE     only those dated on or before DATE\n"
+     "  --aging DATE  the aging date of aging.csv; --to, or else today, unless given\n",
+     2, 2, {{"--from", true}, {"--to", true}, {"--aging", true}}, run_export},
+};
+
+int run_command(const Command& command, int argc, char** argv) {
+    Arguments args;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::printf("usage: %s\n\n%s", command.usage, command.help);
+            return EXIT_DONE;
+        }
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            args.positional.push_back(arg);
+            continue;
+        }
+        bool known = false;
+        for (const auto& [name, takes_value] : command.options) {
+            if (arg != name) continue;
+            known = true;
+            if (takes_value && i + 1 >= argc) return usage_error(command, arg + " needs a value");
+            args.options[name] = takes_value ? argv[++i] : "";
+        }
+        if (!known) return usage_error(command, "unknown option " + arg);
+    }
+    if (args.positional.size() < command.least) return usage_error(command, "too few arguments");
+    if (args.positional.size() > command.most) return usage_error(command, "too many arguments");
+    if (args.options.count("--keep")) {
+        char* end = nullptr;
+        long keep = std::strtol(args.options["--keep"].c_str(), &end, 10);
+        if (*end || keep < 1 || keep > 100000) return usage_error(command, "--keep needs a number from 1");
+    }
+    return command.run(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--version") {
+        std::printf("tallyon-books %s\n", TALLYON_VERSION);
+        return EXIT_DONE;
+    }
+    if (first == "--help") {
+        std::fputs(OVERVIEW, stdout);
+        return EXIT_DONE;
+    }
+    for (const Command& command : commands)
+        if (first == command.name) return run_command(command, argc, argv);
+    if (first.empty()) std::fputs("tallyon-books: no command given\n", stderr);
+    else std::fprintf(stderr, "tallyon-books: unknown command %s\n", first.c_str());
+    std::fputs("Try 'tallyon-books --help'.\n", stderr);
+    return EXIT_USAGE;
+}
