@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/script_console.h"
+#include "process_group.h"
 
 namespace fs = std::filesystem;
 
@@ -484,33 +484,6 @@ TEST_F(PrinterPort, AFifoWhoseReaderGoesAwayFailsTheJob) {
 
 // --- Commands that take their time
 
-// The processes of a process group that have not ended.
-std::vector<pid_t> live_members(pid_t group) {
-    std::vector<pid_t> members;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        size_t name_end = line.rfind(')');
-        if (name_end == std::string::npos) continue;
-        std::istringstream rest(line.substr(name_end + 2));
-        char state = 0;
-        long parent = 0, process_group = 0;
-        rest >> state >> parent >> process_group;
-        if (process_group == group && state != 'Z') members.push_back(pid_t(std::stol(name)));
-    }
-    return members;
-}
-
-pid_t number_in(const fs::path& file) {
-    std::ifstream in(file);
-    long n = 0;
-    in >> n;
-    return pid_t(n);
-}
-
 // A command that stops taking bytes makes the port refuse them and the wait end without
 // progress; ending the job ends every stage of the command's pipeline.
 TEST_F(PrinterPort, ACommandThatTakesNothingIsEndedWithItsWholeGroup) {
@@ -519,19 +492,19 @@ TEST_F(PrinterPort, ACommandThatTakesNothingIsEndedWithItsWholeGroup) {
     EXPECT_EQ(printer_failure(), "");
     EXPECT_EQ(printer_wait(50), PrinterWait::time);
     EXPECT_EQ(printer_finish_job(), PRINTER_TIME_OUT);
-    const pid_t group = number_in(root_ / "group.txt");
+    const pid_t group = process_number_in(root_ / "group.txt");
     ASSERT_GT(group, 0);
-    EXPECT_FALSE(live_members(group).empty());
+    EXPECT_FALSE(live_processes_in_group(group).empty());
     printer_end_job();
-    EXPECT_EQ(live_members(group), std::vector<pid_t>{});
+    EXPECT_EQ(live_processes_in_group(group), std::vector<pid_t>{});
 }
 
 // The command leads a process group of its own.
 TEST_F(PrinterPort, ACommandRunsInAProcessGroupOfItsOwn) {
     destination("|cat > /dev/null; echo $$ > shell.txt; cut -d ' ' -f 5 /proc/$$/stat > group.txt");
     run("x");
-    EXPECT_EQ(number_in(root_ / "group.txt"), number_in(root_ / "shell.txt"));
-    EXPECT_NE(number_in(root_ / "group.txt"), getpgrp());
+    EXPECT_EQ(process_number_in(root_ / "group.txt"), process_number_in(root_ / "shell.txt"));
+    EXPECT_NE(process_number_in(root_ / "group.txt"), getpgrp());
 }
 
 // A key ends a wait for the printer at once.
