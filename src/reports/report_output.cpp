@@ -297,6 +297,7 @@ void print_text(const char* text) {
 }
 
 bool complete_print_job() {
+    if (report_aborted) return false;
     bool waiting_shown = false;
     for (;;) {
         int status = printer_finish_job();
