@@ -16,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/script_console.h"
+#include "fifo_reader.h"
 #include "process_group.h"
 
 namespace fs = std::filesystem;
@@ -414,37 +415,6 @@ TEST_F(PrinterPort, ALinkOwnedByAnotherUserIsRefused) {
 }
 
 // --- FIFOs
-
-// The read end of a FIFO, as a reader of the printer output holds it.
-class FifoReader {
-public:
-    explicit FifoReader(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {}
-    ~FifoReader() { close_now(); }
-    FifoReader(const FifoReader&) = delete;
-    FifoReader& operator=(const FifoReader&) = delete;
-
-    // What can be read now; "EOF" once every writer has closed the FIFO.
-    std::string read_now() {
-        std::string got;
-        char chunk[4096];
-        for (;;) {
-            ssize_t n = ::read(fd_, chunk, sizeof chunk);
-            if (n > 0) {
-                got.append(chunk, size_t(n));
-                continue;
-            }
-            if (n == 0) got += "EOF";
-            return got;
-        }
-    }
-    void close_now() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // Asking whether the printer is ready opens the FIFO and keeps it open for the job, so
 // that a reader sees no end of file before the job, only after it.
