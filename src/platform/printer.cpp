@@ -267,8 +267,13 @@ int take_byte(unsigned char byte) {
 
 bool command_closing() { return job.command_job && job.command.input < 0; }
 
-// One slice of a wait; true when the job moved on.
+// One slice of a wait; true when the job moved on. A destination that could not be
+// opened is tried again when the byte is sent again.
 bool job_moved_within(int ms, bool* key) {
+    if (!job.open) {
+        *key = console_wait(-1, 0, std::min(ms, WAIT_SLICE_MS)) == ConsoleWake::key;
+        return false;
+    }
     if (command_closing()) {
         if (printer_command_ended(job.command)) return true;
         *key = console_wait(-1, 0, std::min(ms, COMMAND_SLICE_MS)) == ConsoleWake::key;
@@ -374,7 +379,7 @@ int printer_finish_job() {
 
 PrinterWait printer_wait(int ms) {
     if (capture.sink) return PrinterWait::time;
-    if (!job.open || job.complete || !job.failure.empty()) return PrinterWait::moved;
+    if (job.complete || !job.failure.empty() || (!job.open && job.refusal == 0)) return PrinterWait::moved;
     before_blocking_wait();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {

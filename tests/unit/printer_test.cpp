@@ -211,6 +211,7 @@ TEST_F(PrinterPort, AByteSentAgainAfterAFailureLosesNothing) {
     destination("later/out.txt");
     EXPECT_EQ(printer_print('\r'), PRINTER_READY);
     EXPECT_TRUE(printer_print('A') & PRINTER_IO_ERROR);
+    EXPECT_EQ(printer_wait(50), PrinterWait::time);  // the wait is a wait, the time-out warning follows
     EXPECT_TRUE(printer_print('A') & PRINTER_IO_ERROR);
     fs::create_directories(root_ / "later");
     EXPECT_EQ(printer_print('A'), PRINTER_READY);
