@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/main.h"
+#include "platform/broken_pipe.h"
 #include "platform/console_start.h"
 
 namespace {
@@ -38,6 +39,7 @@ int answer_arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1) return answer_arguments(argc, argv);
+    ignore_broken_pipes();
     console_start();
     billing_program();
 }

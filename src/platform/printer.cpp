@@ -1,48 +1,62 @@
 #include "platform/printer.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <thread>
-
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/broken_pipe.h"
 #include "platform/console.h"
 #include "platform/engine.h"
-
-extern char** environ;
+#include "platform/printer_command.h"
+#include "platform/printer_destination.h"
 
 namespace {
 
-constexpr const char* DEFAULT_FILE = "PRINTER.TXT";
-constexpr const char* SHELL = "/bin/sh";
-constexpr int REFUSING_BITS = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
+using Clock = std::chrono::steady_clock;
 
-struct Destination {
-    bool command;
-    std::string target;  // the path, or the command line
+constexpr int REFUSING_BITS = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
+// Bytes are gathered into blocks of this size before they are written: one system call a
+// block, not a byte.
+constexpr size_t WRITE_BLOCK = 8192;
+// The most the port holds for a destination that takes nothing.
+constexpr size_t HOLD_LIMIT = 32768;
+// The screen is shown again this often while bytes are taken or waited for; the clock is
+// looked at once every CLOCK_EVERY bytes.
+constexpr auto SCREEN_INTERVAL = std::chrono::milliseconds(100);
+constexpr int CLOCK_EVERY = 512;
+constexpr int WAIT_SLICE_MS = 100;
+// How soon the end of a command is seen once its input is closed.
+constexpr int COMMAND_SLICE_MS = 10;
+
+// A FIFO or device that choosing the printer opened, kept for the job that follows, so
+// that its reader sees no end of file before the job begins.
+struct Held {
+    int fd = -1;
+    std::string path;
 };
 
 struct Job {
-    bool begun = false;        // a byte has been sent in this job
-    bool return_held = false;  // its opening carriage return, not written yet
-    int fd = -1;               // the file or device, or the command's input
-    pid_t command = -1;
-    bool buffered = false;     // a regular file: bytes are gathered and written in blocks
-    std::string pending;       // bytes taken for a regular file and not written yet
-    bool failed = false;       // the last byte could not be written
+    std::string blanks;       // line ends and form feeds before the first other byte
+    bool open = false;        // the destination was opened for the job
+    bool command_job = false;
+    int fd = -1;              // the file, device or FIFO
+    PrinterCommand command;
+    bool regular = false;     // a regular file: synced before its bytes count as delivered
+    std::string pending;      // taken and not written yet
+    size_t write_at = WRITE_BLOCK;  // the size of pending at which a write is tried next
+    long long taken = 0;
+    long long written = 0;
+    long long delivered = 0;
+    int refusal = 0;          // why the destination took nothing at the last write
+    std::string failure;
+    bool complete = false;
 };
-
-// A regular file takes the bytes of a report in blocks of this size rather than one
-// system call a byte; devices and commands still get every byte as it comes, so that a
-// device or a command that fails is seen at the very byte.
-constexpr size_t FILE_BLOCK = 8192;
 
 struct Capture {
     std::string* sink = nullptr;
@@ -51,159 +65,255 @@ struct Capture {
     int accepted_left = 0;
     int refusal_status = 0;
     int refusals_left = 0;
+    bool failure_planned = false;
+    int failure_accepted_left = 0;
+    std::string planned_failure;
+    std::string failure;
+    long long taken = 0;
     int job_ends = 0;
     long delay_total = 0;
 };
 
 Job job;
+Held held;
 Capture capture;
+Clock::time_point screen_shown{};
+int bytes_since_clock = 0;
 
-// Everything that must be done before the program blocks for a while: the screen shows
-// what has been drawn, a file holds what has been printed, and no read transaction of the
-// books is held.
+// The screen shows what has been drawn and no read transaction of the books is held
+// while the program waits.
 void before_blocking_wait() {
     engine_end_reads();
     console_flush();
-    printer_flush();
+    screen_shown = Clock::now();
 }
 
-Destination chosen_destination() {
-    const char* value = std::getenv("TALLYON_PRINTER");
-    if (!value || !*value) return {false, DEFAULT_FILE};
-    if (value[0] == '|') return {true, value + 1};
-    return {false, value};
+void keep_screen_shown() {
+    if (++bytes_since_clock < CLOCK_EVERY) return;
+    bytes_since_clock = 0;
+    Clock::time_point now = Clock::now();
+    if (now - screen_shown < SCREEN_INTERVAL) return;
+    console_flush();
+    screen_shown = now;
 }
+
+bool is_blank_byte(unsigned char byte) { return byte == '\r' || byte == '\n' || byte == '\f'; }
 
 bool is_blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
-// Opening without O_CREAT, and without waiting for a reader of a FIFO, changes nothing.
-bool file_can_be_opened(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) {
-        int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return false;
-        close(fd);
-        return true;
+int output_fd() { return job.command_job ? job.command.input : job.fd; }
+
+void fail(const std::string& failure) {
+    job.failure = failure;
+    job.pending.clear();
+}
+
+// A command that went away is named by how it ended when it has.
+void fail_write(int error) {
+    if (!job.command_job) {
+        fail(std::string("PRINTER OUTPUT FAILED: ") + std::strerror(error));
+        return;
     }
-    if (errno != ENOENT) return false;
-    std::string directory = std::filesystem::path(path).parent_path().string();
-    return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+    if (printer_command_ended(job.command)) {
+        std::string ending = collect_printer_command(&job.command);
+        if (!ending.empty()) {
+            fail("PRINTER COMMAND " + ending);
+            return;
+        }
+    }
+    fail(std::string("PRINTER COMMAND STOPPED READING: ") + std::strerror(error));
+}
+
+void write_pending() {
+    while (!job.pending.empty() && job.failure.empty()) {
+        ssize_t written = write(output_fd(), job.pending.data(), job.pending.size());
+        if (written > 0) {
+            job.pending.erase(0, size_t(written));
+            job.written += written;
+            job.refusal = 0;
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            job.refusal = PRINTER_TIME_OUT;
+            break;
+        } else if (errno == ENOSPC || errno == EDQUOT) {
+            job.refusal = PRINTER_OUT_OF_PAPER;
+            break;
+        } else {
+            fail_write(errno);
+        }
+    }
+    job.write_at = std::min(job.pending.size() + WRITE_BLOCK, HOLD_LIMIT);
+    if (!job.regular && !job.command_job) job.delivered = job.written;
+}
+
+void sync_written() {
+    if (!job.regular || job.written == job.delivered || !job.failure.empty()) return;
+    if (fdatasync(job.fd) != 0) {
+        fail_write(errno);
+        return;
+    }
+    job.delivered = job.written;
+}
+
+// What the port holds for a refused byte, or READY.
+int job_status() {
+    if (!job.failure.empty()) return PRINTER_IO_ERROR;
+    if (!job.open || job.pending.empty()) return PRINTER_READY;
+    return job.refusal ? job.refusal : PRINTER_TIME_OUT;
+}
+
+bool still_writable(int fd) {
+    pollfd check{fd, POLLOUT, 0};
+    return poll(&check, 1, 0) >= 0 && (check.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
+void forget_held() {
+    if (held.fd >= 0) close(held.fd);
+    held = Held{};
+}
+
+// A FIFO or device opened for the next job, or the one already open for it.
+bool hold(const std::string& path) {
+    if (held.fd >= 0 && held.path == path && still_writable(held.fd)) return true;
+    forget_held();
+    int fd = open_printer_path(path);
+    if (fd < 0) return false;
+    held = Held{fd, path};
+    return true;
+}
+
+int take_held(const std::string& path) {
+    if (held.fd < 0 || held.path != path) {
+        forget_held();
+        return -1;
+    }
+    int fd = held.fd;
+    held = Held{};
+    return fd;
+}
+
+bool path_ready(const std::string& path) {
+    if (!printer_path_allowed(path)) return false;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        struct stat link {};
+        return errno == ENOENT && lstat(path.c_str(), &link) != 0 && printer_path_creatable(path);
+    }
+    if (S_ISREG(info.st_mode)) return access(path.c_str(), W_OK) == 0;
+    if (S_ISDIR(info.st_mode)) return false;
+    return hold(path);
 }
 
 bool destination_ready() {
-    Destination destination = chosen_destination();
-    if (destination.command) return !is_blank(destination.target) && access(SHELL, X_OK) == 0;
-    return file_can_be_opened(destination.target);
+    PrinterDestination destination = printer_destination();
+    if (destination.command) return !is_blank(destination.target) && printer_shell_available();
+    return path_ready(destination.target);
 }
 
-bool open_file(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+bool open_command(const std::string& line) {
+    if (is_blank(line) || !printer_shell_available()) return false;
+    std::string problem;
+    if (!start_printer_command(line, &job.command, &problem)) {
+        fail("PRINTER COMMAND NOT STARTED: " + problem);
+        return false;
+    }
+    return true;
+}
+
+bool open_path(const std::string& path) {
+    job.fd = take_held(path);
+    if (job.fd < 0) job.fd = open_printer_path(path);
+    if (job.fd < 0) return false;
     struct stat info {};
-    job.buffered = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    job.fd = fd;
+    job.regular = fstat(job.fd, &info) == 0 && S_ISREG(info.st_mode);
     return true;
 }
 
-// The command's output is discarded, so that it cannot write over the screen; SIGPIPE is
-// ignored here, so that a command that stops reading makes a write fail instead of ending
-// the program, and set back to its default for the command.
-bool start_command(const std::string& command) {
-    if (is_blank(command)) return false;
-    std::signal(SIGPIPE, SIG_IGN);
-    int pipe_ends[2];
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    std::string name = "sh", option = "-c", line = command;
-    char* arguments[] = {name.data(), option.data(), line.data(), nullptr};
-    pid_t pid = -1;
-    int result = posix_spawn(&pid, SHELL, &actions, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[0]);
-    if (result != 0) {
-        close(pipe_ends[1]);
-        return false;
-    }
-    job.fd = pipe_ends[1];
-    job.command = pid;
-    return true;
-}
-
+// A destination that cannot be opened leaves the job as it was, so that the byte sent
+// again can still open it (the directory made, the reader come).
 bool open_job() {
-    Destination destination = chosen_destination();
-    return destination.command ? start_command(destination.target) : open_file(destination.target);
-}
-
-bool write_byte(unsigned char byte) {
-    for (;;) {
-        ssize_t written = write(job.fd, &byte, 1);
-        if (written == 1) return true;
-        if (written < 0 && errno == EINTR) continue;
+    ignore_broken_pipes();
+    PrinterDestination destination = printer_destination();
+    job.command_job = destination.command;
+    job.open = destination.command ? open_command(destination.target) : open_path(destination.target);
+    if (!job.open) {
+        job.refusal = PRINTER_IO_ERROR;
         return false;
     }
+    job.refusal = 0;
+    job.pending.swap(job.blanks);
+    return true;
 }
 
-// Writes what a file job holds; false when some of it could not be written (what was
-// written is no longer held).
-bool write_pending() {
-    while (!job.pending.empty()) {
-        ssize_t written = write(job.fd, job.pending.data(), job.pending.size());
-        if (written > 0) {
-            job.pending.erase(0, size_t(written));
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
+int take_byte(unsigned char byte) {
+    if (!job.failure.empty()) return PRINTER_IO_ERROR;
+    if (!job.open) {
+        if (is_blank_byte(byte)) {
+            job.blanks.push_back(char(byte));
+            ++job.taken;
+            return PRINTER_READY;
         }
+        if (!open_job()) return PRINTER_IO_ERROR;
     }
-    return true;
-}
-
-bool take_byte(unsigned char byte) {
-    if (!job.buffered) return write_byte(byte);
-    if (job.pending.size() >= FILE_BLOCK && !write_pending()) return false;
+    if (job.pending.size() >= job.write_at) write_pending();
+    if (!job.failure.empty()) return PRINTER_IO_ERROR;
+    if (job.pending.size() >= HOLD_LIMIT) return job_status();
     job.pending.push_back(char(byte));
-    return true;
+    ++job.taken;
+    keep_screen_shown();
+    return PRINTER_READY;
 }
 
-// A byte that is not taken leaves the job as it was, so that sending it again can still
-// succeed (space freed on the disk, the directory made).
-bool send(unsigned char byte) {
-    if (job.fd < 0 && !open_job()) return false;
-    if (job.return_held) {
-        if (!take_byte('\r')) return false;
-        job.return_held = false;
+bool command_closing() { return job.command_job && job.command.input < 0; }
+
+// One slice of a wait; true when the job moved on. A destination that could not be
+// opened is tried again when the byte is sent again.
+bool job_moved_within(int ms, bool* key) {
+    if (!job.open) {
+        *key = console_wait(-1, 0, std::min(ms, WAIT_SLICE_MS)) == ConsoleWake::key;
+        return false;
     }
-    return take_byte(byte);
+    if (command_closing()) {
+        if (printer_command_ended(job.command)) return true;
+        *key = console_wait(-1, 0, std::min(ms, COMMAND_SLICE_MS)) == ConsoleWake::key;
+        return printer_command_ended(job.command);
+    }
+    const long long written = job.written;
+    auto moved = [&] { return job.written > written || job.pending.empty() || !job.failure.empty(); };
+    write_pending();
+    if (moved()) return true;
+    // A pipe, FIFO or device says when it has room; a full disk is tried again after
+    // each slice.
+    const bool watch = job.refusal == PRINTER_TIME_OUT;
+    *key = console_wait(watch ? output_fd() : -1, POLLOUT, std::min(ms, WAIT_SLICE_MS)) == ConsoleWake::key;
+    write_pending();
+    return moved();
 }
 
 bool capture_refusing() { return capture.refusal_planned && capture.accepted_left == 0; }
 
-int capture_status() { return capture_refusing() ? capture.refusal_status : capture.status; }
+int capture_status() {
+    if (!capture.failure.empty()) return PRINTER_IO_ERROR;
+    return capture_refusing() ? capture.refusal_status : capture.status;
+}
 
 int capture_print(int c) {
+    if (!capture.failure.empty()) return PRINTER_IO_ERROR;
+    if (capture.failure_planned && capture.failure_accepted_left == 0) {
+        capture.failure = capture.planned_failure;
+        capture.failure_planned = false;
+        return PRINTER_IO_ERROR;
+    }
     if (capture_refusing()) {
         if (capture.refusals_left > 0 && --capture.refusals_left == 0) capture.refusal_planned = false;
         return capture.refusal_status;
     }
     if (capture.status & REFUSING_BITS) return capture.status;
     capture.sink->push_back(static_cast<char>(c));
+    ++capture.taken;
     if (capture.refusal_planned) --capture.accepted_left;
+    if (capture.failure_planned) --capture.failure_accepted_left;
     return capture.status;
 }
 
@@ -211,49 +321,100 @@ int capture_print(int c) {
 
 int printer_status() {
     if (capture.sink) return capture_status();
-    if (job.failed) return PRINTER_IO_ERROR;
-    if (job.fd >= 0) return PRINTER_READY;
+    if (!job.failure.empty()) return PRINTER_IO_ERROR;
+    if (job.open) return job.refusal ? job.refusal : PRINTER_READY;
     return destination_ready() ? PRINTER_READY : PRINTER_IO_ERROR;
 }
 
 int printer_initialise() { return printer_status(); }
 
-// Every destination holds back a job's opening carriage return until a further byte
-// comes: a run that ends before sending anything else starts no command and leaves the
-// file as it was. Any later byte sends it first, so the bytes written are those sent.
 int printer_print(int c) {
     if (capture.sink) return capture_print(c);
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (!job.begun) {
-        job.begun = true;
-        if (byte == '\r') {
-            job.return_held = true;
-            return PRINTER_READY;
-        }
-    }
-    job.failed = !send(byte);
-    return printer_status();
+    return take_byte(static_cast<unsigned char>(c));
 }
+
+int printer_print_block(const char* bytes, size_t count, size_t* taken) {
+    *taken = 0;
+    while (*taken < count) {
+        int status = printer_print(static_cast<unsigned char>(bytes[*taken]));
+        if (status & REFUSING_BITS) return status;
+        ++*taken;
+    }
+    return PRINTER_READY;
+}
+
+void printer_flush() {
+    if (capture.sink || !job.open || job.complete) return;
+    write_pending();
+}
+
+int printer_deliver() {
+    if (capture.sink) return capture_status();
+    printer_flush();
+    sync_written();
+    return job_status();
+}
+
+int printer_finish_job() {
+    if (capture.sink) return capture.failure.empty() ? PRINTER_READY : PRINTER_IO_ERROR;
+    if (!job.failure.empty()) return PRINTER_IO_ERROR;
+    if (job.complete) return PRINTER_READY;
+    if (job.open) {
+        write_pending();
+        if (!job.failure.empty() || !job.pending.empty()) return job_status();
+        if (job.command_job) {
+            close_printer_command_input(&job.command);
+            if (!printer_command_ended(job.command)) return PRINTER_SELECTED;
+            std::string ending = collect_printer_command(&job.command);
+            if (!ending.empty()) fail("PRINTER COMMAND " + ending);
+        } else {
+            sync_written();
+        }
+        if (!job.failure.empty()) return PRINTER_IO_ERROR;
+    }
+    job.delivered = job.taken;
+    job.complete = true;
+    return PRINTER_READY;
+}
+
+PrinterWait printer_wait(int ms) {
+    if (capture.sink) return PrinterWait::time;
+    if (job.complete || !job.failure.empty() || (!job.open && job.refusal == 0)) return PrinterWait::moved;
+    before_blocking_wait();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        bool key = false;
+        bool moved = job_moved_within(int(std::max<long long>(left, 0)), &key);
+        console_flush();
+        if (moved) return PrinterWait::moved;
+        if (key) return PrinterWait::key;
+        if (Clock::now() >= deadline) return PrinterWait::time;
+    }
+}
+
+long long printer_bytes_taken() { return capture.sink ? capture.taken : job.taken; }
+
+long long printer_bytes_delivered() { return capture.sink ? capture.taken : job.delivered; }
+
+std::string printer_failure() { return capture.sink ? capture.failure : job.failure; }
 
 void printer_end_job() {
     if (capture.sink) {
         ++capture.job_ends;
+        capture.taken = 0;
+        capture.failure.clear();
+        capture.failure_planned = false;
         return;
     }
-    if (job.fd >= 0) {
-        write_pending();
-        close(job.fd);
-    }
-    if (job.command > 0) {
-        before_blocking_wait();
-        while (waitpid(job.command, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    if (job.open) {
+        if (job.regular && !job.complete) write_pending();
+        if (job.command_job)
+            end_printer_command(&job.command);
+        else if (job.fd >= 0)
+            close(job.fd);
     }
     job = Job{};
-}
-
-void printer_flush() {
-    if (job.fd >= 0 && job.buffered && !write_pending()) job.failed = true;
 }
 
 void delay_ms(int ms) {
@@ -262,7 +423,7 @@ void delay_ms(int ms) {
         capture.delay_total += ms;
         return;
     }
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms > 0) console_wait(-1, 0, ms);
 }
 
 void printer_capture(std::string* sink) {
@@ -279,6 +440,12 @@ void printer_refuse_after(int accepted, int status, int refusals) {
     capture.accepted_left = accepted > 0 ? accepted : 0;
     capture.refusal_status = status;
     capture.refusals_left = refusals;
+}
+
+void printer_fail_after(int accepted, const std::string& failure) {
+    capture.failure_planned = true;
+    capture.failure_accepted_left = accepted > 0 ? accepted : 0;
+    capture.planned_failure = failure;
 }
 
 int printer_capture_job_ends() { return capture.job_ends; }

@@ -1,18 +1,39 @@
-// The printer port: one character at a time, with the status byte of a parallel printer.
+// The printer port: print jobs with the status byte of a parallel printer.
 //
 // Where the output goes comes from the environment variable TALLYON_PRINTER:
 // - unset or empty: appended to PRINTER.TXT in the current (data) directory;
-// - a path: appended to that file, or written to that device;
+// - a path: appended to that file, or written to that device or FIFO;
 // - "|command": the standard input of that shell command (for example "|lp -d office"),
 //   whose own output and error output are discarded.
-// The bytes sent are written exactly as they are; the port adds and translates nothing.
+// A file the port creates gets the mode of the books' database whatever the umask, and is
+// never created through a symbolic link; a path that is a symbolic link owned by another
+// user than this one or root is refused (printer_destination.h says why). The bytes sent
+// are written exactly as they are; the port adds and translates nothing.
 //
-// Output comes in jobs, one per report or invoice run. A job opens at its first byte and
-// lasts until printer_end_job: the file is appended to, or the command is started once and
-// waited for at the end. A job whose only byte is its opening carriage return sends nothing
-// at all: no command starts and no file or device is touched.
+// Output comes in jobs, one per report or invoice run. A job opens at its first byte that
+// is not a carriage return, line feed or form feed: a run that sends nothing else starts
+// no command and touches no file, and those bytes go out ahead of the first other byte.
+// A command is started once for the job.
+//
+// Nothing here blocks. The port holds the bytes it takes and writes them in blocks as the
+// destination takes them; while the destination takes nothing the port refuses further
+// bytes, and printer_wait waits for it with the keyboard watched. While bytes are taken
+// or waited for, the screen is brought up to date at least ten times a second.
+//
+// A job is complete once printer_finish_job says so: every byte written, a regular file
+// synced to disk, a command ended with status 0. printer_bytes_delivered tells how many of
+// the job's bytes have surely reached the destination before that: for a regular file
+// those written and synced (printer_deliver), for a device or FIFO those written, for a
+// command none until it has ended with status 0.
+//
+// A job fails for good when a write cannot go on (the reader of a FIFO or the command
+// went away: EPIPE; EIO; a device gone), when the command cannot be started, or when it
+// ends with another status than 0 or is killed; printer_failure names what failed. A
+// destination that is only slow (EAGAIN) or full (ENOSPC) refuses bytes until it takes
+// them again.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 constexpr int PRINTER_TIME_OUT = 0x01;
@@ -22,32 +43,67 @@ constexpr int PRINTER_OUT_OF_PAPER = 0x20;
 constexpr int PRINTER_NOT_BUSY = 0x80;
 constexpr int PRINTER_READY = PRINTER_NOT_BUSY | PRINTER_SELECTED;  // exactly 0x90
 
-// PRINTER_READY when the destination can take output: a file or device that can be
-// opened for writing (or a file that can be created), a command for which a shell can be
-// started. Within a job, PRINTER_IO_ERROR while the last byte could not be written.
+// PRINTER_READY when the destination can take output: a file that can be written or
+// created, a FIFO that a reader has open or a device that can be opened (both are opened
+// now and kept open for the job that follows, so that a reader sees no end of file
+// before it), a command for which a shell can be started. PRINTER_IO_ERROR otherwise.
+// Within a job, the status of the last refusal until bytes are taken again.
 int printer_status();
 // The status byte; a job still opens only at its first byte.
 int printer_initialise();
-// Sends one byte (c taken as an unsigned char) and returns the status byte: PRINTER_READY
-// when it was written, PRINTER_IO_ERROR when it was not (the destination could not be
-// opened, the disk is full, the command closed its input), so that the caller can send the
-// same byte again.
+// Takes one byte (c taken as an unsigned char) and returns the status byte: PRINTER_READY
+// when it was taken; otherwise it was not, and the caller may send it again:
+// PRINTER_TIME_OUT while the destination takes nothing (slow, or stopped),
+// PRINTER_OUT_OF_PAPER while the disk is full, PRINTER_IO_ERROR when the destination
+// could not be opened or the job failed for good (printer_failure).
 int printer_print(int c);
-// Ends the current job: closes the file, or closes the command's input and waits for the
-// command to end (its exit status is ignored), so that the output is complete on return.
-// Does nothing when no job is open.
+// Takes bytes in order as printer_print does, as many as it can: *taken tells how many;
+// the status is that of the first byte not taken, or PRINTER_READY when all were.
+int printer_print_block(const char* bytes, size_t count, size_t* taken);
+
+// Writes what the job holds, as far as the destination takes it now; the console does it
+// before every key wait, so that a file holds what was printed whenever the operator looks.
+void printer_flush();
+// printer_flush, then a regular file is synced, so that what has been written counts as
+// delivered. The status as printer_finish_job gives it for bytes still held.
+int printer_deliver();
+// Brings the job to its end one step at a time, without waiting: PRINTER_READY once it is
+// complete (also when it never opened); a refusal status while bytes are still held;
+// PRINTER_SELECTED alone (busy) while the command runs on after its last byte, its input
+// closed; PRINTER_IO_ERROR when the job failed. No byte may be printed afterwards.
+int printer_finish_job();
+
+enum class PrinterWait {
+    moved,  // the destination took bytes, the command ended or the job failed: try again
+    key,    // a key is waiting
+    time,   // ms passed without either
+};
+// Waits up to ms milliseconds for the job to move on. Returns at once (moved) when there
+// is nothing to wait for.
+PrinterWait printer_wait(int ms);
+
+// The bytes of the current job taken so far, and those among them that have reached the
+// destination, counted from the job's first byte.
+long long printer_bytes_taken();
+long long printer_bytes_delivered();
+// What made the job fail for good ("PRINTER COMMAND ENDED WITH STATUS 1"); empty while
+// it has not failed.
+std::string printer_failure();
+
+// Ends the current job. A job that is not complete is abandoned: a regular file keeps
+// what had been taken, other destinations lose what the port still held, and a command's
+// whole process group is ended and waited for. Does nothing when no job is open; a FIFO
+// or device that choosing the printer opened stays open when no byte was sent.
 void printer_end_job();
 
-// Writes out what a file job holds; the console does it before every key wait, so that
-// the file is complete whenever the operator looks.
-void printer_flush();
-
-// Waits ms milliseconds (the printer time-out warning), with the screen brought up to date.
+// Waits ms milliseconds (the printer time-out warning), with the screen brought up to
+// date; a key that comes ends the wait early.
 void delay_ms(int ms);
 
 // For tests: the port writes into *sink instead (every byte as sent, the opening carriage
-// return included) and reports PRINTER_READY; TALLYON_PRINTER is not looked at and
-// delay_ms returns at once. printer_capture_off goes back to the real destination.
+// return included) and reports PRINTER_READY; TALLYON_PRINTER is not looked at, printer_wait
+// and delay_ms return at once, and every byte taken counts as delivered.
+// printer_capture_off goes back to the real destination.
 void printer_capture(std::string* sink);
 void printer_capture_off();
 // The status the capture reports from now on. While it holds the time-out, I/O error or
@@ -57,6 +113,9 @@ void printer_set_test_status(int status);
 // status (for good when refusals is negative, none when 0); after that the status set
 // before applies.
 void printer_refuse_after(int accepted, int status, int refusals);
+// Lets the capture take `accepted` more bytes; then the job fails for good with this text,
+// until the job ends.
+void printer_fail_after(int accepted, const std::string& failure);
 // Calls of printer_end_job and the milliseconds asked of delay_ms since the capture began.
 int printer_capture_job_ends();
 long printer_capture_delay_total_ms();

@@ -216,6 +216,8 @@ public:
         return true;
     }
 
+    int key_fd() override { return ended_ ? -1 : STDIN_FILENO; }
+
     void discard_typeahead() override {
         ahead_.clear();
         if (!ended_) flushinp();

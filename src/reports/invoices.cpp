@@ -1,8 +1,12 @@
 #include "reports/invoices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "billing/all_or_nothing.h"
 #include "billing/bill_totals.h"
 #include "platform/printer.h"
 #include "reports/report_run.h"
@@ -196,15 +200,56 @@ void print_bill(const InvoiceLayout& layout, const CompanyHeading& heading) {
     layout.last_page_end(lines_on_page);
 }
 
-// The header in memory marked printed and written back; error 17 and false when it cannot
-// be written. A bill printed before is left as it is.
-bool mark_printed() {
-    if (bill_header_rec.printed != 0) return true;
-    bill_header_rec.printed = 1;
-    put_bill_header();
-    if (update_record(SLOT_BILL_HEADER) == 0) return true;
-    show_error(ERR_UPDATE_BILL_HEADER);
-    return false;
+// A bill printed whole whose invoice may not have reached the printer yet: its key, its
+// end in the job's bytes, and whether it is to be marked (a bill printed before is not
+// written again).
+struct PrintedBill {
+    std::string key;
+    long long end;
+    bool to_mark;
+};
+
+struct Tally {
+    int selected = 0;
+    int printed = 0;  // whole invoices that reached the printer
+    std::vector<PrintedBill> waiting;
+};
+
+int write_marks(const std::vector<PrintedBill>& bills) {
+    return write_all_or_nothing(ERR_UPDATE_BILL_HEADER, [&] {
+        for (const PrintedBill& bill : bills) {
+            if (!bill.to_mark) continue;
+            if (find_key(SLOT_BILL_HEADER, bill.key.c_str()) != 0) return int(ERR_UPDATE_BILL_HEADER);
+            get_bill_header();
+            bill_header_rec.printed = 1;
+            put_bill_header();
+            if (update_record(SLOT_BILL_HEADER) != 0) return int(ERR_UPDATE_BILL_HEADER);
+        }
+        return 0;
+    });
+}
+
+// The bills whose whole invoice has reached the printer are marked printed together and
+// counted; error 17 when the marks cannot be written, and those bills stay unprinted and
+// out of the count. The scan goes on from the bill it stood on.
+void mark_delivered(Tally* tally) {
+    const long long delivered = printer_bytes_delivered();
+    auto first_waiting = std::partition(tally->waiting.begin(), tally->waiting.end(),
+                                        [&](const PrintedBill& bill) { return bill.end <= delivered; });
+    std::vector<PrintedBill> arrived(tally->waiting.begin(), first_waiting);
+    tally->waiting.erase(tally->waiting.begin(), first_waiting);
+    if (arrived.empty()) return;
+    const bool writes = std::any_of(arrived.begin(), arrived.end(), [](const PrintedBill& bill) { return bill.to_mark; });
+    if (!writes) {
+        tally->printed += int(arrived.size());
+        return;
+    }
+    const std::string scanned = bill_header_rec.bill_number;
+    if (write_marks(arrived) == 0)
+        tally->printed += int(arrived.size());
+    else
+        show_error(ERR_UPDATE_BILL_HEADER);
+    if (find_key(SLOT_BILL_HEADER, scanned.c_str()) == 0) get_bill_header();
 }
 
 // Every unprinted bill, or the bills of a range; false on Escape. Escape in the range
@@ -239,13 +284,10 @@ bool selected(bool unprinted_only) {
     return !unprinted_only || bill_header_rec.printed == 0;
 }
 
-struct Tally {
-    int selected = 0;
-    int printed = 0;  // every byte sent, and marked when it had not been printed before
-};
-
-// Prints the chosen bills in number order; false when Escape abandoned the run, which
-// ends as the next chosen bill comes up. A bill cut short by Escape stays unprinted.
+// Prints the chosen bills in number order; false when the run was abandoned, which ends
+// as the next chosen bill comes up. A bill printed whole waits for its invoice to reach
+// the printer (a file: written and synced; a command: ended well) before it is marked; a
+// bill cut short by Escape stays unprinted.
 bool print_chosen_bills(bool unprinted_only, Tally* tally) {
     const InvoiceLayout& layout = company_rec.forms_type == 0 ? PLAIN_PAPER : PRE_PRINTED_FORMS;
     const CompanyHeading heading = company_heading();
@@ -257,9 +299,23 @@ bool print_chosen_bills(bool unprinted_only, Tally* tally) {
         put_fmt_at(7, 5, "PRINTING BILL: %-5s", bill_header_rec.bill_number);
         if (report_aborted) return false;
         print_bill(layout, heading);
-        if (!report_aborted && mark_printed()) ++tally->printed;
+        if (report_aborted) continue;
+        tally->waiting.push_back({bill_header_rec.bill_number, printer_bytes_taken(), bill_header_rec.printed == 0});
+        printer_deliver();
+        mark_delivered(tally);
     }
     return true;
+}
+
+// The end of the job: complete it when the run came to its end without Escape, then mark
+// what reached the printer, also when the job was abandoned or failed. False when the
+// run was abandoned on the way.
+bool end_of_job(bool scanned, Tally* tally) {
+    const bool cut_short = report_aborted;  // Escape in the last bill: the run still ends as usual
+    const bool ended = scanned && (cut_short || complete_print_job());
+    printer_deliver();
+    mark_delivered(tally);
+    return ended;
 }
 
 }  // namespace
@@ -282,7 +338,7 @@ void invoice_printing() {
     bool unprinted_only = true;
     if (!choose_bills(&unprinted_only) || !printer_made_ready()) return;
     Tally tally;
-    if (!print_chosen_bills(unprinted_only, &tally)) return;
+    if (!end_of_job(print_chosen_bills(unprinted_only, &tally), &tally)) return;
     if (tally.selected == 0) {
         show_error(ERR_NO_RECORDS);
         return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/printer.h"
 #include "store/records.h"
@@ -40,6 +41,13 @@ constexpr int PAGE_WIDTH = 80;
 constexpr int PAGE_TEXT_COLUMN = 69;  // where "Page %2d" starts in the page line
 constexpr int PRINTER_REFUSED = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
 constexpr int RANGE_FIELD_WIDTH = 11;
+// How long the printer may take nothing before the time-out warning.
+constexpr int PRINTER_PATIENCE_MS = 1000;
+// Between printer waits while a command runs on after the last byte.
+constexpr int COMMAND_WAIT_MS = 100;
+// Where the printer's notices stand in the run's window.
+constexpr int NOTICE_ROW = 8;
+constexpr int NOTICE_COLUMN = 5;
 constexpr int32_t LAST_RANGE_NUMBER = 999999999;
 
 void show_time_out_warning() {
@@ -68,14 +76,42 @@ bool escape_waiting() {
     return false;
 }
 
-// Sends one byte until the printer takes it; false when Escape abandoned the report. Only
+// Waits for a printer that took nothing, with the keyboard watched; the time-out warning
+// each time it takes nothing for PRINTER_PATIENCE_MS. False when the report was abandoned.
+bool wait_for_printer() {
+    for (;;) {
+        if (!printer_failure().empty()) {
+            show_printer_failure();
+            return false;
+        }
+        switch (printer_wait(PRINTER_PATIENCE_MS)) {
+        case PrinterWait::moved:
+            if (printer_failure().empty()) return true;
+            break;
+        case PrinterWait::key:
+            if (escape_waiting()) return false;
+            break;
+        case PrinterWait::time:
+            show_time_out_warning();
+            return !escape_waiting();
+        }
+    }
+}
+
+// Sends one byte until the printer takes it; false when the report was abandoned. Only
 // the refused byte is sent again, so a line end neither doubles nor loses its line feed.
 bool send_until_taken(int byte) {
-    while (printer_print(byte) & PRINTER_REFUSED) {
-        show_time_out_warning();
-        if (escape_waiting()) return false;
-    }
+    while (printer_print(byte) & PRINTER_REFUSED)
+        if (!wait_for_printer()) return false;
     return true;
+}
+
+// A notice of the printer in the current window, cut to its width.
+void show_printer_notice(int row, const std::string& text) {
+    const WindowRec& window = window_table[current_window];
+    const int width = window.right - window.left + 1 - 2 * window.border - (NOTICE_COLUMN - 1);
+    clear_at(row, 1, 0);
+    if (width > 0) put_text_at(row, NOTICE_COLUMN, text.substr(0, size_t(width)).c_str());
 }
 
 void wait_for_enter_or_escape() {
@@ -258,6 +294,33 @@ void print_text(const char* text) {
         if (!send_until_taken(byte)) return;
         if (byte == '\n' && !send_until_taken('\r')) return;
     }
+}
+
+bool complete_print_job() {
+    if (report_aborted) return false;
+    bool waiting_shown = false;
+    for (;;) {
+        int status = printer_finish_job();
+        if (status == PRINTER_READY) break;
+        if (status & PRINTER_REFUSED) {
+            if (!wait_for_printer()) return false;
+            continue;
+        }
+        if (!waiting_shown) show_printer_notice(NOTICE_ROW, "WAITING FOR THE PRINTER");
+        waiting_shown = true;
+        if (printer_wait(COMMAND_WAIT_MS) == PrinterWait::key && escape_waiting()) return false;
+    }
+    if (waiting_shown) clear_at(NOTICE_ROW, 1, 0);
+    return true;
+}
+
+void show_printer_failure() {
+    show_printer_notice(NOTICE_ROW, "** PRINTING FAILED -- PRESS ESC TO LEAVE **");
+    show_printer_notice(NOTICE_ROW + 1, printer_failure());
+    beep();
+    while (read_key() != KEY_ESCAPE_CODE) {
+    }
+    report_aborted = 1;
 }
 
 int select_dates() {

@@ -57,9 +57,20 @@ void print_page_heading();
 // Sends heading_work to the printer or the screen without counting it.
 void emit_heading_line();
 // Sends text to the printer one character at a time, each "\n" followed by a carriage
-// return; looks for Escape before every character and shows the "Printer Time-Out"
-// warning and sends again for as long as the printer refuses.
+// return; looks for Escape before every character. While the printer takes nothing it is
+// waited for with the keyboard watched, and the "Printer Time-Out" warning is shown each
+// time it has taken nothing for a while, until it takes the character again or Escape
+// abandons the report. A job that fails for good is named (show_printer_failure) and
+// the report is abandoned.
 void print_text(const char* text);
+// Ends the printer job of a run that was not abandoned: every byte out (with the time-out
+// warning as in print_text), a file synced, a command waited for with "WAITING FOR THE
+// PRINTER" shown, Escape abandoning the wait. True once the job is complete; false when
+// the report was abandoned (Escape, or a job that failed, which is named).
+bool complete_print_job();
+// The job failed for good: "** PRINTING FAILED -- PRESS ESC TO LEAVE **" and what failed
+// in the current window, a bell, a wait for Escape, and the report abandoned.
+void show_printer_failure();
 // The "Dates Selection" dialog: 1 with date_from and date_to chosen, 0 on Escape.
 int select_dates();
 // The "Range Selection" dialog for a kind of number ("BILLS", "CUSTOMERS"): 1 with

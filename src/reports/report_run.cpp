@@ -13,8 +13,8 @@
 #include "ui/screen.h"
 #include "ui/texts.h"
 
-// The job ends before the windows close, so that the menu comes back only once the
-// output is complete.
+// The job ends before the windows close; one that finish did not complete is abandoned
+// here (a command is ended), so that nothing of the run outlives it.
 ReportRun::~ReportRun() {
     end_sort();
     while (slot_count_ > 0) close_table(slots_[--slot_count_]);
@@ -80,7 +80,9 @@ void ReportRun::end_sort() {
 
 void ReportRun::finish() {
     end_sort();
-    if (!report_aborted) end_output();
+    if (report_aborted) return;
+    end_output();
+    if (to_printer && !report_aborted) complete_print_job();
 }
 
 void ReportRun::finish(int32_t listed) {

@@ -17,8 +17,8 @@
 //   }
 //
 // Whatever way the run ends (finished, abandoned, an early return), the guard ends the
-// sort, closes the run's tables, ends the printer job and closes the body and title
-// windows as it goes out of scope.
+// sort, closes the run's tables, ends the printer job (abandoning one that finish did not
+// complete) and closes the body and title windows as it goes out of scope.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,8 @@ public:
     void end_sort();
 
     // The end of a report that was not abandoned: the sort ended, then the form feed on the
-    // printer or a key wait on the screen. After Escape it does nothing more.
+    // printer and the job completed (complete_print_job), or a key wait on the screen.
+    // After Escape it does nothing more.
     void finish();
     // The same after error 38 when nothing was listed.
     void finish(int32_t listed);

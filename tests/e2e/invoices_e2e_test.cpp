@@ -149,4 +149,66 @@ TEST(InvoicesEndToEnd, APrinterThatCannotBeOpenedGivesError40AndTheMenuComesBack
     EXPECT_FALSE(fs::exists(data.path() / "no such folder"));
 }
 
+// The printer file on a disk that fills up within the last bill: the time-out warning
+// until there is room again or Escape abandons the run. Only the bills written whole are
+// marked; once there is room the rest goes out and every bill is marked.
+TEST(InvoicesEndToEnd, AFullDiskAtTheLastBillGivesTheWarningAndMarksOnlyTheBillsWrittenWhole) {
+    const std::string first_three = golden_printer_bytes("invoice_plain_no_lines.printer.txt") +
+                                    golden_printer_bytes("invoice_plain_19_lines.printer.txt") +
+                                    golden_printer_bytes("invoice_plain_20_lines.printer.txt");
+    const std::string all = first_three + golden_printer_bytes("invoice_plain_text_line.printer.txt");
+    const size_t room = first_three.size() + 1000;
+    for (bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "room made" : "left with Escape");
+        DataDir data;
+        add_invoice_book(data, 0);
+        const fs::path printed = fs::canonical(data.path()) / "printed.txt";
+        const fs::path freed_file = data.path() / "room made";
+        TmuxOptions options = program_in(data);
+        options.env.push_back({"TALLYON_PRINTER", printed.string()});
+        options.env.push_back({"TALLYON_FULL_DISK_FILE", printed.string()});
+        options.env.push_back({"TALLYON_FULL_DISK_ROOM", std::to_string(room)});
+        options.env.push_back({"TALLYON_FULL_DISK_FREED", freed_file.string()});
+        options.preload.push_back(built_program("full_disk.so"));
+        TmuxSession tm(options);
+        choose_invoice_printing(tm);
+        tm.send_text("y");
+        ASSERT_TRUE(tm.wait_for("** READY PRINTER -- PRESS ENTER WHEN READY **"));
+        tm.send_keys({"Enter"});
+        ASSERT_TRUE(tm.wait_for(".... Printer Time-Out ....  Check Your Printer  ...."));
+        EXPECT_EQ(contents(printed), all.substr(0, room));
+        if (freed) {
+            std::ofstream(freed_file) << "";
+            ASSERT_TRUE(tm.wait_for("** COMPLETED:      4 BILLS PRINTED"));
+            tm.send_keys({"Enter"});
+        } else {
+            tm.send_keys({"Escape"});
+        }
+        ASSERT_TRUE(tm.wait_gone(SELECTIONS_TITLE));
+        leave_program(tm);
+        EXPECT_EQ(contents(printed), freed ? all : all.substr(0, room));
+        EXPECT_EQ(printed_flags(data), freed ? "1111" : "1110");
+    }
+}
+
+// A print command that fails: named in the selections window, nothing marked.
+TEST(InvoicesEndToEnd, APrintCommandThatFailsIsNamedAndMarksNothing) {
+    DataDir data;
+    add_invoice_book(data, 0);
+    TmuxOptions options = program_in(data);
+    options.env.push_back({"TALLYON_PRINTER", "|cat > /dev/null; exit 2"});
+    TmuxSession tm(options);
+    choose_invoice_printing(tm);
+    tm.send_text("y");
+    ASSERT_TRUE(tm.wait_for("** READY PRINTER -- PRESS ENTER WHEN READY **"));
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for("** PRINTING FAILED -- PRESS ESC TO LEAVE **"));
+    EXPECT_NE(tm.screen().find("PRINTER COMMAND ENDED WITH STATUS 2"), std::string::npos) << tm.screen();
+    EXPECT_EQ(tm.screen().find("** COMPLETED:"), std::string::npos);
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_gone(SELECTIONS_TITLE));
+    leave_program(tm);
+    EXPECT_EQ(printed_flags(data), "0000");
+}
+
 }  // namespace

@@ -164,4 +164,22 @@ TEST(ListsEndToEnd, ThePrinterTimeOutWarningRepeatsUntilEscape) {
     leave_program(tm);
 }
 
+// A print command that fails: named in the report's own window, and Escape leaves.
+TEST(ListsEndToEnd, APrintCommandThatFailsIsNamedInTheReportsWindow) {
+    DataDir data;
+    add_golden_book(data);
+    TmuxSession tm(program_printing_to(data, "|cat > /dev/null; kill -TERM $$"));
+    open_reports_menu(tm);
+    tm.send_text("s");
+    ASSERT_TRUE(tm.wait_for("Send Output to:"));
+    tm.send_text("p");
+    ASSERT_TRUE(tm.wait_for("** PRINTING FAILED -- PRESS ESC TO LEAVE **"));
+    EXPECT_NE(tm.row(12).find("    PRINTER COMMAND KILLED BY SIGNAL 15: Terminated"), std::string::npos) << tm.screen();
+    tm.send_keys({"Enter"});  // only Escape leaves
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_gone("PRINTING FAILED"));
+    ASSERT_TRUE(tm.wait_gone("Services Report"));
+    leave_program(tm);
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "platform/script_console.h"
+#include "process_group.h"
 #include "reports/report_output.h"
 #include "store/keys.h"
 #include "store/records.h"
@@ -72,12 +77,13 @@ struct Watch {
 };
 
 // The console of these tests: it answers the key reads with its keys in turn and keeps
-// the screen as it stood at each read. Once the printer has taken escape_at bytes, a poll
-// finds an Escape waiting, once: Escape typed in the middle of a bill.
+// the screen as it stood at each read. Once escape_when holds (the printer has taken so
+// many bytes, the screen shows a text), a poll finds an Escape waiting, once: Escape typed
+// in the middle of a bill.
 class WatchedConsole : public ConsoleBackend {
 public:
-    WatchedConsole(const std::vector<int>& keys, const std::string* printed, size_t escape_at, Watch* watch)
-        : keys_(keys.begin(), keys.end()), printed_(printed), escape_at_(escape_at), watch_(watch) {}
+    WatchedConsole(const std::vector<int>& keys, std::function<bool()> escape_when, Watch* watch)
+        : keys_(keys.begin(), keys.end()), escape_when_(std::move(escape_when)), watch_(watch) {}
 
     int text_mode() override { return 3; }
     void present(const unsigned char*) override {}
@@ -104,7 +110,7 @@ public:
         return key;
     }
     bool key_waiting() override {
-        escape_seen_ = !watch_->escape_taken && printed_->size() >= escape_at_;
+        escape_seen_ = !watch_->escape_taken && escape_when_();
         return escape_seen_;
     }
     void discard_typeahead() override {}
@@ -114,8 +120,7 @@ public:
 
 private:
     std::deque<int> keys_;
-    const std::string* printed_;
-    size_t escape_at_;
+    std::function<bool()> escape_when_;
     Watch* watch_;
     bool escape_seen_ = false;  // a poll found the Escape: the next read takes it
 };
@@ -214,13 +219,17 @@ protected:
     // printer has taken escape_at bytes. Every key must be used and none read after them,
     // every table and window closed and the printer job ended once.
     void run(const std::string& script, size_t escape_at = std::string::npos) {
+        run_until(script, [this, escape_at] { return printed_.size() >= escape_at; });
+    }
+    // The same, Escape waiting once the condition holds.
+    void run_until(const std::string& script, std::function<bool()> escape_when) {
         std::vector<ScriptKey> parsed;
         std::string error;
         ASSERT_TRUE(parse_key_script(script, &parsed, &error)) << error;
         std::vector<int> codes;
         for (const ScriptKey& key : parsed) codes.push_back(key.code);
         watch_ = Watch{};
-        console_use(std::make_unique<WatchedConsole>(codes, &printed_, escape_at, &watch_));
+        console_use(std::make_unique<WatchedConsole>(codes, std::move(escape_when), &watch_));
         fill_pattern();
         int job_ends = printer_capture_job_ends();
         EXPECT_EQ(ended_with(invoice_printing), -1);
@@ -228,7 +237,9 @@ protected:
         EXPECT_EQ(watch_.reads.size(), codes.size()) << script << ": keys left";
         for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
         EXPECT_TRUE(screen_is_pattern()) << "windows left open";
-        EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+        if (captured_) {
+            EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+        }
     }
     // The keys of a run in range mode over these bills, up to the completion message.
     static std::string range_keys(long from, long to) {
@@ -257,6 +268,7 @@ protected:
 
     std::string printed_;
     Watch watch_;
+    bool captured_ = true;
 };
 
 TEST_F(Invoices, ThePlainPaperLayoutOfEachBill) {
@@ -521,6 +533,115 @@ TEST_F(Invoices, ALongRunOfFormsGetsNoFormFeed) {
     EXPECT_EQ(printed_.find('\f'), std::string::npos);
     EXPECT_EQ(std::count(printed_.begin(), printed_.end(), '\n'), 42 * 100);
     EXPECT_EQ(completion(), "** COMPLETED:    100 BILLS PRINTED");
+}
+
+// --- Printing to a real destination in the data directory
+
+namespace fs = std::filesystem;
+
+std::string file_contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class InvoicesToPrinter : public Invoices {
+protected:
+    void SetUp() override {
+        Invoices::SetUp();
+        printer_capture_off();
+        captured_ = false;
+        set_printed("105, 106", 1);
+    }
+    void TearDown() override {
+        printer_end_job();
+        unsetenv("TALLYON_PRINTER");
+        Invoices::TearDown();
+    }
+    static void print_to(const std::string& destination) { setenv("TALLYON_PRINTER", destination.c_str(), 1); }
+
+    // The notices of the printer in the selections window, at the last key read.
+    std::string notice() { return shown(13, 14, 57); }
+    std::string notice_detail() { return shown(14, 14, 57); }
+};
+
+// A command that fails is named, Escape leaves, no bill is marked and the run says
+// nothing of completion. The command's own output is the proof that it had the bills.
+TEST_F(InvoicesToPrinter, ACommandThatFailsIsNamedAndMarksNothing) {
+    const struct {
+        const char* command;
+        const char* failure;
+    } cases[] = {
+        {"|cat > received.txt; false", "PRINTER COMMAND ENDED WITH STATUS 1"},
+        {"|cat > received.txt; /nonexistent/lp -d office", "PRINTER COMMAND ENDED WITH STATUS 127: NOT FOUND"},
+        {"|cat > received.txt; kill -9 $$", "PRINTER COMMAND KILLED BY SIGNAL 9: Killed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        print_to(c.command);
+        run("y{Enter}x{Enter}{Esc}");
+        EXPECT_EQ(notice(), padded("** PRINTING FAILED -- PRESS ESC TO LEAVE **", 57));
+        EXPECT_EQ(notice_detail(), padded(c.failure, 57));
+        EXPECT_EQ(shown(12, 14, 20), "PRINTING BILL:   104");
+        EXPECT_EQ(watch_.bells, 2);
+        EXPECT_EQ(completion(), std::string(34, ' '));
+        EXPECT_EQ(file_contents(dir_ / "received.txt"), plain_goldens(0, 3));
+        EXPECT_EQ(printed_bills(), "105,106");
+    }
+}
+
+// A command that succeeds: the bills of the run are marked together once it has ended,
+// and the completion message counts them.
+TEST_F(InvoicesToPrinter, ACommandsBillsAreMarkedOnceItHasEndedWell) {
+    print_to("|cat > job.part && mv job.part received.txt");
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(file_contents(dir_ / "received.txt"), plain_goldens(0, 3));
+    EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");
+    EXPECT_EQ(completion(), "** COMPLETED:      4 BILLS PRINTED");
+}
+
+// After the last byte the run waits for the command, saying so; Escape abandons the wait,
+// ends the command and marks nothing.
+TEST_F(InvoicesToPrinter, TheRunWaitsForTheCommandAndEscapeAbandonsIt) {
+    print_to("|echo $$ > group.txt; cat > received.txt; touch read.txt; sleep 1000");
+    run_until("y{Enter}", [this] {
+        return text_at(13, 14, 23) == "WAITING FOR THE PRINTER" && fs::exists(dir_ / "read.txt");
+    });
+    EXPECT_TRUE(watch_.escape_taken);
+    EXPECT_EQ(file_contents(dir_ / "received.txt"), plain_goldens(0, 3));
+    const pid_t group = process_number_in(dir_ / "group.txt");
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(live_processes_in_group(group), std::vector<pid_t>{});
+    EXPECT_EQ(printed_bills(), "105,106");
+}
+
+// A file's bills are marked as each reaches the file; the file then holds them whole.
+TEST_F(InvoicesToPrinter, AFilesBillsAreMarkedOnceWritten) {
+    print_to((dir_ / "out.txt").string());
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(file_contents(dir_ / "out.txt"), plain_goldens(0, 3));
+    EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");
+    EXPECT_EQ(completion(), "** COMPLETED:      4 BILLS PRINTED");
+}
+
+// A printer file that is a link owned by another user is refused as a printer that is not
+// ready; a link of root's to a device prints.
+TEST_F(InvoicesToPrinter, ALinkOwnedByAnotherUserIsRefusedWithError40) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    fs::create_directories(dir_ / "theirs");
+    fs::create_symlink(dir_ / "theirs" / "collected.txt", dir_ / "PRINTER.TXT");
+    ASSERT_EQ(lchown((dir_ / "PRINTER.TXT").c_str(), 65534, gid_t(-1)), 0);
+    unsetenv("TALLYON_PRINTER");
+    run("{Enter}");
+    EXPECT_EQ(error_shown_at(0), padded(" PRINTER OFFLINE / BUSY / OUT OF PAPER", 70));
+    EXPECT_FALSE(fs::exists(dir_ / "theirs" / "collected.txt"));
+    EXPECT_EQ(printed_bills(), "105,106");
+
+    fs::create_symlink("/dev/null", dir_ / "printer.dev");
+    ASSERT_EQ(lchown((dir_ / "printer.dev").c_str(), 0, gid_t(-1)), 0);
+    print_to((dir_ / "printer.dev").string());
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(completion(), "** COMPLETED:      4 BILLS PRINTED");
+    EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");
 }
 
 }  // namespace

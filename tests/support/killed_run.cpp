@@ -28,7 +28,8 @@ bool starts_with(const char* text, const std::string& prefix) { return std::stri
 
 // The test's environment; for a run under the library, with its settings in place of any
 // inherited ones.
-std::vector<std::string> child_environment(const std::string& dir, const Kill& kill) {
+std::vector<std::string> child_environment(const std::string& dir, const Kill& kill,
+                                           const std::vector<std::string>& extra) {
     const bool preload = kill.by != Kill::By::delay;
     std::vector<std::string> env;
     std::string asan = "ASAN_OPTIONS=";
@@ -38,12 +39,14 @@ std::vector<std::string> child_environment(const std::string& dir, const Kill& k
         else if (!starts_with(*e, "LD_PRELOAD=") && !starts_with(*e, "TALLYON_"))
             env.emplace_back(*e);
     }
+    env.insert(env.end(), extra.begin(), extra.end());
     if (!preload) return env;
     // The library is loaded ahead of a sanitizer runtime, which must be told to accept that.
     env.push_back(asan + "verify_asan_link_order=0");
     env.push_back("LD_PRELOAD=" + built_program("kill_at_step.so"));
     env.push_back("TALLYON_KILL_NOTE=" + dir + "/kill_note.txt");
     env.push_back("TALLYON_STEP_COUNT=" + dir + "/step_count.txt");
+    env.push_back("TALLYON_KILL_PARENT=" + std::to_string(getpid()));
     if (kill.by == Kill::By::step) env.push_back("TALLYON_KILL_AT_STEP=" + std::to_string(kill.at));
     return env;
 }
@@ -68,12 +71,13 @@ struct ChildFiles {
 
 }  // namespace
 
-KilledRun run_killed(const std::string& dir, const std::string& script, Kill kill) {
+KilledRun run_killed(const std::string& dir, const std::string& script, Kill kill,
+                     const std::vector<std::string>& extra_env) {
     const ChildFiles files{dir + "/keys.txt", dir + "/out.txt", dir + "/err.txt"};
     { std::ofstream(files.keys) << script; }
     std::remove((dir + "/kill_note.txt").c_str());
     std::remove((dir + "/step_count.txt").c_str());
-    std::vector<std::string> env_text = child_environment(dir, kill);
+    std::vector<std::string> env_text = child_environment(dir, kill, extra_env);
     std::vector<char*> env;
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);

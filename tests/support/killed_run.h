@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct Kill {
     enum class By { nothing, step, delay };
@@ -21,4 +22,6 @@ struct KilledRun {
 };
 
 // Kill::By::nothing runs the program under the library too, so that its steps are counted.
-KilledRun run_killed(const std::string& data_dir, const std::string& script, Kill kill);
+// env adds "NAME=value" settings to the program's environment (TALLYON_PRINTER).
+KilledRun run_killed(const std::string& data_dir, const std::string& script, Kill kill,
+                     const std::vector<std::string>& env = {});

@@ -25,13 +25,15 @@ bool each_row(sqlite3* db, const char* sql, const std::function<void(sqlite3_stm
 }
 
 bool read_bills(sqlite3* db, StoredBooks& books) {
-    return each_row(db, "SELECT bill_number, customer_number, bill_amount, tax_amount, balance_due FROM TK_SCBHD",
+    return each_row(db,
+                    "SELECT bill_number, customer_number, bill_amount, tax_amount, balance_due, printed FROM TK_SCBHD",
                     [&](sqlite3_stmt* s) {
                         StoredBill& bill = books.bills[std::atol(column_text(s, 0).c_str())];
                         bill.customer = column_text(s, 1);
                         bill.amount = sqlite3_column_double(s, 2);
                         bill.tax = sqlite3_column_double(s, 3);
                         bill.balance = sqlite3_column_double(s, 4);
+                        bill.printed = sqlite3_column_int(s, 5) != 0;
                     });
 }
 

@@ -18,6 +18,7 @@ struct StoredLine {
 struct StoredBill {
     std::string customer;
     double amount = 0, tax = 0, balance = 0;
+    bool printed = false;
     std::vector<StoredLine> lines;  // from sequence 0 to the first missing one
     bool editable() const { return balance == amount; }
 };

@@ -200,11 +200,11 @@ std::vector<std::string> TmuxSession::launch_command() const {
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir_, "TERM=" + options_.term,
                                     "LANG=C.UTF-8", "TZ=UTC"};
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (!options_.fake_time.empty()) {
-        // libfaketime is preloaded ahead of the sanitizer runtime, which would refuse to start.
+    if (!options_.fake_time.empty() || !options_.preload.empty()) {
+        // The libraries are preloaded ahead of the sanitizer runtime, which would refuse to start.
         asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
-        env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     }
+    if (!options_.fake_time.empty()) env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     if (!asan.empty()) env.push_back("ASAN_OPTIONS=" + asan);
     for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -215,8 +215,10 @@ std::vector<std::string> TmuxSession::launch_command() const {
     argv.insert(argv.end(), {"sh", "-c", LAUNCHER, "sh", options_.working_dir, status_file_});
     // Only the command itself runs faked: libfaketime leaves a semaphore behind for every
     // process that starts another one, and a later process given the same id cannot start.
-    if (!options_.fake_time.empty())
-        argv.insert(argv.end(), {"env", "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options_.fake_time});
+    std::string preload = options_.fake_time.empty() ? "" : faketime_library();
+    for (const std::string& library : options_.preload) preload += (preload.empty() ? "" : ":") + library;
+    if (!preload.empty()) argv.insert(argv.end(), {"env", "LD_PRELOAD=" + preload});
+    if (!options_.fake_time.empty()) argv.insert(argv.end(), "FAKETIME=" + options_.fake_time);
     argv.insert(argv.end(), options_.command.begin(), options_.command.end());
     return argv;
 }

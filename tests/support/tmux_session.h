@@ -3,7 +3,8 @@
 // line), sized 80x25 unless asked otherwise, in a defined environment:
 //   PATH=/usr/local/bin:/usr/bin:/bin  HOME=<the session's private directory>
 //   TERM=<options.term>  LANG=C.UTF-8  TZ=UTC  and the sanitizer options of the test,
-// plus options.env. Under options.fake_time the command runs with libfaketime preloaded.
+// plus options.env. Under options.fake_time the command runs with libfaketime preloaded,
+// and with the libraries of options.preload.
 //
 //   TmuxSession tm({.command = {built_program("tallyon")}, .working_dir = dir,
 //                   .fake_time = FIXED_CLOCK});
@@ -49,6 +50,7 @@ struct TmuxOptions {
     std::vector<std::pair<std::string, std::string>> env;  // added to, or replacing, the defined ones
     std::string term = "tmux-256color";
     std::string fake_time;             // FAKETIME for libfaketime, e.g. FIXED_CLOCK; empty: real time
+    std::vector<std::string> preload;  // libraries preloaded into the command, after libfaketime
     int cols = 80;
     int rows = 25;
 };

@@ -452,6 +452,66 @@ TEST_F(ReportOutput, EscapeEndsAnEndlessTimeOut) {
     EXPECT_EQ(printer_capture_delay_total_ms(), 3000);
 }
 
+// A job that failed for good is named in the run's own window, cut to its width; other
+// keys are passed over until Escape, and nothing more is sent for the report.
+TEST_F(ReportOutput, AJobThatFailsIsNamedInTheRunsWindowAndEscapeLeaves) {
+    const std::string failure = "PRINTER COMMAND KILLED BY SIGNAL 15: Terminated";
+    const struct {
+        int top, bottom, left, right, border;  // the interior, as open_window takes it
+        size_t width;                          // from the notice's column to the interior's end
+    } windows[] = {
+        {4, 25, 1, 80, 0, 76},   // a report's body window
+        {6, 18, 10, 70, 1, 57},  // the invoices' selections window
+        {6, 18, 10, 50, 1, 37},
+    };
+    size_t dumps = 0;
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.right);
+        printer_capture(&printed_);
+        printed_.clear();
+        report_aborted = 0;
+        fill_pattern();
+        int window = open_window(w.top, w.bottom, w.left, w.right, scheme.C_EDITTXT, scheme.C_REPORT, 0, w.border);
+        on_printer();
+        printer_fail_after(2, failure);
+        keys("x{Dump}{Enter}{Dump}{Esc}");  // a dump first would be written at the first poll
+        print_text("ABCD");
+        EXPECT_EQ(printed_, "AB");
+        EXPECT_EQ(report_aborted, 1);
+        EXPECT_EQ(keys_left(), 0);
+        EXPECT_EQ(bells(), 1);
+        for (size_t dump : {dumps, dumps + 1}) {
+            EXPECT_EQ(dumped(dump, w.top + 7, w.left + 4, int(w.width)),
+                      padded(std::string("** PRINTING FAILED -- PRESS ESC TO LEAVE **").substr(0, w.width), w.width));
+            EXPECT_EQ(dumped(dump, w.top + 8, w.left + 4, int(w.width)),
+                      padded(failure.substr(0, w.width), w.width));
+        }
+        dumps += 2;
+
+        emit("more\n");
+        print_page_heading();
+        EXPECT_EQ(printed_, "AB");
+        close_window(window);
+        EXPECT_TRUE(screen_is_pattern());
+    }
+}
+
+// A job that completes without waiting says nothing; a failed one is named there too.
+TEST_F(ReportOutput, CompletingAJobNamesAJobThatFailed) {
+    on_printer();
+    print_text("AB");
+    EXPECT_TRUE(complete_print_job());
+    EXPECT_EQ(report_aborted, 0);
+
+    printer_fail_after(0, "PRINTER OUTPUT FAILED: Input/output error");
+    keys("{Esc}");
+    print_text("C");
+    EXPECT_EQ(report_aborted, 1);
+    EXPECT_FALSE(complete_print_job());
+    EXPECT_EQ(keys_left(), 0);  // named once, when it failed
+    EXPECT_EQ(printed_, "AB");
+}
+
 // The dates dialog: interior from row 17, column 35; the fields start in column 57.
 TEST_F(ReportOutput, TheDatesDialogFirstOffersJanuaryFirstAndTodayThenTheLastChoice) {
     keys("{Dump}{DumpAttr}{Enter}{Dump}{Enter}");

@@ -3,7 +3,9 @@
 // TALLYON_KILL_AT_STEP names one of them, kills the program with SIGKILL just before it,
 // so that a kill lands exactly between two writes. TALLYON_KILL_NOTE names a file that
 // receives the call and file the kill stood before; TALLYON_STEP_COUNT names a file that
-// receives the number of steps when the program ends on its own.
+// receives the number of steps when the program ends on its own. When TALLYON_KILL_PARENT
+// names a process, only a child of that process counts and kills: the commands the program
+// starts (a printer command) inherit the library and leave the program's count alone.
 //
 // The calls go straight to the kernel, so that the library needs nothing from the C
 // library's wrappers or a sanitizer's.
@@ -19,6 +21,14 @@
 namespace {
 
 long steps = 0;
+
+bool counting() {
+    static const bool counts = [] {
+        const char* parent = std::getenv("TALLYON_KILL_PARENT");
+        return !parent || std::atol(parent) == syscall(SYS_getppid);
+    }();
+    return counts;
+}
 
 long wanted_step() {
     static const long wanted = [] {
@@ -38,7 +48,7 @@ void write_note(const char* variable, const char* text) {
 }
 
 void step(const char* call, int fd, const char* path) {
-    if (fd >= 0 && fd <= 2) return;
+    if ((fd >= 0 && fd <= 2) || !counting()) return;
     if (++steps != wanted_step()) return;
     char target[512] = "";
     if (!path) {
@@ -58,6 +68,7 @@ void step(const char* call, int fd, const char* path) {
 
 struct StepCount {
     ~StepCount() {
+        if (!counting()) return;
         char text[32];
         std::snprintf(text, sizeof text, "%ld", steps);
         write_note("TALLYON_STEP_COUNT", text);

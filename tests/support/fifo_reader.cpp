@@ -1,0 +1,29 @@
+#include "fifo_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// Close-on-exec, so that no program the test starts holds the FIFO open for reading too.
+FifoReader::FifoReader(const std::filesystem::path& path)
+    : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+
+FifoReader::~FifoReader() { close_now(); }
+
+std::string FifoReader::read_now() {
+    std::string got;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            got.append(chunk, size_t(n));
+            continue;
+        }
+        if (n == 0) got += "EOF";
+        return got;
+    }
+}
+
+void FifoReader::close_now() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
