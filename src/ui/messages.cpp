@@ -60,6 +60,10 @@ const char* const error_messages[ERROR_MESSAGE_COUNT] = {
     " ** NOT IMPLEMENTED **",
     " Error Writing CUSTOMER Record",
     "",
+    " VALUE EXCEEDS MAXIMUM (99999999.99)",
+    " ERROR Deleting BILL HEADER Record",
+    " ERROR Deleting BILL LINE Record",
+    " ERROR Deleting RECEIPT Record",
 };
 
 bool error_log_enabled = false;
