@@ -91,9 +91,10 @@ int16_t engine_exit();
 // engine's; engine_table_problem then says what differs.
 int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through,
                           const std::vector<FieldDef>* layout = nullptr);
-// Why the last engine_open_table gave ENGINE_BAD_TABLE, as one plain line naming the
-// table, e.g. Table TK_SCCUS: column 8 "tax_rate" is declared INTEGER, the program needs
-// REAL. Empty after every other result of that call.
+// Why the last engine_open_table gave ENGINE_BAD_TABLE or ENGINE_NO_SUCH_TABLE, as one
+// plain line naming the table, e.g. Table TK_SCCUS: column 8 "tax_rate" is declared
+// INTEGER, the program needs REAL; or Table TK_SCBHD is not in the database
+// /books/tallyon.db. Empty after every other result of that call.
 const std::string& engine_table_problem();
 // Also closes the record buffers opened on the table.
 int16_t engine_close_table(int16_t table);

@@ -13,10 +13,10 @@ bool first_pending = false;
 
 namespace {
 
-// Records the status; a failure to open or close a table ends the program.
-void check_file_status(int16_t status) {
+// Records the status; a failure to open or close a table ends the program, naming it.
+void check_file_status(int16_t status, const char* table) {
     last_table_status = status;
-    if (status != 0) fatal_file_error(1, status);
+    if (status != 0) fatal_file_error(1, status, table);
 }
 
 }  // namespace
@@ -36,14 +36,14 @@ void open_table(const char* name, int slot, int index) {
     char path[89];
     std::snprintf(path, sizeof path, "%s%s", slot == SLOT_COMPANY ? "" : data_directory, name);
     // A table whose columns differ from the slot's record layout is refused like a damaged one.
-    check_file_status(engine_open_table(path, &table_handles[slot], index, 1, &table_fields(slot)));
-    check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]));
+    check_file_status(engine_open_table(path, &table_handles[slot], index, 1, &table_fields(slot)), name);
+    check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]), name);
 }
 
 void close_table(int slot) {
     if (table_handles[slot] == -1) return;
-    check_file_status(engine_close_record_buffer(record_handles[slot]));
-    check_file_status(engine_close_table(table_handles[slot]));
+    check_file_status(engine_close_record_buffer(record_handles[slot]), table_name(slot));
+    check_file_status(engine_close_table(table_handles[slot]), table_name(slot));
     table_handles[slot] = record_handles[slot] = -1;
 }
 

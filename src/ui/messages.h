@@ -69,5 +69,7 @@ extern int16_t last_table_status;
 
 void show_error(int n);
 [[noreturn]] void fatal_error(int n);
-[[noreturn]] void fatal_file_error(int n, int status);
+// Below the status it names the table, when given, with what is wrong with it; a missing
+// table or database adds that the setup tool makes books.
+[[noreturn]] void fatal_file_error(int n, int status, const char* table = nullptr);
 void append_error_log(const char* file_name, const char* line);

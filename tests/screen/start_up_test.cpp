@@ -91,22 +91,50 @@ TEST_F(StartUp, WithoutACompanyRecordTheProgramEndsAfterError45) {
     EXPECT_EQ(printed_, closing_lines);
 }
 
-TEST_F(StartUp, AMissingTableIsFatal) {
-    add_company("Harbor Light Services");
-    {
-        // Drop the company table behind the engine's back.
+// The table is named, and where it was looked for; books are made with the setup tool.
+TEST_F(StartUp, AMissingTableOrDatabaseIsFatalAndNamed) {
+    const std::string database = engine_database_path(fs::canonical(dir_).string());
+    const std::string setup_line = "Books are made with the setup tool: tallyon-setup DIR --company \"NAME\"\n";
+    const struct {
+        const char* name;
+        const char* sql;  // run behind the engine's back; null: the database file is removed
+        const char* keys;
+        std::string named;
+    } cases[] = {
+        {"the company table, at start-up", "DROP TABLE COMPANY", " {Dump}{Enter}",
+         "Table COMPANY is not in the database " + database},
+        {"a bill table, opened by bill entry", "DROP TABLE TK_SCBLN", " b{Dump}{Enter}",
+         "Table TK_SCBLN is not in the database " + database},
+        {"the database", nullptr, " {Dump}{Enter}", "Table COMPANY: there is no database " + database},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add_company("Harbor Light Services");
         db_stop();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE COMPANY", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        unlock_books();
+        if (c.sql) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            fs::remove(database);
+        }
+        const size_t first = dump_lines().size();
+        EXPECT_EQ(run_program(c.keys), 0);
+        auto lines = dump_lines();
+        ASSERT_EQ(lines.size(), first + 25);
+        EXPECT_NE(lines[first + 21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos);
+        EXPECT_NE(lines[first + 19].find("$$$ ERROR 1 / 2 $$$"), std::string::npos) << lines[first + 19];
+        EXPECT_EQ(printed_, "FATAL ERROR - File Manager # 2\n" + c.named + "\n" + setup_line);
+        // The next case starts on books of its own.
+        db_stop();
+        unlock_books();
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+        ASSERT_EQ(db_start(), 1);
+        for (int slot = 0; slot < TABLE_COUNT; ++slot)
+            ASSERT_EQ(engine_create_table((dir_.string() + "/" + table_name(slot)).c_str(), table_fields(slot)), 0);
     }
-    EXPECT_EQ(run_program(" {Dump}{Enter}"), 0);
-    auto lines = dump_lines();
-    ASSERT_EQ(lines.size(), 25u);
-    EXPECT_NE(lines[21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos);
-    EXPECT_EQ(printed_.rfind("FATAL ERROR - File Manager # ", 0), 0u);
-    EXPECT_GT(std::stoi(printed_.substr(29)), 0);
 }
 
 // The company table as another tool might make it: the program's fields, except that

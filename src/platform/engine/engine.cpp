@@ -68,6 +68,12 @@ int16_t create_in(Database& database, const std::string& name, const std::vector
     return ENGINE_OK;
 }
 
+// The database file of a directory as a person would look for it.
+std::string database_path_shown(const std::string& directory) {
+    std::string path;
+    return canonical_database_path(directory, &path) ? path : engine_database_path(directory);
+}
+
 }  // namespace
 
 int16_t engine_set_defaults(int, int max_tables, int max_record_buffers, int, int, const char*) {
@@ -106,9 +112,15 @@ int16_t engine_open_table(const char* path, int16_t* table, int index, int,
     if (!split_table_path(path, &parts)) return ENGINE_NO_SUCH_TABLE;
     int16_t status;
     Database* database = acquire_database(parts.directory, false, &status);
-    if (!database) return status;
+    if (!database) {
+        if (status == ENGINE_NO_SUCH_TABLE)
+            table_problem = "Table " + parts.name + ": there is no database " + database_path_shown(parts.directory);
+        return status;
+    }
     Table* shared = acquire_table(*database, parts.name, layout, &status, &table_problem);
     if (!shared) {
+        if (status == ENGINE_NO_SUCH_TABLE)
+            table_problem = "Table " + parts.name + " is not in the database " + database->path;
         release_database(database);
         return status;
     }

@@ -7,8 +7,6 @@
 
 #include "platform/engine.h"
 
-namespace {
-
 bool canonical_database_path(const std::string& directory, std::string* path) {
     char* real = realpath(directory.empty() ? "." : directory.c_str(), nullptr);
     if (!real) return false;
@@ -17,6 +15,8 @@ bool canonical_database_path(const std::string& directory, std::string* path) {
     *path = canonical == "/" ? "/tallyon.db" : engine_database_path(canonical);
     return true;
 }
+
+namespace {
 
 // A step that must yield one row, for pragmas and lookups with a single answer.
 int single_row(const Statement& statement, int64_t* value) {
