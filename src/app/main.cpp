@@ -55,9 +55,10 @@ void show_title_screen() {
     end_program(0);
 }
 
-// The books of the current directory must be writable, and no other program may have
-// them open; the lock is held until the program ends. Without a database there is
-// nothing to take, and opening the company table reports it.
+// The books of the current directory must be writable, their database must have one
+// name, and no other program may have them open; the lock is held until the program
+// ends. Without a database there is nothing to take, and opening the company table
+// reports it.
 void take_the_books() {
     const std::string directory = current_directory();
     if (!engine_database_exists(directory)) return;
@@ -66,6 +67,12 @@ void take_the_books() {
     std::string problem;
     if (!engine_database_writable(directory, &problem))
         leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
+    if (int names = engine_database_names(directory); names > 1)
+        leave_the_books(books + " cannot be used: " + engine_database_path(directory) + " has " +
+                        std::to_string(names) +
+                        " names (hard links), and SQLite would keep a log of its own for each name of one "
+                        "database. Remove every other name of the file first.\n" +
+                        untouched);
     switch (lock_books(directory, &problem)) {
     case BooksLock::taken:
         return;

@@ -151,6 +151,10 @@ bool engine_database_exists(const std::string& directory);
 // be written: the database file, its -wal and -shm files where they exist, and the
 // directory, where SQLite makes them. True when there is no database.
 bool engine_database_writable(const std::string& directory, std::string* problem);
+// How many names (hard links) the database file of a directory has, through any symbolic
+// link to it; 0 when there is none. SQLite names its log after the name a database is
+// opened by, so a file with two names could get two logs.
+int engine_database_names(const std::string& directory);
 // The database file of a directory ("" is the current one): directory + "/tallyon.db".
 std::string engine_database_path(const std::string& directory);
 

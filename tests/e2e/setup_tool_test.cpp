@@ -71,7 +71,7 @@ TEST(SetupTool, BooksItMakesArePrivateWhateverTheUmask) {
     ASSERT_EQ(run_command("umask 0 && " + setup_command(dir, "--demo >/dev/null")), 0);
     EXPECT_EQ(mode_of(dir), 0700u);
     EXPECT_EQ(mode_of(dir / "tallyon.db"), 0600u);
-    EXPECT_EQ(mode_of(dir / "tallyon.lock"), 0600u);
+    EXPECT_FALSE(fs::exists(dir / "tallyon.lock"));  // the lock is the directory's own: no file
     fs::remove_all(dir.parent_path());
 }
 

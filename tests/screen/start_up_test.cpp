@@ -185,10 +185,10 @@ TEST_F(StartUp, ACompanyTableUnlikeItsRecordLayoutIsRefusedAndNamed) {
     }
 }
 
-// Whether another open of the lock file could take the books' lock.
+// Whether another open of the books' directory could take their lock.
 bool lock_is_free() {
-    int fd = open("tallyon.lock", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
     bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return free;
@@ -206,7 +206,7 @@ TEST_F(StartUp, TheProgramHoldsTheBooksLockedUntilItEnds) {
 
 TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
     add_company("Harbor Light Services");
-    int other = open("tallyon.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int other = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(run_program(" X"), 0);
     close(other);

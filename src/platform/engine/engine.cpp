@@ -171,6 +171,12 @@ bool engine_database_exists(const std::string& directory) {
     return stat(engine_database_path(directory).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+int engine_database_names(const std::string& directory) {
+    struct stat info;
+    if (stat(engine_database_path(directory).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return int(info.st_nlink);
+}
+
 bool engine_database_writable(const std::string& directory, std::string* problem) {
     const std::string database = engine_database_path(directory);
     if (!engine_database_exists(directory)) return true;
