@@ -13,6 +13,7 @@
 #include "platform/program_end.h"
 #include "store/company.h"
 #include "store/records.h"
+#include "store/sort.h"
 #include "store/tables.h"
 #include "ui/colours.h"
 #include "ui/dates.h"
@@ -89,6 +90,7 @@ void start_up() {
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
     take_the_books();
+    sort_remove_leftovers();
     show_title_screen();
     load_company();
     put_text_at(24, 31, "Press Any Key ...");
