@@ -6,6 +6,7 @@
 
 #include "app/config.h"
 #include "app/menus.h"
+#include "billing/totals_mend.h"
 #include "platform/books_lock.h"
 #include "platform/console.h"
 #include "platform/engine.h"
@@ -93,6 +94,7 @@ void start_up() {
     sort_remove_leftovers();
     show_title_screen();
     load_company();
+    mend_header_totals_once();
     put_text_at(24, 31, "Press Any Key ...");
     read_key();
     clear_window();

@@ -178,5 +178,10 @@ int16_t engine_end_batch(bool commit);
 // that no transaction is held while the operator thinks and other programs can write
 // and checkpoint; a batch's transaction is left alone, so end a batch before waiting.
 int16_t engine_end_reads();
+// The version of the books of a directory, a number the database keeps for the program
+// (SQLite's user_version): 0 for books no program has marked. Setting it inside a batch
+// is one of the batch's writes. Reading it takes no lock.
+int16_t engine_books_version(const std::string& directory, int32_t* version);
+int16_t engine_set_books_version(const std::string& directory, int32_t version);
 // Runs the engine's own checks on the database of a directory (PRAGMA integrity_check).
 bool engine_check_integrity(const std::string& directory);

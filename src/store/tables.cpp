@@ -93,6 +93,10 @@ int update_record(int slot) { return engine_update_record(table_handles[slot], r
 
 int delete_record(int slot) { return engine_delete_record(table_handles[slot]); }
 
+int books_version(int32_t* version) { return engine_books_version(data_directory, version); }
+
+int set_books_version(int32_t version) { return engine_set_books_version(data_directory, version); }
+
 int begin_transaction() { return engine_begin_batch(); }
 
 int commit_transaction() { return engine_end_batch(true); }

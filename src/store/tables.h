@@ -63,6 +63,12 @@ int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);
 
+// The version of the books of the data directory, a number the database keeps for the
+// program (0 for books no program has marked); setting it in a transaction is one of its
+// writes. 0, or the engine's status.
+int books_version(int32_t* version);
+int set_books_version(int32_t version);
+
 // Records that belong together are written in one transaction: everything written between
 // begin_transaction and commit_transaction is on disk at once or not at all, and
 // roll_back_transaction (or a failed commit) undoes all of it. Reads in between see the

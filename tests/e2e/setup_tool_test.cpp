@@ -31,6 +31,8 @@ TEST(SetupTool, MakesEmptyBooksAndTheCompanyRecord) {
     EXPECT_EQ(data.query("SELECT forms_type FROM COMPANY"), "0");
     for (const char* table : {"TK_SCSVC", "TK_SCCUS", "TK_SCBHD", "TK_SCBLN", "TK_SCREC"})
         EXPECT_EQ(data.query(std::string("SELECT count(*) FROM ") + table), "0") << table;
+    // Made as this version keeps books: the program has nothing to mend in them.
+    EXPECT_EQ(data.query("PRAGMA user_version"), "1");
 }
 
 TEST(SetupTool, RefusesADirectoryThatHoldsTablesAndChangesNothing) {

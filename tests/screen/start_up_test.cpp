@@ -3,9 +3,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main.h"
@@ -215,6 +217,70 @@ TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
                             "Only one program at a time may use them; this one ends and leaves them untouched.\n");
     EXPECT_EQ(keys_left(), 2);  // not even the title screen waited for a key
     EXPECT_EQ(table_handles[SLOT_COMPANY], -1);
+}
+
+// Books of an earlier version may hold editable bills whose headers are off their lines;
+// the first start of this version gives them their lines' totals, once.
+TEST_F(StartUp, EditableBillsOffTheirLinesAreMendedOnceAtTheFirstStart) {
+    add_company("Harbor Light Services");
+    const struct {
+        long number;
+        double amount, tax, balance;
+        std::vector<std::pair<double, double>> lines;  // extension and tax
+        double mended_amount, mended_tax, mended_balance;
+    } bills[] = {
+        {201, 0, 0, 0, {{170, 0}, {45, 2.25}}, 217.25, 2.25, 217.25},  // left before its completion
+        {202, 217.25, 2.25, 217.25, {{170, 0}, {45, 2.25}}, 217.25, 2.25, 217.25},
+        {203, 100, 0, 50, {{170, 0}}, 100, 0, 50},  // paid in part: no longer editable
+        {204, 60, 0, 60, {}, 0, 0, 0},              // a total without lines
+    };
+    for (const auto& b : bills) {
+        insert(SLOT_BILL_HEADER, [&] {
+            std::snprintf(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, "%5ld", b.number);
+            bill_header_rec.bill_amount = b.amount;
+            bill_header_rec.tax_amount = b.tax;
+            bill_header_rec.balance_due = b.balance;
+        });
+        for (size_t seq = 0; seq < b.lines.size(); ++seq)
+            insert(SLOT_BILL_LINE, [&] {
+                std::snprintf(bill_line_rec.line_key, sizeof bill_line_rec.line_key, "%05ld%02d", b.number, int(seq));
+                bill_line_rec.quantity = 1;
+                bill_line_rec.price = bill_line_rec.extension = b.lines[seq].first;
+                bill_line_rec.tax = b.lines[seq].second;
+            });
+    }
+    int32_t version = -1;
+    ASSERT_EQ(books_version(&version), 0);
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(run_program(" X"), 0);
+    EXPECT_EQ(printed_, closing_lines);
+    unlock_books();
+    ASSERT_EQ(db_start(), 1);
+    for (const auto& b : bills) {
+        SCOPED_TRACE(b.number);
+        char key[8];
+        std::snprintf(key, sizeof key, "%5ld", b.number);
+        ASSERT_TRUE(fetch(SLOT_BILL_HEADER, key));
+        EXPECT_EQ(bill_header_rec.bill_amount, b.mended_amount);
+        EXPECT_EQ(bill_header_rec.tax_amount, b.mended_tax);
+        EXPECT_EQ(bill_header_rec.balance_due, b.mended_balance);
+    }
+    ASSERT_EQ(books_version(&version), 0);
+    EXPECT_EQ(version, 1);
+
+    // Mended once: a bill put off its lines afterwards waits for its own completion.
+    db_stop();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE TK_SCBHD SET bill_amount = 0, balance_due = 0 WHERE bill_number = '  201'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(run_program(" X"), 0);
+    unlock_books();
+    ASSERT_EQ(db_start(), 1);
+    ASSERT_TRUE(fetch(SLOT_BILL_HEADER, "  201"));
+    EXPECT_EQ(bill_header_rec.bill_amount, 0);
 }
 
 TEST_F(StartUp, MonochromeFromTheConfigurationOverridesColourKeys) {

@@ -232,6 +232,41 @@ int16_t engine_end_reads() {
     return ENGINE_OK;
 }
 
+int16_t engine_books_version(const std::string& directory, int32_t* version) {
+    if (!engine().ready) return ENGINE_NOT_READY;
+    int16_t status;
+    Database* database = acquire_database(directory, false, &status);
+    if (!database) return status;
+    if (!(status = begin_reads(*database))) {
+        Statement pragma;
+        int result = pragma.prepare(database->db(), "PRAGMA user_version");
+        if (result == SQLITE_OK) {
+            StatementRun run(pragma);
+            result = run.step();
+            if (result == SQLITE_ROW) *version = sqlite3_column_int(run.get(), 0);
+        }
+        status = result == SQLITE_ROW ? int16_t(ENGINE_OK) : status_from_sqlite(result);
+    }
+    release_database(database);
+    return status;
+}
+
+// A pragma takes no parameters: the number is written into the statement's text.
+int16_t engine_set_books_version(const std::string& directory, int32_t version) {
+    if (!engine().ready) return ENGINE_NOT_READY;
+    int16_t status;
+    Database* database = acquire_database(directory, false, &status);
+    if (!database) return status;
+    if (!(status = begin_write(*database))) {
+        if (int result = execute(database->db(), "PRAGMA user_version = " + std::to_string(version))) {
+            after_write_failure(*database);
+            status = status_from_sqlite(result);
+        }
+    }
+    release_database(database);
+    return status;
+}
+
 bool engine_check_integrity(const std::string& directory) {
     Connection connection;
     if (connection.open(engine_database_path(directory), false) != SQLITE_OK) return false;
