@@ -16,6 +16,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
+#include "ui/books_busy.h"
 #include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/keyboard.h"
@@ -90,6 +91,7 @@ void start_up() {
     take_todays_date();
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
+    books_busy_wait = {keep_trying_busy_books, end_busy_books_wait};
     take_the_books();
     sort_remove_leftovers();
     show_title_screen();

@@ -11,8 +11,9 @@
 // What the engine promises:
 // - Every insert, update and delete is committed and on disk when it returns, whatever
 //   the write-through flag says; engine_begin_batch is the one way to group writes.
-// - A busy database (another process writing) is waited for about two seconds, then
-//   the call fails with ENGINE_BUSY and nothing changes.
+// - A busy database (another process writing) is waited for about two seconds, or as
+//   long as engine_set_busy_wait says, then the call fails with ENGINE_BUSY and nothing
+//   changes.
 // - A field takes only values of its own type: alpha fields texts, short, long and date
 //   fields the integer puts and gets (the three are interchangeable, a get failing when
 //   the value does not fit), number fields numbers. Anything else fails with
@@ -168,10 +169,16 @@ int16_t engine_create_table(const char* path, const std::vector<FieldDef>& field
 // Groups every write that follows, on every open database, into one transaction until
 // engine_end_batch (the setup tool writes large books this way, the table layer's
 // transactions are these). Outside a batch each write is its own committed transaction.
-// Reads inside a batch see its writes. A second begin gives ENGINE_EXISTS; ending
+// Beginning takes the write lock of every database that has a table open, so that the
+// writes of a batch never find it busy: ENGINE_BUSY when another process holds one, and
+// no batch is begun; a database first opened inside the batch is locked at its first
+// write. Reads inside a batch see its writes. A second begin gives ENGINE_EXISTS; ending
 // without commit, or a commit that fails, undoes every write of the batch, and the
 // engine then reads positions, counts and records from the database again.
 int16_t engine_begin_batch();
+// How long every connection waits for a database held busy before it gives ENGINE_BUSY;
+// 0 or below is the default of about two seconds.
+int16_t engine_set_busy_wait(int milliseconds);
 int16_t engine_end_batch(bool commit);
 // Ends the read transaction that the reads have shared, on every open database. The
 // program calls it before every blocking wait (a key read, the printer's delays), so

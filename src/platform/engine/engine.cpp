@@ -208,11 +208,27 @@ int16_t engine_create_table(const char* path, const std::vector<FieldDef>& field
     return status;
 }
 
+// The write lock of every database in use is taken at once, so that a batch that has
+// begun never meets a busy database part way through its writes.
 int16_t engine_begin_batch() {
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;
     if (state.batch) return ENGINE_EXISTS;
     state.batch = true;
+    for (auto& [path, database] : state.databases) {
+        if (database->users == 0) continue;
+        if (int16_t status = begin_write(*database)) {
+            end_batch_transactions(false);
+            state.batch = false;
+            return status;
+        }
+    }
+    return ENGINE_OK;
+}
+
+int16_t engine_set_busy_wait(int milliseconds) {
+    set_busy_wait(milliseconds > 0 ? milliseconds : DEFAULT_BUSY_WAIT_MS);
+    for (auto& [path, database] : engine().databases) sqlite3_busy_timeout(database->db(), busy_wait());
     return ENGINE_OK;
 }
 
