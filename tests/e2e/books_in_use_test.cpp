@@ -168,9 +168,45 @@ TEST(BooksInUse, AProgramKilledOnTheBooksHoldsNothingUp) {
     EXPECT_EQ(next.exit_status(), 0);
 }
 
+// The program copied where another user can run it: the build tree may lie in a
+// directory that only its owner can enter, such as a home directory or a private
+// temporary one. Removed with the copy.
+class ProgramForAnotherUser {
+public:
+    ProgramForAnotherUser() {
+        std::string pattern = (fs::temp_directory_path() / "tallyon-program-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        std::error_code error;
+        fs::permissions(dir_, fs::perms(0755), error);
+        fs::copy_file(built_program("tallyon"), dir_ / "tallyon", error);
+        if (!error) path_ = (dir_ / "tallyon").string();
+    }
+    ~ProgramForAnotherUser() {
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    // Empty when no copy could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    fs::path dir_;
+    std::string path_;
+};
+
+// Whether the user may run the program at this path: every directory on the way must let
+// it through.
+bool runnable_as(const std::string& user_id, const std::string& program) {
+    return run_command("setpriv --reuid=" + user_id + " --regid=" + user_id + " --clear-groups test -x '" +
+                       program + "' 2>/dev/null") == 0;
+}
+
 // Modes do not bind root, so a test run as root starts the program as nobody; the modes
 // below give the owner and the others the same rights.
 TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
+    ProgramForAnotherUser copy;
+    if (geteuid() == 0 && (copy.path().empty() || !runnable_as("65534", copy.path())))
+        GTEST_SKIP() << "the program cannot be put where the user nobody may run it";
     struct Case {
         fs::perms directory, database;
         bool names_the_database;
@@ -193,7 +229,7 @@ TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
             if (const char* more = std::getenv("ASAN_OPTIONS")) asan.append(":").append(more);
             options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
                                "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options.fake_time, asan,
-                               built_program("tallyon")};
+                               copy.path()};
             options.fake_time.clear();
         }
         TmuxSession tm(options);
