@@ -187,7 +187,7 @@ int16_t engine_end_batch(bool commit);
 int16_t engine_end_reads();
 // The version of the books of a directory, a number the database keeps for the program
 // (SQLite's user_version): 0 for books no program has marked. Setting it inside a batch
-// is one of the batch's writes. Reading it takes no lock.
+// is one of the batch's writes; reading it waits for no writer.
 int16_t engine_books_version(const std::string& directory, int32_t* version);
 int16_t engine_set_books_version(const std::string& directory, int32_t version);
 // Runs the engine's own checks on the database of a directory (PRAGMA integrity_check).

@@ -104,6 +104,22 @@ TEST_F(BooksAccess, EveryPathToTheDatabaseMeetsTheSameLock) {
     }
 }
 
+// Through a symbolic link to the database the engine opens the file it leads to: its log
+// lies beside that file, where every other program finds it.
+TEST_F(BooksAccess, ADatabaseReachedThroughALinkKeepsItsOneLog) {
+    TempDirectory elsewhere;
+    fs::create_symlink(engine_database_path(dir.path()), engine_database_path(elsewhere.path()));
+    int16_t table = -1, record = -1;
+    ASSERT_EQ(engine_open_table((elsewhere.path() + "/T").c_str(), &table, 0, 1), ENGINE_OK);
+    ASSERT_EQ(engine_open_record_buffer(table, &record), ENGINE_OK);
+    engine_put_alpha(record, 1, "linked");
+    ASSERT_EQ(engine_insert_record(table, record), ENGINE_OK);
+    EXPECT_TRUE(fs::exists(engine_database_path(dir.path()) + "-wal"));
+    EXPECT_EQ(listing(elsewhere.path()), "tallyon.db\n");
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("SELECT key FROM T"), "linked");
+}
+
 TEST_F(BooksAccess, AProgramThatDiedLeavesNoLockBehind) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
