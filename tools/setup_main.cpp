@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "billing/totals_mend.h"
 #include "book_writer.h"
 #include "demo_book.h"
 #include "platform/books_lock.h"
@@ -125,9 +124,6 @@ int main(int argc, char** argv) {
     if (engine_init() != 0) fail(options, "the table engine does not start");
     if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
     engine_begin_batch();
-    // The books are made as this version keeps them: nothing for it to mend.
-    if (engine_set_books_version(options.directory, BOOKS_HEADERS_FOLLOW_LINES) != 0)
-        fail(options, "the books could not be written");
     int bills = 0;
     if (options.demo) bills = write_demo_book();
     if (options.bills) bills = write_large_book(int(options.bills));
