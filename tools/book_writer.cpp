@@ -9,6 +9,7 @@
 #include "billing/bill_totals.h"
 #include "billing/lookups.h"
 #include "billing/new_bill.h"
+#include "billing/totals_mend.h"
 #include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
@@ -99,6 +100,7 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
 
 }  // namespace
 
+// The books are made as this version keeps them, with nothing for the program to mend.
 bool create_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
         int16_t status = engine_create_table(table_path(directory, slot).c_str(), table_fields(slot));
@@ -107,6 +109,10 @@ bool create_books(const std::string& directory, std::string* error) {
                      std::to_string(status) + ")";
             return false;
         }
+    }
+    if (int16_t status = engine_set_books_version(directory, BOOKS_HEADERS_FOLLOW_LINES)) {
+        *error = "cannot mark the books' version (status " + std::to_string(status) + ")";
+        return false;
     }
     return true;
 }

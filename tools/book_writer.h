@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// Creates the six empty tables; false with a message in error on any failure.
+// Creates the six empty tables, in books marked as this version keeps them; false with a
+// message in error on any failure.
 bool create_books(const std::string& directory, std::string* error);
 // Opens the six tables into the table layer's slots; false when one cannot be opened.
 bool open_books(const std::string& directory, std::string* error);

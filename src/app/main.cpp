@@ -6,6 +6,7 @@
 
 #include "app/config.h"
 #include "app/menus.h"
+#include "billing/totals_mend.h"
 #include "platform/books_lock.h"
 #include "platform/console.h"
 #include "platform/engine.h"
@@ -13,7 +14,9 @@
 #include "platform/program_end.h"
 #include "store/company.h"
 #include "store/records.h"
+#include "store/sort.h"
 #include "store/tables.h"
+#include "ui/books_busy.h"
 #include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/keyboard.h"
@@ -55,9 +58,10 @@ void show_title_screen() {
     end_program(0);
 }
 
-// The books of the current directory must be writable, and no other program may have
-// them open; the lock is held until the program ends. Without a database there is
-// nothing to take, and opening the company table reports it.
+// The books of the current directory must be writable, their database must have one
+// name, and no other program may have them open; the lock is held until the program
+// ends. Without a database there is nothing to take, and opening the company table
+// reports it.
 void take_the_books() {
     const std::string directory = current_directory();
     if (!engine_database_exists(directory)) return;
@@ -66,6 +70,12 @@ void take_the_books() {
     std::string problem;
     if (!engine_database_writable(directory, &problem))
         leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
+    if (int names = engine_database_names(directory); names > 1)
+        leave_the_books(books + " cannot be used: " + engine_database_path(directory) + " has " +
+                        std::to_string(names) +
+                        " names (hard links), and SQLite would keep a log of its own for each name of one "
+                        "database. Remove every other name of the file first.\n" +
+                        untouched);
     switch (lock_books(directory, &problem)) {
     case BooksLock::taken:
         return;
@@ -81,9 +91,12 @@ void start_up() {
     take_todays_date();
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
+    books_busy_wait = {keep_trying_busy_books, end_busy_books_wait};
     take_the_books();
+    sort_remove_leftovers();
     show_title_screen();
     load_company();
+    mend_header_totals_once();
     put_text_at(24, 31, "Press Any Key ...");
     read_key();
     clear_window();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "billing/all_or_nothing.h"
 #include "billing/bill_totals.h"
 #include "billing/lookups.h"
 #include "store/keys.h"
@@ -55,19 +56,15 @@ struct LineEdit {
     int row;
     bool existing;
     long old_code;
-    double old_amount;
-    double old_tax;
     bool text_only;
     bool taxable;
 };
 
 LineEdit start_line_edit(int row) {
-    LineEdit e{row, false, 0, 0, 0, false, false};
+    LineEdit e{row, false, 0, false, false};
     if (find_line(current_bill, line_seq) == 0) {
         e.existing = true;
         e.old_code = field_whole_number(bill_line_rec.service_code);
-        e.old_amount = bill_line_rec.extension;
-        e.old_tax = bill_line_rec.tax;
     } else {
         std::memset(&bill_line_rec, 0, sizeof bill_line_rec);
     }
@@ -184,21 +181,20 @@ Step confirm_line(const LineEdit& e) {
     return e.text_only ? Step::description : Step::tax;
 }
 
-// A line the table refused leaves the totals and the row as the table has them.
+// The line and the header's totals from the stored lines are written together, so that
+// the header on file agrees with its lines at every moment; the running totals are those
+// stored. A line the table refused leaves the totals and the row as the table has them.
 int write_line(const LineEdit& e) {
-    double kept_bill = bill_total, kept_tax = tax_total;
-    take_line_into_totals(&bill_total, &tax_total, e.old_amount, e.old_tax);
-    int status;
-    if (e.existing) {
-        put_bill_line();
-        status = update_record(SLOT_BILL_LINE);
-    } else {
-        status = insert_line(current_bill, line_seq);
+    double stored_bill = 0, stored_tax = 0;
+    int error = write_all_or_nothing(e.existing ? ERR_UPDATE_BILL_LINE : ERR_WRITE_BILL_LINE, [&] {
+        return store_line_and_totals(current_bill, line_seq, e.existing, &stored_bill, &stored_tax);
+    });
+    if (error == 0) {
+        bill_total = stored_bill;
+        tax_total = stored_tax;
+        return 1;
     }
-    if (status == 0) return 1;
-    show_error(e.existing ? ERR_UPDATE_BILL_LINE : ERR_WRITE_BILL_LINE);
-    bill_total = kept_bill;
-    tax_total = kept_tax;
+    show_error(error);
     show_lines(e.row, line_seq, line_seq);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "billing/lookups.h"
+#include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/messages.h"
@@ -53,4 +54,39 @@ int store_bill_totals(double bill_total, double tax_total) {
     complete_bill(bill_total, tax_total);
     put_bill_header();
     return update_record(SLOT_BILL_HEADER) == 0 ? 0 : ERR_UPDATE_BILL_HEADER;
+}
+
+namespace {
+
+// The stored line is found again by its key: the line table may stand elsewhere since it
+// was read, as after a try that did not go through.
+int store_line(int32_t bill, int16_t seq, bool existing) {
+    if (!existing) return insert_line(bill, seq) == 0 ? 0 : ERR_WRITE_BILL_LINE;
+    char key[sizeof bill_line_rec.line_key];
+    make_sequence_key(key, sizeof key, bill, seq);
+    if (find_key(SLOT_BILL_LINE, key) != 0) return ERR_UPDATE_BILL_LINE;
+    put_bill_line();
+    return update_record(SLOT_BILL_LINE) == 0 ? 0 : ERR_UPDATE_BILL_LINE;
+}
+
+// The header on file takes the totals and nothing else of the header in memory.
+int store_header_totals(double bill_total, double tax_total) {
+    const BillHeaderRec kept = bill_header_rec;
+    int error = 0;
+    if (!find_bill(kept.bill_number))
+        error = ERR_UPDATE_BILL_HEADER;
+    else
+        error = store_bill_totals(bill_total, tax_total);
+    bill_header_rec = kept;
+    return error;
+}
+
+}  // namespace
+
+int store_line_and_totals(int32_t bill, int16_t seq, bool existing, double* bill_total, double* tax_total) {
+    if (int error = store_line(bill, seq, existing)) return error;
+    const BillLineRec line = bill_line_rec;
+    totals_from_lines(bill, bill_total, tax_total);
+    bill_line_rec = line;
+    return store_header_totals(*bill_total, *tax_total);
 }

@@ -31,3 +31,13 @@ void totals_from_lines(int32_t bill, double* bill_total, double* tax_total);
 void complete_bill(double bill_total, double tax_total);
 // complete_bill, written over the header the table stands on: 0, or ERR_UPDATE_BILL_HEADER.
 int store_bill_totals(double bill_total, double tax_total);
+
+// Writes the line in memory as line seq of the bill (over the stored line when existing,
+// else on the free sequence), then the bill's header on file takes the totals of its
+// stored lines: its amount, its tax, and its balance equal to its amount, nothing else of
+// it, so that the header on file always agrees with the lines. The header in memory keeps
+// everything it holds (ship-to, date and P.O. typed but not yet stored), amounts and all;
+// the totals come back in bill_total and tax_total. 0, ERR_UPDATE_BILL_LINE,
+// ERR_WRITE_BILL_LINE or ERR_UPDATE_BILL_HEADER. The line and header tables must be
+// open; it opens no transaction: the caller writes the line and the header in one.
+int store_line_and_totals(int32_t bill, int16_t seq, bool existing, double* bill_total, double* tax_total);

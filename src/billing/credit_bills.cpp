@@ -11,6 +11,7 @@
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/field_entry.h"
@@ -126,25 +127,41 @@ bool take_target(Allocation* a) {
     }
 }
 
-// False on Escape. The smaller of the target's balance and the credit is offered; more
-// than the target's balance is refused.
+// The balances the allocation leaves, as the screen shows them.
+double credit_bill_new_balance(const Allocation& a) { return a.amount - a.credit; }
+double target_new_balance(const Allocation& a) { return rounded_to_cents(a.target_balance - a.amount); }
+
+// Whether the amount stays within the target's balance (error 6 when not) and the
+// balances it leaves fit their fields (error 48 when not).
+bool amount_accepted(const Allocation& a) {
+    if (a.target != 0 && a.amount > a.target_balance) {
+        show_error(ERR_ALLOCATION_OVER_BALANCE);
+        return false;
+    }
+    if (wide_amount_refused(credit_bill_new_balance(a))) return false;
+    return a.target == 0 || !wide_amount_refused(target_new_balance(a));
+}
+
+// False on Escape. The smaller of the target's balance and the credit is offered. An
+// amount too wide for the field is asked again as typed, any other refused amount is
+// offered again.
 bool take_amount(Allocation* a) {
-    double offer = a->target != 0 && a->target_balance < a->credit ? a->target_balance : a->credit;
+    const double offer = a->target != 0 && a->target_balance < a->credit ? a->target_balance : a->credit;
+    char text[32];
+    std::snprintf(text, sizeof text, "%11.2f", offer);
     for (;;) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%11.2f", offer);
         if (edit_field_at(10, 24, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
         a->amount = rounded_to_cents(field_amount(text));
+        if (wide_amount_refused(a->amount)) continue;
         put_fmt_at(10, 24, "%11.2f", a->amount);
-        if (a->target == 0 || a->amount <= a->target_balance) return true;
-        show_error(ERR_ALLOCATION_OVER_BALANCE);
-        offer = a->amount;
+        if (amount_accepted(*a)) return true;
+        std::snprintf(text, sizeof text, "%11.2f", a->amount);
     }
 }
 
 void show_new_balances(const Allocation& a) {
-    put_fmt_at(5, 57, "%11.2f", a.amount - a.credit);
-    if (a.target != 0) put_fmt_at(8, 57, "%11.2f", rounded_to_cents(a.target_balance - a.amount));
+    put_fmt_at(5, 57, "%11.2f", credit_bill_new_balance(a));
+    if (a.target != 0) put_fmt_at(8, 57, "%11.2f", target_new_balance(a));
 }
 
 bool confirmed() {

@@ -12,6 +12,7 @@
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/field_entry.h"
@@ -102,13 +103,19 @@ bool take_adjusted_date(int32_t* date) {
     return true;
 }
 
-// False on Escape; an empty field keeps the receipt's amount.
-bool take_adjusted_amount(double* amount) {
+// False on Escape; an empty field keeps the receipt's amount. An amount too wide for the
+// field, or one that leaves a balance too wide for its own, is asked again as typed.
+bool take_adjusted_amount(double balance_without_it, Adjustment* a) {
     char text[32] = "";
-    clear_at(13, 35, 10);
-    if (edit_field_at(13, 35, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-    *amount = rounded_to_cents(text[0] == '\0' ? receipt_rec.amount : field_amount(text));
-    put_fmt_at(13, 35, "%11.2f", *amount);
+    for (;;) {
+        clear_at(13, 35, 10);
+        if (edit_field_at(13, 35, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
+        a->amount = rounded_to_cents(text[0] == '\0' ? receipt_rec.amount : field_amount(text));
+        if (wide_amount_refused(a->amount)) continue;
+        a->new_balance = rounded_to_cents(rounded_to_cents(balance_without_it) - a->amount);
+        if (!wide_amount_refused(a->new_balance)) break;
+    }
+    put_fmt_at(13, 35, "%11.2f", a->amount);
     return true;
 }
 
@@ -134,8 +141,7 @@ Next record(const Adjustment& a) {
 // The adjustment of the receipt on the screen, from the adjusted date on.
 Next adjust(double balance_without_it) {
     Adjustment a{};
-    if (!take_adjusted_date(&a.date) || !take_adjusted_amount(&a.amount)) return Next::receipt;
-    a.new_balance = rounded_to_cents(rounded_to_cents(balance_without_it) - a.amount);
+    if (!take_adjusted_date(&a.date) || !take_adjusted_amount(balance_without_it, &a)) return Next::receipt;
     put_fmt_at(14, 35, "%11.2f", a.new_balance);
     show_balance_note(14, 48, a.new_balance);
     if (a.date == receipt_rec.receipt_date && a.amount == receipt_rec.amount) return Next::receipt;

@@ -10,6 +10,7 @@
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/dates.h"
 #include "ui/field_entry.h"
@@ -69,27 +70,47 @@ bool take_date(int32_t* date) {
     }
 }
 
-// False on Escape. The balance is offered; an amount of 0 is asked again as typed.
-bool take_amount(double balance, double* amount) {
+// False on Escape. The offer is in the field; an amount of 0, or one too wide for the
+// field, is asked again as typed.
+bool take_amount(double offer, double* amount) {
     char text[32];
-    std::snprintf(text, sizeof text, "%11.2f", balance);
+    std::snprintf(text, sizeof text, "%11.2f", offer);
     do {
-        clear_at(10, 30, 12);
-        if (edit_field_at(10, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-        *amount = rounded_to_cents(field_amount(text));
-    } while (*amount == 0);
+        do {
+            clear_at(10, 30, 12);
+            if (edit_field_at(10, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
+            *amount = rounded_to_cents(field_amount(text));
+        } while (*amount == 0);
+    } while (wide_amount_refused(*amount));
     put_fmt_at(10, 30, "%11.2f", *amount);
     return true;
 }
 
-// False on Escape. A payment that settles the balance takes no discount.
+// False on Escape. A payment that settles the balance takes no discount; one too wide
+// for the field is asked again.
 bool take_discount(double balance, double amount, double* discount) {
     *discount = 0;
     if (balance - amount == 0) return true;
     char text[32] = "";
-    if (edit_field_at(11, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-    *discount = rounded_to_cents(field_amount(text));
+    do {
+        clear_at(11, 30, 12);
+        if (edit_field_at(11, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
+        *discount = rounded_to_cents(field_amount(text));
+    } while (wide_amount_refused(*discount));
     return true;
+}
+
+// False on Escape. The balance is offered as the amount; a new balance too wide for its
+// field sends the operator back to the amount, which then offers the amount typed.
+bool take_amounts(Receipt* r) {
+    const double balance = rounded_to_cents(bill_header_rec.balance_due);
+    double offer = balance;
+    for (;;) {
+        if (!take_amount(offer, &r->amount) || !take_discount(balance, r->amount, &r->discount)) return false;
+        r->new_balance = rounded_to_cents(balance - r->amount - r->discount);
+        if (!wide_amount_refused(r->new_balance)) return true;
+        offer = r->amount;
+    }
 }
 
 bool confirmed() {
@@ -118,10 +139,7 @@ Pass one_receipt() {
     if (choice == BillChoice::none || !find_bill_typed(text) || !show_bill()) return Pass::again;
     Receipt r{};
     r.bill = int32_t(std::atol(bill_header_rec.bill_number));
-    if (!take_date(&r.date)) return Pass::again;
-    double balance = rounded_to_cents(bill_header_rec.balance_due);
-    if (!take_amount(balance, &r.amount) || !take_discount(balance, r.amount, &r.discount)) return Pass::again;
-    r.new_balance = rounded_to_cents(balance - r.amount - r.discount);
+    if (!take_date(&r.date) || !take_amounts(&r)) return Pass::again;
     put_fmt_at(12, 30, "%11.2f", r.new_balance);
     show_balance_note(12, 43, r.new_balance);
     if (!confirmed()) return Pass::again;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/engine.h"
@@ -16,52 +17,61 @@ int lock_handle = -1;
 dev_t locked_device = 0;
 ino_t locked_inode = 0;
 
-mode_t lock_file_mode(const std::string& directory) {
-    struct stat info;
-    if (stat(engine_database_path(directory).c_str(), &info) != 0) return 0600;
-    return (info.st_mode & 0666) | 0600;
+bool resolved(const std::string& path, std::string* real_path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return false;
+    *real_path = real;
+    std::free(real);
+    return true;
 }
 
-// Read and write where the file allows it, else read only: flock needs no more, and a
-// member of a group that shares the books may only be able to read the lock file.
-int open_lock_file(const std::string& path, mode_t mode) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-        fchmod(fd, mode);  // the umask does not narrow it
-        return fd;
+std::string directory_of(const std::string& file) {
+    size_t slash = file.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : file.substr(0, slash);
+}
+
+// The directory that holds the database file itself, whatever links lead to it; the data
+// directory's own resolved path while there is no database yet.
+bool books_home(const std::string& directory, std::string* home, std::string* problem) {
+    const std::string database = engine_database_path(directory);
+    std::string real;
+    if (resolved(database, &real)) {
+        *home = directory_of(real);
+        return true;
     }
-    if (errno != EEXIST) return -1;
-    fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd;
+    if (errno != ENOENT) {
+        *problem = database + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string folder = directory.empty() ? "." : directory;
+    if (resolved(folder, home)) return true;
+    *problem = folder + ": " + std::strerror(errno);
+    return false;
 }
 
-bool holds(const std::string& path) {
+bool holds(const std::string& home) {
     struct stat info;
-    return lock_handle >= 0 && stat(path.c_str(), &info) == 0 && info.st_dev == locked_device &&
+    return lock_handle >= 0 && stat(home.c_str(), &info) == 0 && info.st_dev == locked_device &&
            info.st_ino == locked_inode;
 }
 
 }  // namespace
 
-std::string books_lock_path(const std::string& directory) {
-    return (directory.empty() ? std::string(".") : directory) + "/tallyon.lock";
-}
-
 BooksLock lock_books(const std::string& directory, std::string* problem) {
-    const std::string path = books_lock_path(directory);
-    if (holds(path)) return BooksLock::taken;
+    std::string home;
+    if (!books_home(directory, &home, problem)) return BooksLock::failed;
+    if (holds(home)) return BooksLock::taken;
     unlock_books();
-    int fd = open_lock_file(path, lock_file_mode(directory));
+    int fd = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        *problem = path + ": " + std::strerror(errno);
+        *problem = home + ": " + std::strerror(errno);
         return BooksLock::failed;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
         close(fd);
         if (error == EWOULDBLOCK) return BooksLock::in_use;
-        *problem = path + ": " + std::strerror(error);
+        *problem = home + ": " + std::strerror(error);
         return BooksLock::failed;
     }
     struct stat info;

@@ -11,8 +11,9 @@
 // What the engine promises:
 // - Every insert, update and delete is committed and on disk when it returns, whatever
 //   the write-through flag says; engine_begin_batch is the one way to group writes.
-// - A busy database (another process writing) is waited for about two seconds, then
-//   the call fails with ENGINE_BUSY and nothing changes.
+// - A busy database (another process writing) is waited for about two seconds, or as
+//   long as engine_set_busy_wait says, then the call fails with ENGINE_BUSY and nothing
+//   changes.
 // - A field takes only values of its own type: alpha fields texts, short, long and date
 //   fields the integer puts and gets (the three are interchangeable, a get failing when
 //   the value does not fit), number fields numbers. Anything else fails with
@@ -91,9 +92,10 @@ int16_t engine_exit();
 // engine's; engine_table_problem then says what differs.
 int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through,
                           const std::vector<FieldDef>* layout = nullptr);
-// Why the last engine_open_table gave ENGINE_BAD_TABLE, as one plain line naming the
-// table, e.g. Table TK_SCCUS: column 8 "tax_rate" is declared INTEGER, the program needs
-// REAL. Empty after every other result of that call.
+// Why the last engine_open_table gave ENGINE_BAD_TABLE or ENGINE_NO_SUCH_TABLE, as one
+// plain line naming the table, e.g. Table TK_SCCUS: column 8 "tax_rate" is declared
+// INTEGER, the program needs REAL; or Table TK_SCBHD is not in the database
+// /books/tallyon.db. Empty after every other result of that call.
 const std::string& engine_table_problem();
 // Also closes the record buffers opened on the table.
 int16_t engine_close_table(int16_t table);
@@ -150,6 +152,10 @@ bool engine_database_exists(const std::string& directory);
 // be written: the database file, its -wal and -shm files where they exist, and the
 // directory, where SQLite makes them. True when there is no database.
 bool engine_database_writable(const std::string& directory, std::string* problem);
+// How many names (hard links) the database file of a directory has, through any symbolic
+// link to it; 0 when there is none. SQLite names its log after the name a database is
+// opened by, so a file with two names could get two logs.
+int engine_database_names(const std::string& directory);
 // The database file of a directory ("" is the current one): directory + "/tallyon.db".
 std::string engine_database_path(const std::string& directory);
 
@@ -163,16 +169,27 @@ int16_t engine_create_table(const char* path, const std::vector<FieldDef>& field
 // Groups every write that follows, on every open database, into one transaction until
 // engine_end_batch (the setup tool writes large books this way, the table layer's
 // transactions are these). Outside a batch each write is its own committed transaction.
-// Reads inside a batch see its writes. A second begin gives ENGINE_EXISTS; ending
+// Beginning takes the write lock of every database that has a table open, so that the
+// writes of a batch never find it busy: ENGINE_BUSY when another process holds one, and
+// no batch is begun; a database first opened inside the batch is locked at its first
+// write. Reads inside a batch see its writes. A second begin gives ENGINE_EXISTS; ending
 // without commit, or a commit that fails, undoes every write of the batch, and the
 // engine then reads positions, counts and records from the database again.
 int16_t engine_begin_batch();
+// How long every connection waits for a database held busy before it gives ENGINE_BUSY;
+// 0 or below is the default of about two seconds.
+int16_t engine_set_busy_wait(int milliseconds);
 int16_t engine_end_batch(bool commit);
 // Ends the read transaction that the reads have shared, on every open database. The
 // program calls it before every blocking wait (a key read, the printer's delays), so
 // that no transaction is held while the operator thinks and other programs can write
 // and checkpoint; a batch's transaction is left alone, so end a batch before waiting.
 int16_t engine_end_reads();
+// The version of the books of a directory, a number the database keeps for the program
+// (SQLite's user_version): 0 for books no program has marked. Setting it inside a batch
+// is one of the batch's writes; reading it waits for no writer.
+int16_t engine_books_version(const std::string& directory, int32_t* version);
+int16_t engine_set_books_version(const std::string& directory, int32_t version);
 // Runs the engine's own checks on the database of a directory (PRAGMA integrity_check).
 bool engine_check_integrity(const std::string& directory);
 

@@ -131,9 +131,11 @@ std::unordered_map<int, int> pc_keys_of_this_terminal() {
 }
 
 // The glyph table is Unicode, so the characters must go out as UTF-8 even when the
-// environment names no locale, as a bare container or service often does.
+// environment names no locale, as a bare container or service often does. Only the
+// character type is taken from the environment: amounts are read and printed as the C
+// locale has them, 12.50 and never 12,50, whatever language the terminal speaks.
 void choose_locale() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 

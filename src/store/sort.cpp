@@ -17,8 +17,8 @@ constexpr int32_t SMALLEST_BLOCK = 12288;
 constexpr int32_t BLOCK_STEP = 2048;
 constexpr unsigned char FILLER = 0xFF;
 constexpr int COUNT_SIZE = 2;
-// A directory full of leftovers ends in a failure instead of an endless search.
-constexpr int LAST_NAME_NUMBER = 9999;
+const char* const SORT_FILE = "tallyon-sort";
+const char* const MERGE_FILE = "tallyon-merge";
 
 enum class Phase { idle, collecting, reading, broken };
 
@@ -71,35 +71,17 @@ void sort_buffer() {
     std::qsort(state.buffer.get(), state.buffered, state.record_size, compare_records);
 }
 
-// The TMP directory, then the root's temp directory, then the current one ("").
-bool first_usable_directory(std::string* directory) {
+// The TMP directory when it names one, else the data directory, the current one ("").
+std::string sort_directory() {
     const char* tmp = std::getenv("TMP");
-    if (tmp && directory_exists(tmp)) {
-        *directory = tmp;
-        if (directory->back() != '/') *directory += '/';
-        return true;
-    }
-    if (directory_exists("/temp")) {
-        *directory = "/temp/";
-        return true;
-    }
-    directory->clear();
-    return directory_exists(".");
+    if (!tmp || !directory_exists(tmp)) return "";
+    std::string directory = tmp;
+    if (directory.back() != '/') directory += '/';
+    return directory;
 }
 
 int create_temp_file(const char* prefix, TempFile* file) {
-    std::string directory;
-    if (!first_usable_directory(&directory)) return -2;
-    for (int number = 0; number <= LAST_NAME_NUMBER; ++number) {
-        std::string path = directory + prefix + std::to_string(number) + ".$$$";
-        TempCreate result = temp_file_create(path, &file->handle);
-        if (result == TempCreate::created) {
-            file->path = path;
-            return 0;
-        }
-        if (result == TempCreate::failed) return -2;
-    }
-    return -2;
+    return temp_file_create(sort_directory(), prefix, &file->handle, &file->path) ? 0 : -2;
 }
 
 void drop_temp_file(TempFile* file) {
@@ -129,7 +111,7 @@ bool allocate_block() {
 }
 
 int write_run() {
-    if (state.runs == 0 && create_temp_file("SORT", &state.sort_file) != 0) return -2;
+    if (state.runs == 0 && create_temp_file(SORT_FILE, &state.sort_file) != 0) return -2;
     sort_buffer();
     if (temp_file_write(state.sort_file.handle, state.write_position, state.buffer.get(),
                         state.block_size) != state.block_size)
@@ -216,7 +198,7 @@ int merge_runs() {
 }
 
 int merge_all_runs() {
-    if (create_temp_file("MERGE", &state.merge_file) != 0) return -2;
+    if (create_temp_file(MERGE_FILE, &state.merge_file) != 0) return -2;
     if (state.buffered > 0 && write_run() != 0) return -2;
     fill_buffer();
     return merge_runs();
@@ -301,3 +283,8 @@ int32_t sort_next() {
 void sort_end() { release_sort(); }
 
 void sort_set_block_limit(int32_t bytes) { block_limit = bytes; }
+
+void sort_remove_leftovers() {
+    for (const std::string& directory : {sort_directory(), std::string()})
+        for (const char* prefix : {SORT_FILE, MERGE_FILE}) temp_file_remove_leftovers(directory, prefix);
+}

@@ -1,6 +1,8 @@
 // The reports' sort: (key text, record number) pairs go in, record numbers come back in
 // key order. Keys are sorted in one memory block; a full block goes to disk as a run and
-// the runs are merged at the end. Only one sort exists at a time.
+// the runs are merged at the end. Only one sort exists at a time. Its files are made in
+// the directory TMP names, or else in the data directory, the owner's alone and under
+// names no one can guess, and they are removed when the sort ends.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,9 @@ int sort_finish();
 int32_t sort_next();
 // Gives back the block and removes every temporary file still held.
 void sort_end();
+// Removes the temporary files that runs of the program which are gone left in the TMP
+// directory and in the data directory; those of a program still running stay.
+void sort_remove_leftovers();
 
 // For tests only: the largest block sort_begin may take, so that small blocks, many runs
 // and a shortage of memory can be had cheaply. Without it the real sizes are tried.

@@ -11,12 +11,39 @@ int16_t table_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
 int16_t record_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
 bool first_pending = false;
 
+BooksBusyWait books_busy_wait;
+
 namespace {
 
-// Records the status; a failure to open or close a table ends the program.
-void check_file_status(int16_t status) {
+// Each try while the books are busy waits this long, so that the wait answers the
+// operator at once; the first one waits as long as the engine always does.
+constexpr int BUSY_TRY_MS = 250;
+
+bool in_transaction = false;
+
+// Runs a write, or the beginning of a transaction, again while the books are busy and
+// the installed wait keeps trying.
+template <typename Write>
+int while_books_busy(Write write) {
+    int status = write();
+    if (status != ENGINE_BUSY || !books_busy_wait.keep_trying) return status;
+    engine_set_busy_wait(BUSY_TRY_MS);
+    for (int tries = 1; status == ENGINE_BUSY && books_busy_wait.keep_trying(tries); ++tries) status = write();
+    engine_set_busy_wait(0);
+    if (books_busy_wait.done) books_busy_wait.done();
+    return status;
+}
+
+// A write inside a transaction holds the lock already.
+template <typename Write>
+int write_through(Write write) {
+    return in_transaction ? write() : while_books_busy(write);
+}
+
+// Records the status; a failure to open or close a table ends the program, naming it.
+void check_file_status(int16_t status, const char* table) {
     last_table_status = status;
-    if (status != 0) fatal_file_error(1, status);
+    if (status != 0) fatal_file_error(1, status, table);
 }
 
 }  // namespace
@@ -36,14 +63,14 @@ void open_table(const char* name, int slot, int index) {
     char path[89];
     std::snprintf(path, sizeof path, "%s%s", slot == SLOT_COMPANY ? "" : data_directory, name);
     // A table whose columns differ from the slot's record layout is refused like a damaged one.
-    check_file_status(engine_open_table(path, &table_handles[slot], index, 1, &table_fields(slot)));
-    check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]));
+    check_file_status(engine_open_table(path, &table_handles[slot], index, 1, &table_fields(slot)), name);
+    check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]), name);
 }
 
 void close_table(int slot) {
     if (table_handles[slot] == -1) return;
-    check_file_status(engine_close_record_buffer(record_handles[slot]));
-    check_file_status(engine_close_table(table_handles[slot]));
+    check_file_status(engine_close_record_buffer(record_handles[slot]), table_name(slot));
+    check_file_status(engine_close_table(table_handles[slot]), table_name(slot));
     table_handles[slot] = record_handles[slot] = -1;
 }
 
@@ -85,16 +112,35 @@ int32_t current_record_number(int slot) {
 }
 
 int insert_record(int slot) {
-    last_table_status = engine_insert_record(table_handles[slot], record_handles[slot]);
+    last_table_status =
+        int16_t(write_through([&] { return engine_insert_record(table_handles[slot], record_handles[slot]); }));
     return last_table_status;
 }
 
-int update_record(int slot) { return engine_update_record(table_handles[slot], record_handles[slot]); }
+int update_record(int slot) {
+    return write_through([&] { return engine_update_record(table_handles[slot], record_handles[slot]); });
+}
 
-int delete_record(int slot) { return engine_delete_record(table_handles[slot]); }
+int delete_record(int slot) {
+    return write_through([&] { return engine_delete_record(table_handles[slot]); });
+}
 
-int begin_transaction() { return engine_begin_batch(); }
+int books_version(int32_t* version) { return engine_books_version(data_directory, version); }
 
-int commit_transaction() { return engine_end_batch(true); }
+int set_books_version(int32_t version) { return engine_set_books_version(data_directory, version); }
 
-void roll_back_transaction() { engine_end_batch(false); }
+int begin_transaction() {
+    int status = while_books_busy([] { return engine_begin_batch(); });
+    in_transaction = status == 0;
+    return status;
+}
+
+int commit_transaction() {
+    in_transaction = false;
+    return engine_end_batch(true);
+}
+
+void roll_back_transaction() {
+    in_transaction = false;
+    engine_end_batch(false);
+}

@@ -43,6 +43,19 @@ extern int16_t record_handles[SLOT_COUNT];
 // its own first next_record and does not disturb the outer scan.
 extern bool first_pending;
 
+// While another program holds the books' write lock, a transaction cannot begin and a
+// write outside one cannot go through. The table layer then tries again for as long as
+// keep_trying says, called after every try that found the books busy (tries counts them
+// from 1), and calls done once the trying is over, whichever way; the screens install a
+// wait that says so and lets the operator stop it, while the screen keeps what was typed.
+// Without keep_trying the busy status is returned at once. ENGINE_BUSY is returned when
+// keep_trying gave up; nothing was written then.
+struct BooksBusyWait {
+    bool (*keep_trying)(int tries) = nullptr;
+    void (*done)() = nullptr;
+};
+extern BooksBusyWait books_busy_wait;
+
 int db_start();
 void db_stop();
 // Opens the table into a closed slot (the company table by bare name, the others after
@@ -63,10 +76,17 @@ int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);
 
+// The version of the books of the data directory, a number the database keeps for the
+// program (0 for books no program has marked); setting it in a transaction is one of its
+// writes. 0, or the engine's status.
+int books_version(int32_t* version);
+int set_books_version(int32_t version);
+
 // Records that belong together are written in one transaction: everything written between
 // begin_transaction and commit_transaction is on disk at once or not at all, and
 // roll_back_transaction (or a failed commit) undoes all of it. Reads in between see the
-// transaction's own writes. 0, or the engine's status.
+// transaction's own writes. 0, or the engine's status. A transaction takes the books'
+// write lock when it begins, so its writes never find the books busy.
 int begin_transaction();
 int commit_transaction();
 void roll_back_transaction();

@@ -20,3 +20,9 @@ bool amount_refused(double amount) {
     show_error(ERR_VALUE_TOO_LARGE);
     return true;
 }
+
+bool wide_amount_refused(double amount) {
+    if (amount >= WIDE_AMOUNT_LEAST && amount <= WIDE_AMOUNT_MOST) return false;
+    show_error(ERR_VALUE_OVER_FIELD);
+    return true;
+}

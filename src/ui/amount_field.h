@@ -1,5 +1,6 @@
 // Amount fields: an amount shown in a field, edited, and read back as the screens read
-// numbers; and the limit every quantity, price, tax and repeat amount stays under.
+// numbers; the limit every quantity, price, tax and repeat amount stays under, and the
+// room of the eleven-character fields of receipts, adjustments and allocations.
 #pragma once
 
 // Quantities, prices, taxes and repeat amounts stay below this.
@@ -11,3 +12,11 @@ constexpr double AMOUNT_LIMIT = 10000;
 int edit_amount_at(int row, int col, int width, double* value, const char* format);
 // True, after error 11, when the amount is at or above the limit.
 bool amount_refused(double amount);
+
+// Receipt, discount, adjustment and allocation amounts and the balances they leave are
+// shown with "%11.2f" in fields eleven characters wide: up to 99999999.99, and down to
+// -9999999.99, whose sign takes the place of a digit.
+constexpr double WIDE_AMOUNT_MOST = 99999999.99;
+constexpr double WIDE_AMOUNT_LEAST = -9999999.99;
+// True, after error 48, when an amount kept to cents would not fit such a field.
+bool wide_amount_refused(double amount);

@@ -60,6 +60,10 @@ const char* const error_messages[ERROR_MESSAGE_COUNT] = {
     " ** NOT IMPLEMENTED **",
     " Error Writing CUSTOMER Record",
     "",
+    " VALUE EXCEEDS MAXIMUM (99999999.99)",
+    " ERROR Deleting BILL HEADER Record",
+    " ERROR Deleting BILL LINE Record",
+    " ERROR Deleting RECEIPT Record",
 };
 
 bool error_log_enabled = false;
@@ -116,13 +120,19 @@ void fatal_error(int n) {
     end_after_fatal(lines);
 }
 
-// A table refused for its layout is named, with what differs, below the status.
-void fatal_file_error(int n, int status) {
+// The engine says what is wrong with a table it refused or could not find; any other
+// failure is named by the table alone.
+void fatal_file_error(int n, int status, const char* table) {
     show_error(n);
     char line[80];
     std::snprintf(line, sizeof line, "FATAL ERROR - File Manager # %d\n", status);
     std::string lines = line;
-    if (!engine_table_problem().empty()) lines += engine_table_problem() + "\n";
+    if (!engine_table_problem().empty())
+        lines += engine_table_problem() + "\n";
+    else if (table)
+        lines += std::string("Table ") + table + " could not be opened or closed.\n";
+    if (status == ENGINE_NO_SUCH_TABLE)
+        lines += "Books are made with the setup tool: tallyon-setup DIR --company \"NAME\"\n";
     end_after_fatal(lines.c_str());
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int ERROR_MESSAGE_COUNT = 48;
+constexpr int ERROR_MESSAGE_COUNT = 52;
 
 // The numbers the screens pass to show_error, named after their messages below.
 enum ErrorNumber : int {
@@ -54,6 +54,10 @@ enum ErrorNumber : int {
     ERR_INTERNAL = 44,
     ERR_NOT_IMPLEMENTED = 45,
     ERR_WRITE_CUSTOMER = 46,
+    ERR_VALUE_OVER_FIELD = 48,
+    ERR_DELETE_BILL_HEADER = 49,
+    ERR_DELETE_BILL_LINE = 50,
+    ERR_DELETE_RECEIPT = 51,
 };
 
 extern const char* const error_messages[ERROR_MESSAGE_COUNT];
@@ -65,5 +69,7 @@ extern int16_t last_table_status;
 
 void show_error(int n);
 [[noreturn]] void fatal_error(int n);
-[[noreturn]] void fatal_file_error(int n, int status);
+// Below the status it names the table, when given, with what is wrong with it; a missing
+// table or database adds that the setup tool makes books.
+[[noreturn]] void fatal_file_error(int n, int status, const char* table = nullptr);
 void append_error_log(const char* file_name, const char* line);

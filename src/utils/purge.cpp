@@ -138,13 +138,13 @@ void reposition_after(int32_t deleted_at) {
 }
 
 // The bills of the range deleted, all in one transaction. The count deleted, or 0 after
-// error 17 when a record could not be deleted or the deletions could not be committed;
-// nothing is deleted then.
+// the error of the kind of record that could not be deleted, or of the bill headers when
+// the deletions could not be begun or committed; nothing is deleted then.
 int delete_range(const Range& range) {
     use_highlight_colour();
     put_text_at(8, 2, "-- Delete In Process --");
     if (begin_transaction() != 0) {
-        show_error(ERR_UPDATE_BILL_HEADER);
+        show_error(ERR_DELETE_BILL_HEADER);
         return 0;
     }
     int deleted = 0;
@@ -157,10 +157,11 @@ int delete_range(const Range& range) {
         char key[sizeof bill_header_rec.bill_number];
         std::memcpy(key, bill_header_rec.bill_number, sizeof key);
         int32_t position = current_record_number(SLOT_BILL_HEADER);
-        int result = delete_bill(key);
+        int error = 0;
+        int result = delete_bill(key, &error);
         if (result < 0) {
             roll_back_transaction();
-            show_error(ERR_UPDATE_BILL_HEADER);
+            show_error(error);
             return 0;
         }
         if (result == 1) {
@@ -170,23 +171,28 @@ int delete_range(const Range& range) {
         reposition_after(position);
     }
     if (commit_transaction() != 0) {
-        show_error(ERR_UPDATE_BILL_HEADER);
+        show_error(ERR_DELETE_BILL_HEADER);
         return 0;
     }
     return deleted;
 }
 
+int refused_delete(int error, int* out) {
+    if (out) *out = error;
+    return -1;
+}
+
 }  // namespace
 
-int delete_bill(const char* key) {
+int delete_bill(const char* key, int* error) {
     int result = 0;
     if (find_key(SLOT_BILL_HEADER, key) == 0) {
-        if (delete_record(SLOT_BILL_HEADER) != 0) return -1;
+        if (delete_record(SLOT_BILL_HEADER) != 0) return refused_delete(ERR_DELETE_BILL_HEADER, error);
         result = 1;
     }
     auto bill = int32_t(field_whole_number(key));
-    if (!delete_each(SLOT_BILL_LINE, for_each_line, bill)) return -1;
-    if (!delete_each(SLOT_RECEIPT, for_each_receipt, bill)) return -1;
+    if (!delete_each(SLOT_BILL_LINE, for_each_line, bill)) return refused_delete(ERR_DELETE_BILL_LINE, error);
+    if (!delete_each(SLOT_RECEIPT, for_each_receipt, bill)) return refused_delete(ERR_DELETE_RECEIPT, error);
     return result;
 }
 

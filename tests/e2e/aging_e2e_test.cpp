@@ -1,3 +1,6 @@
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,6 +90,52 @@ TEST(AgingEndToEnd, TheAgingReportOnTheScreenWaitsForAKeyAtItsEnd) {
     tm.send_text("x");
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_FALSE(fs::exists(data.path() / "PRINTER.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> sort_files_in(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("tallyon-sort.", 0) == 0 || name.rfind("tallyon-merge.", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Killed while a long report waits at its first page, the program leaves its merge file
+// behind; the next program to start removes it.
+TEST(AgingEndToEnd, TheSortFilesOfAKilledReportAreGoneAfterTheNextStart) {
+    DataDir data("Harbor Light Services", "--bills 4000");  // more bills than one sort block holds
+    {
+        TmuxSession killed(program_in(data));
+        ASSERT_TRUE(reach_main_menu(killed));
+        killed.send_text("o");
+        ASSERT_TRUE(killed.wait_for(REPORTS_MENU_FRAME));
+        killed.send_text("a");
+        ASSERT_TRUE(killed.wait_for("Send Output to:"));
+        killed.send_text("s");
+        ASSERT_TRUE(killed.wait_for("Date to Age From: 01/07/93"));
+        killed.send_text("12312090");  // after every bill of the book, which is dated by the real clock
+        killed.send_keys({"Enter"});
+        ASSERT_TRUE(killed.wait_for("GROUP REPORT BY: 1=DATE 2=CUSTOMER"));
+        killed.send_text("1");
+        ASSERT_TRUE(killed.wait_for("AGING REPORT - AGING DATE: 12/31/90"));
+        std::vector<std::string> left = sort_files_in(data.path());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].rfind("tallyon-merge.", 0), 0u) << left[0];
+        killed.signal_program(SIGKILL);
+        ASSERT_TRUE(killed.wait_exit());
+    }
+    EXPECT_EQ(sort_files_in(data.path()).size(), 1u);
+    TmuxSession next(program_in(data));
+    ASSERT_TRUE(reach_main_menu(next));
+    EXPECT_EQ(sort_files_in(data.path()), std::vector<std::string>{});
+    next.send_text("x");
+    ASSERT_TRUE(next.wait_exit());
+    EXPECT_EQ(next.exit_status(), 0);
 }
 
 }  // namespace

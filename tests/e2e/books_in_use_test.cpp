@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "data_dir.h"
 #include "tmux_session.h"
@@ -86,6 +87,71 @@ TEST(BooksInUse, ASecondProgramOnTheSameBooksIsRefusedAndTheFirstGoesOn) {
     EXPECT_EQ(third.exit_status(), 0);
 }
 
+// A second program that comes to the books through a symbolic link to their directory,
+// or from a directory of its own holding a symbolic link to the database, is refused as
+// one in the same directory is; the data directory holds no lock file that could be
+// removed meanwhile.
+TEST(BooksInUse, ASecondProgramThroughALinkIsRefused) {
+    DataDir data;
+    const fs::path elsewhere = data.path().string() + "-links";
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(data.path(), elsewhere / "books");
+    fs::create_directory(elsewhere / "own");
+    fs::create_symlink(data.database(), elsewhere / "own" / "tallyon.db");
+    TmuxSession first(program_in(data));
+    ASSERT_TRUE(reach_main_menu(first));
+    EXPECT_FALSE(fs::exists(data.path() / "tallyon.lock"));
+    const std::string books = file_bytes(data.database());
+    for (const fs::path& way : {elsewhere / "books", elsewhere / "own"}) {
+        SCOPED_TRACE(way.string());
+        TmuxOptions options = program_in(data);
+        options.working_dir = way.string();
+        TmuxSession second(options);
+        ASSERT_TRUE(second.wait_exit());
+        EXPECT_EQ(second.exit_status(), 0);
+        ASSERT_TRUE(second.wait_until(
+            [&](const std::vector<std::string>&) {
+                return unwrapped(second).find(" are open in another TALLYON program.") != std::string::npos;
+            },
+            "the refusal"));
+        EXPECT_EQ(file_bytes(data.database()), books);
+    }
+    EXPECT_EQ(listing(elsewhere / "own"), "tallyon.db\n");  // no log of its own beside the link
+    first.send_text("X");
+    ASSERT_TRUE(first.wait_exit());
+    EXPECT_EQ(first.exit_status(), 0);
+    fs::remove_all(elsewhere);
+}
+
+// A database with a second name would give SQLite a second log for the same file.
+TEST(BooksInUse, ADatabaseWithASecondNameIsRefused) {
+    DataDir data;
+    const fs::path other = data.path().string() + "-other";
+    fs::create_directory(other);
+    fs::create_hard_link(data.database(), other / "tallyon.db");
+    const std::string books = file_bytes(data.database());
+    for (const fs::path& dir : {data.path(), other}) {
+        SCOPED_TRACE(dir.string());
+        const std::string files = listing(dir);
+        TmuxOptions options = program_in(data);
+        options.working_dir = dir.string();
+        TmuxSession tm(options);
+        ASSERT_TRUE(tm.wait_exit());
+        EXPECT_EQ(tm.exit_status(), 0);
+        ASSERT_TRUE(tm.wait_for("leaves them untouched."));
+        std::string said = unwrapped(tm);
+        EXPECT_NE(said.find("The books in " + dir.string() + " cannot be used: " + (dir / "tallyon.db").string() +
+                            " has 2 names (hard links), and SQLite would keep a log of its own for each name of one "
+                            "database. Remove every other name of the file first."),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("TALLYON ends and leaves them untouched."), std::string::npos);
+        EXPECT_EQ(listing(dir), files);
+        EXPECT_EQ(file_bytes(data.database()), books);
+    }
+    fs::remove_all(other);
+}
+
 TEST(BooksInUse, AProgramKilledOnTheBooksHoldsNothingUp) {
     DataDir data;
     {
@@ -95,7 +161,6 @@ TEST(BooksInUse, AProgramKilledOnTheBooksHoldsNothingUp) {
         ASSERT_TRUE(killed.wait_exit());
         EXPECT_NE(killed.exit_status(), 0);  // the launching shell reports the kill as a failure
     }
-    EXPECT_TRUE(fs::exists(data.path() / "tallyon.lock"));
     TmuxSession next(program_in(data));
     ASSERT_TRUE(reach_main_menu(next));
     next.send_text("X");
@@ -103,9 +168,45 @@ TEST(BooksInUse, AProgramKilledOnTheBooksHoldsNothingUp) {
     EXPECT_EQ(next.exit_status(), 0);
 }
 
+// The program copied where another user can run it: the build tree may lie in a
+// directory that only its owner can enter, such as a home directory or a private
+// temporary one. Removed with the copy.
+class ProgramForAnotherUser {
+public:
+    ProgramForAnotherUser() {
+        std::string pattern = (fs::temp_directory_path() / "tallyon-program-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        std::error_code error;
+        fs::permissions(dir_, fs::perms(0755), error);
+        fs::copy_file(built_program("tallyon"), dir_ / "tallyon", error);
+        if (!error) path_ = (dir_ / "tallyon").string();
+    }
+    ~ProgramForAnotherUser() {
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    // Empty when no copy could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    fs::path dir_;
+    std::string path_;
+};
+
+// Whether the user may run the program at this path: every directory on the way must let
+// it through.
+bool runnable_as(const std::string& user_id, const std::string& program) {
+    return run_command("setpriv --reuid=" + user_id + " --regid=" + user_id + " --clear-groups test -x '" +
+                       program + "' 2>/dev/null") == 0;
+}
+
 // Modes do not bind root, so a test run as root starts the program as nobody; the modes
 // below give the owner and the others the same rights.
 TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
+    ProgramForAnotherUser copy;
+    if (geteuid() == 0 && (copy.path().empty() || !runnable_as("65534", copy.path())))
+        GTEST_SKIP() << "the program cannot be put where the user nobody may run it";
     struct Case {
         fs::perms directory, database;
         bool names_the_database;
@@ -128,7 +229,7 @@ TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
             if (const char* more = std::getenv("ASAN_OPTIONS")) asan.append(":").append(more);
             options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
                                "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options.fake_time, asan,
-                               built_program("tallyon")};
+                               copy.path()};
             options.fake_time.clear();
         }
         TmuxSession tm(options);

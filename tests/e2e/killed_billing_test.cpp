@@ -2,9 +2,10 @@
 // one of the program's file writes or syncs, or from outside after some microseconds, as
 // drawn from a seed the test prints. TALLYON_KILL_SEED=n repeats the draws (a kill after a
 // delay still lands where the machine's speed puts it); TALLYON_KILLS=n asks for another
-// number of kills. After each kill the books must be intact, the number the next new bill
-// takes must be free and a new bill must then be made under it, and every bill completed
-// again must carry the totals of its lines.
+// number of kills. After each kill the books must be intact, every bill header must hold
+// the totals of its lines as they stand on disk, the number the next new bill takes must
+// be free and a new bill must then be made under it, and every bill completed again must
+// carry the totals of its lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,11 +123,17 @@ bool totals_follow_lines(const StoredBill& bill) {
     return bill.amount == lines.amount && bill.tax == lines.tax;
 }
 
-std::vector<long> editable_bills_off_their_lines(const StoredBooks& books) {
+std::vector<long> bills_off_their_lines(const StoredBooks& books) {
     std::vector<long> numbers;
     for (const auto& [number, bill] : books.bills)
-        if (bill.editable() && !totals_follow_lines(bill)) numbers.push_back(number);
+        if (!totals_follow_lines(bill)) numbers.push_back(number);
     return numbers;
+}
+
+std::string listed(const std::vector<long>& numbers) {
+    std::string text;
+    for (long number : numbers) text += (text.empty() ? "" : ", ") + std::to_string(number);
+    return text;
 }
 
 testing::AssertionResult sound(const StoredBooks& books) {
@@ -268,7 +275,9 @@ void kill_round(Campaign& c) {
     const StoredBooks after = read_stored_books(c.data.database());
     ASSERT_TRUE(sound(after));
     expect_numbers_kept(before, after, work);
-    std::vector<long> complete = editable_bills_off_their_lines(after);
+    // Every line goes to disk with its header's totals, so no kill leaves a header off.
+    std::vector<long> complete = bills_off_their_lines(after);
+    EXPECT_EQ(listed(complete), "") << "headers whose totals are not those of their lines on disk";
     c.tally.bills_off_lines += int(complete.size());
     if (after.next_bill_number < next_free_number(after)) ++c.tally.passed_over;
     // The bill worked on is completed again even where its totals already follow its lines.

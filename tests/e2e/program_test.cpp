@@ -78,7 +78,11 @@ TEST(Program, AMissingTableEndsWithTheFileManagerStatus) {
     tm.send_keys({"Escape"});
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
-    ASSERT_TRUE(tm.wait_for("FATAL ERROR - File Manager # "));
+    ASSERT_TRUE(tm.wait_for("FATAL ERROR - File Manager # 2"));
+    ASSERT_TRUE(tm.wait_for("Table COMPANY is not in the database " + data.database()));
+    EXPECT_NE(tm.screen().find("Books are made with the setup tool: tallyon-setup DIR --company \"NAME\""),
+              std::string::npos)
+        << tm.screen();
 }
 
 TEST(Program, ATableUnlikeItsRecordLayoutIsNamedAfterTheFatalError) {

@@ -31,6 +31,8 @@ TEST(SetupTool, MakesEmptyBooksAndTheCompanyRecord) {
     EXPECT_EQ(data.query("SELECT forms_type FROM COMPANY"), "0");
     for (const char* table : {"TK_SCSVC", "TK_SCCUS", "TK_SCBHD", "TK_SCBLN", "TK_SCREC"})
         EXPECT_EQ(data.query(std::string("SELECT count(*) FROM ") + table), "0") << table;
+    // Made as this version keeps books: the program has nothing to mend in them.
+    EXPECT_EQ(data.query("PRAGMA user_version"), "1");
 }
 
 TEST(SetupTool, RefusesADirectoryThatHoldsTablesAndChangesNothing) {
@@ -71,7 +73,7 @@ TEST(SetupTool, BooksItMakesArePrivateWhateverTheUmask) {
     ASSERT_EQ(run_command("umask 0 && " + setup_command(dir, "--demo >/dev/null")), 0);
     EXPECT_EQ(mode_of(dir), 0700u);
     EXPECT_EQ(mode_of(dir / "tallyon.db"), 0600u);
-    EXPECT_EQ(mode_of(dir / "tallyon.lock"), 0600u);
+    EXPECT_FALSE(fs::exists(dir / "tallyon.lock"));  // the lock is the directory's own: no file
     fs::remove_all(dir.parent_path());
 }
 

@@ -69,12 +69,24 @@ TEST_F(BillEntry, NewBillStoresItsLinesAndOnCompletionItsTotals) {
     EXPECT_EQ(company_rec.next_bill_number, 102);
 }
 
-TEST_F(BillEntry, HeaderAndNextNumberAreWrittenAsSoonAsThePoNumberIsAccepted) {
-    run_until_keys_end(new_bill_keys() + line_keys("1", "100"));
+// The header goes in with zero amounts and takes its lines' totals with every line, its
+// balance equal to its amount, before the bill is completed.
+TEST_F(BillEntry, HeaderAndNextNumberAreWrittenAsSoonAsThePoNumberIsAcceptedAndTheTotalsWithEachLine) {
+    run_until_keys_end(new_bill_keys());
     ASSERT_TRUE(bill(101));
     EXPECT_EQ(bill_header_rec.bill_amount, 0);
     EXPECT_EQ(bill_header_rec.tax_amount, 0);
     EXPECT_EQ(bill_header_rec.balance_due, 0);
+    EXPECT_EQ(bill_header_rec.printed, 0);
+    close_all_tables();
+    sql("DELETE FROM TK_SCBHD");
+    sql("UPDATE COMPANY SET next_bill_number = 101");
+
+    run_until_keys_end(new_bill_keys() + line_keys("1", "100"));
+    ASSERT_TRUE(bill(101));
+    EXPECT_EQ(bill_header_rec.bill_amount, 85);
+    EXPECT_EQ(bill_header_rec.tax_amount, 0);
+    EXPECT_EQ(bill_header_rec.balance_due, 85);
     EXPECT_EQ(bill_header_rec.printed, 0);
     EXPECT_TRUE(line(101, 0));
     ASSERT_TRUE(fetch(SLOT_COMPANY, "TK_SC"));
@@ -455,13 +467,21 @@ TEST_F(BillEntry, HeaderWritesThatFailAreReported) {
     auto lines = dump_lines();
     EXPECT_TRUE(shows(lines, 25, header_row(1), 69, EMPTY_BILL_NUMBER));
 
+    // A header that cannot take a line's totals keeps the line out too, and the completion
+    // fails as well.
     sql("DROP TRIGGER refuse");
     sql("CREATE TRIGGER refuse BEFORE UPDATE ON TK_SCBHD BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    run(new_bill_keys() + line_keys("1", "100") + "{Esc}y{Dump}{Enter}{Esc}");
-    EXPECT_TRUE(contains(dumps(), "$$$ ERROR 17 / "));
-    EXPECT_TRUE(contains(dumps(), " ERROR Updating BILL HEADER Record"));
+    const size_t first = dump_lines().size();
+    run(new_bill_keys() + line_keys("1", "100") + "{Dump}{Enter}{Esc}y{Dump}{Enter}{Esc}");
+    lines = dump_lines();
+    ASSERT_EQ(lines.size(), first + 50);
+    for (size_t dump : {first, first + 25}) {
+        EXPECT_TRUE(contains(lines[dump + 19], "$$$ ERROR 17 / ")) << lines[dump + 19];
+        EXPECT_TRUE(shows(lines, dump, 22, 4, " ERROR Updating BILL HEADER Record"));
+    }
     ASSERT_TRUE(bill(101));
     EXPECT_EQ(bill_header_rec.bill_amount, 0);
+    EXPECT_EQ(lines_of(101), 0);
 }
 
 TEST_F(BillEntry, BillNumbersPastTheLastAreRefusedWithError27) {

@@ -126,6 +126,34 @@ TEST_F(BillLines, EditingAQuantityChangesTheTotalsByTheDifference) {
     EXPECT_TRUE(shows(lines, 0, header_row(7), 54, " Bill TOTAL:      481.75"));
 }
 
+// Each line written takes the header's amount, tax and balance with it; the ship-to, date
+// and P.O. number typed for the bill reach the header only when the bill is completed.
+TEST_F(BillLines, EveryLineWrittenCarriesTheTotalsAndNothingElseOfTheHeader) {
+    add_bill(300, 170, 170);
+    add_line(300, 0, "100", 2, 85, 0);
+    ASSERT_TRUE(bill(300));
+    const BillHeaderRec stored = bill_header_rec;
+    run_until_keys_end("300{Enter}yNew Name{Enter}{Esc}01/02/93{Enter}NEWPO{Enter}" +
+                       std::string("3{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}") + line_keys("1", "120"));
+    close_all_tables();
+    ASSERT_TRUE(line(300, 0));
+    EXPECT_EQ(bill_line_rec.quantity, 3);
+    ASSERT_TRUE(line(300, 1));
+    EXPECT_EQ(bill_line_rec.extension, 45);
+    ASSERT_TRUE(bill(300));
+    EXPECT_EQ(bill_header_rec.bill_amount, 255 + 45 + 2.25);  // the second line is taxed at 5%
+    EXPECT_EQ(bill_header_rec.tax_amount, 2.25);
+    EXPECT_EQ(bill_header_rec.balance_due, 255 + 45 + 2.25);
+    EXPECT_STREQ(bill_header_rec.ship_name, stored.ship_name);
+    EXPECT_STREQ(bill_header_rec.po_number, stored.po_number);
+    EXPECT_EQ(bill_header_rec.bill_date, stored.bill_date);
+
+    run(open_bill_keys(300) + complete_and_leave);
+    ASSERT_TRUE(bill(300));
+    EXPECT_EQ(bill_header_rec.bill_amount, 255 + 45 + 2.25);
+    EXPECT_EQ(bill_header_rec.balance_due, 255 + 45 + 2.25);
+}
+
 TEST_F(BillLines, ChangingTheServiceReloadsDescriptionUnitAndPrice) {
     add_bill(300, 161.5, 161.5);
     add_line(300, 0, "100", 2, 80, 1.5);

@@ -244,3 +244,25 @@ TEST_F(CreditBills, AFailedWriteLeavesTheBooksAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The amount and the new balances are eleven characters wide ("%11.2f"): what would not
+// fit is refused with error 48.
+TEST_F(CreditBills, AnAmountOrABalanceTooWideForItsFieldIsRefused) {
+    run("500{Enter}00{Enter}y{Enter}99999999999{Enter}{Dump}{Enter}40{Enter}yx"
+        "500{Enter}600{Enter}{Enter}-9999999.99{Enter}{Dump}{Enter}25{Enter}yx{Esc}");
+    auto lines = dump_lines();
+    ASSERT_EQ(lines.size(), 50u);
+    for (size_t first : {size_t(0), size_t(25)}) {
+        EXPECT_TRUE(contains(lines[first + 19], "$$$ ERROR 48 / ")) << lines[first + 19];
+        EXPECT_TRUE(shows(lines, first, 22, 4, " VALUE EXCEEDS MAXIMUM (99999999.99)"));
+    }
+    EXPECT_TRUE(allocation(500, 0, -40, 0));
+    EXPECT_TRUE(allocation(500, 1, -25, 600));
+    EXPECT_TRUE(allocation(600, 0, 25, 500));
+    EXPECT_EQ(balance_of(500), -35);
+    EXPECT_EQ(balance_of(600), 55);
+}
+
+}  // namespace

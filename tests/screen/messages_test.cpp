@@ -81,6 +81,10 @@ TEST_F(Messages, TextsKeepTheirLeadingBlanks) {
     EXPECT_STREQ(error_messages[12], "       BILL NOT FOUND");
     EXPECT_STREQ(error_messages[45], " ** NOT IMPLEMENTED **");
     EXPECT_STREQ(error_messages[47], "");
+    EXPECT_STREQ(error_messages[48], " VALUE EXCEEDS MAXIMUM (99999999.99)");
+    EXPECT_STREQ(error_messages[49], " ERROR Deleting BILL HEADER Record");
+    EXPECT_STREQ(error_messages[50], " ERROR Deleting BILL LINE Record");
+    EXPECT_STREQ(error_messages[51], " ERROR Deleting RECEIPT Record");
     std::string notice = error_messages[44];
     EXPECT_EQ(notice.rfind("$$ ", 0), 0u);
     EXPECT_EQ(notice.substr(notice.size() - 3), " $$");

@@ -164,22 +164,29 @@ TEST_F(Purge, AFailedBackupStopsThePurgeWithNothingDeleted) {
 TEST_F(Purge, ARecordThatCannotBeDeletedLeavesEveryBillOfTheRange) {
     add_book();
     const std::string before = books();
-    const char* const refusals[] = {
-        "CREATE TRIGGER refuse BEFORE DELETE ON TK_SCBHD WHEN OLD.bill_number = '  103' "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-        "CREATE TRIGGER refuse BEFORE DELETE ON TK_SCBLN WHEN OLD.line_key = '0010201' "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-        "CREATE TRIGGER refuse BEFORE DELETE ON TK_SCREC WHEN OLD.receipt_key = '0010401' "
-        "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END",
+    const struct {
+        const char* refusal;
+        const char* error;
+        const char* message;
+    } cases[] = {
+        {"CREATE TRIGGER refuse BEFORE DELETE ON TK_SCBHD WHEN OLD.bill_number = '  103' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "$$$ ERROR 49 / ", " ERROR Deleting BILL HEADER Record"},
+        {"CREATE TRIGGER refuse BEFORE DELETE ON TK_SCBLN WHEN OLD.line_key = '0010201' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "$$$ ERROR 50 / ", " ERROR Deleting BILL LINE Record"},
+        {"CREATE TRIGGER refuse BEFORE DELETE ON TK_SCREC WHEN OLD.receipt_key = '0010401' "
+         "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END",
+         "$$$ ERROR 51 / ", " ERROR Deleting RECEIPT Record"},
     };
-    for (const char* refusal : refusals) {
-        SCOPED_TRACE(refusal);
-        sql(refusal);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        sql(c.refusal);
         size_t first = dump_lines().size();
         purge("101{Enter}104{Enter}ny{Dump}{Enter}{Dump}{Enter}");
         auto lines = dump_lines();
-        EXPECT_TRUE(contains(lines[first + 19], "$$$ ERROR 17 / ")) << lines[first + 19];
-        EXPECT_TRUE(shows(lines, first, 22, 4, " ERROR Updating BILL HEADER Record"));
+        EXPECT_TRUE(contains(lines[first + 19], c.error)) << lines[first + 19];
+        EXPECT_TRUE(shows(lines, first, 22, 4, c.message));
         EXPECT_TRUE(shows(lines, first + 25, row(13), col(2), DELETED_NONE));
         sql("DROP TRIGGER refuse");
         EXPECT_EQ(books(), before);

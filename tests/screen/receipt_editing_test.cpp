@@ -248,3 +248,34 @@ TEST_F(ReceiptEditing, AFailedWriteLeavesTheReceiptAndTheBalanceUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The adjusted amount and the new balance are eleven characters wide ("%11.2f"): what
+// would not fit is refused with error 48 and the amount asked again as typed.
+TEST_F(ReceiptEditing, AnAmountOrABalanceTooWideForItsFieldIsRefused) {
+    const struct {
+        const char* name;
+        const char* refused;
+        const char* taken;
+        double amount, balance;
+    } cases[] = {
+        {"an amount of eleven digits", "99999999999", "100", 100, 72},
+        {"an amount that fits, leaving a balance that does not", "99999999.99", "110", 110, 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t first = dump_lines().size();
+        run(std::string("300{Enter}e{Enter}") + c.refused + "{Enter}{Dump}{Enter}" + c.taken + "{Enter}y{Esc}{Esc}");
+        auto lines = dump_lines();
+        ASSERT_EQ(lines.size(), first + 25);
+        EXPECT_TRUE(contains(lines[first + 19], "$$$ ERROR 48 / ")) << lines[first + 19];
+        EXPECT_TRUE(shows(lines, first, 22, 4, " VALUE EXCEEDS MAXIMUM (99999999.99)"));
+        ASSERT_TRUE(receipt(300, 0));
+        EXPECT_EQ(receipt_rec.amount, c.amount);
+        ASSERT_TRUE(bill(300));
+        EXPECT_EQ(bill_header_rec.balance_due, c.balance);
+    }
+}
+
+}  // namespace

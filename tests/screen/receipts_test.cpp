@@ -245,3 +245,44 @@ TEST_F(Receipts, AFailedWriteLeavesTheBooksAsTheyWere) {
 }
 
 }  // namespace
+
+// The amount fields and the new balance are eleven characters wide ("%11.2f"): what would
+// not fit is refused with error 48 and asked again.
+TEST_F(Receipts, AmountsAndBalancesTooWideForTheirFieldsAreRefused) {
+    const struct {
+        const char* name;
+        double balance;
+        const char* keys;  // from the amount field on, through the confirmation
+        double amount, discount, new_balance;
+    } cases[] = {
+        {"an amount of eleven digits", 100, "99999999999{Enter}{Dump}{Enter}50{Enter}{Enter}y", 50, 0, 50},
+        {"a negative amount past the sign's room", 100, "-9999999999{Enter}{Dump}{Enter}50{Enter}{Enter}y", 50, 0, 50},
+        {"a discount of eleven digits", 100, "50{Enter}99999999999{Enter}{Dump}{Enter}2{Enter}y", 50, 2, 48},
+        {"an amount that fits, leaving a balance that does not", 100,
+         "99999999.99{Enter}{Enter}{Dump}{Enter}100{Enter}y", 100, 0, 0},
+        {"the widest amount, settling the balance", 99999999.99, "{Enter}y", 99999999.99, 0, 0},
+        {"the widest negative balance", 100, "10000099.99{Enter}{Enter}y", 10000099.99, 0, -9999999.99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM TK_SCBHD");
+        sql("DELETE FROM TK_SCREC");
+        add_bill(200, c.balance, c.balance);
+        const size_t first = dump_lines().size();
+        run(std::string("200{Enter}{Enter}") + c.keys + "{Esc}");
+        auto lines = dump_lines();
+        if (lines.size() > first) {
+            EXPECT_TRUE(contains(lines[first + 19], "$$$ ERROR 48 / ")) << lines[first + 19];
+            EXPECT_TRUE(shows(lines, first, 22, 4, " VALUE EXCEEDS MAXIMUM (99999999.99)"));
+        }
+        ASSERT_EQ(receipts_of(200), c.discount != 0 ? 2 : 1);
+        ASSERT_TRUE(receipt(200, 0));
+        EXPECT_EQ(receipt_rec.amount, c.amount);
+        if (c.discount != 0) {
+            ASSERT_TRUE(receipt(200, 1));
+            EXPECT_EQ(receipt_rec.amount, c.discount);
+        }
+        ASSERT_TRUE(bill(200));
+        EXPECT_EQ(bill_header_rec.balance_due, c.new_balance);
+    }
+}

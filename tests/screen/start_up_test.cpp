@@ -3,9 +3,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main.h"
@@ -91,22 +93,50 @@ TEST_F(StartUp, WithoutACompanyRecordTheProgramEndsAfterError45) {
     EXPECT_EQ(printed_, closing_lines);
 }
 
-TEST_F(StartUp, AMissingTableIsFatal) {
-    add_company("Harbor Light Services");
-    {
-        // Drop the company table behind the engine's back.
+// The table is named, and where it was looked for; books are made with the setup tool.
+TEST_F(StartUp, AMissingTableOrDatabaseIsFatalAndNamed) {
+    const std::string database = engine_database_path(fs::canonical(dir_).string());
+    const std::string setup_line = "Books are made with the setup tool: tallyon-setup DIR --company \"NAME\"\n";
+    const struct {
+        const char* name;
+        const char* sql;  // run behind the engine's back; null: the database file is removed
+        const char* keys;
+        std::string named;
+    } cases[] = {
+        {"the company table, at start-up", "DROP TABLE COMPANY", " {Dump}{Enter}",
+         "Table COMPANY is not in the database " + database},
+        {"a bill table, opened by bill entry", "DROP TABLE TK_SCBLN", " b{Dump}{Enter}",
+         "Table TK_SCBLN is not in the database " + database},
+        {"the database", nullptr, " {Dump}{Enter}", "Table COMPANY: there is no database " + database},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add_company("Harbor Light Services");
         db_stop();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE COMPANY", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        unlock_books();
+        if (c.sql) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            fs::remove(database);
+        }
+        const size_t first = dump_lines().size();
+        EXPECT_EQ(run_program(c.keys), 0);
+        auto lines = dump_lines();
+        ASSERT_EQ(lines.size(), first + 25);
+        EXPECT_NE(lines[first + 21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos);
+        EXPECT_NE(lines[first + 19].find("$$$ ERROR 1 / 2 $$$"), std::string::npos) << lines[first + 19];
+        EXPECT_EQ(printed_, "FATAL ERROR - File Manager # 2\n" + c.named + "\n" + setup_line);
+        // The next case starts on books of its own.
+        db_stop();
+        unlock_books();
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+        ASSERT_EQ(db_start(), 1);
+        for (int slot = 0; slot < TABLE_COUNT; ++slot)
+            ASSERT_EQ(engine_create_table((dir_.string() + "/" + table_name(slot)).c_str(), table_fields(slot)), 0);
     }
-    EXPECT_EQ(run_program(" {Dump}{Enter}"), 0);
-    auto lines = dump_lines();
-    ASSERT_EQ(lines.size(), 25u);
-    EXPECT_NE(lines[21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos);
-    EXPECT_EQ(printed_.rfind("FATAL ERROR - File Manager # ", 0), 0u);
-    EXPECT_GT(std::stoi(printed_.substr(29)), 0);
 }
 
 // The company table as another tool might make it: the program's fields, except that
@@ -157,10 +187,10 @@ TEST_F(StartUp, ACompanyTableUnlikeItsRecordLayoutIsRefusedAndNamed) {
     }
 }
 
-// Whether another open of the lock file could take the books' lock.
+// Whether another open of the books' directory could take their lock.
 bool lock_is_free() {
-    int fd = open("tallyon.lock", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
     bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return free;
@@ -178,7 +208,7 @@ TEST_F(StartUp, TheProgramHoldsTheBooksLockedUntilItEnds) {
 
 TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
     add_company("Harbor Light Services");
-    int other = open("tallyon.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int other = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(run_program(" X"), 0);
     close(other);
@@ -187,6 +217,70 @@ TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
                             "Only one program at a time may use them; this one ends and leaves them untouched.\n");
     EXPECT_EQ(keys_left(), 2);  // not even the title screen waited for a key
     EXPECT_EQ(table_handles[SLOT_COMPANY], -1);
+}
+
+// Books of an earlier version may hold editable bills whose headers are off their lines;
+// the first start of this version gives them their lines' totals, once.
+TEST_F(StartUp, EditableBillsOffTheirLinesAreMendedOnceAtTheFirstStart) {
+    add_company("Harbor Light Services");
+    const struct {
+        long number;
+        double amount, tax, balance;
+        std::vector<std::pair<double, double>> lines;  // extension and tax
+        double mended_amount, mended_tax, mended_balance;
+    } bills[] = {
+        {201, 0, 0, 0, {{170, 0}, {45, 2.25}}, 217.25, 2.25, 217.25},  // left before its completion
+        {202, 217.25, 2.25, 217.25, {{170, 0}, {45, 2.25}}, 217.25, 2.25, 217.25},
+        {203, 100, 0, 50, {{170, 0}}, 100, 0, 50},  // paid in part: no longer editable
+        {204, 60, 0, 60, {}, 0, 0, 0},              // a total without lines
+    };
+    for (const auto& b : bills) {
+        insert(SLOT_BILL_HEADER, [&] {
+            std::snprintf(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, "%5ld", b.number);
+            bill_header_rec.bill_amount = b.amount;
+            bill_header_rec.tax_amount = b.tax;
+            bill_header_rec.balance_due = b.balance;
+        });
+        for (size_t seq = 0; seq < b.lines.size(); ++seq)
+            insert(SLOT_BILL_LINE, [&] {
+                std::snprintf(bill_line_rec.line_key, sizeof bill_line_rec.line_key, "%05ld%02d", b.number, int(seq));
+                bill_line_rec.quantity = 1;
+                bill_line_rec.price = bill_line_rec.extension = b.lines[seq].first;
+                bill_line_rec.tax = b.lines[seq].second;
+            });
+    }
+    int32_t version = -1;
+    ASSERT_EQ(books_version(&version), 0);
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(run_program(" X"), 0);
+    EXPECT_EQ(printed_, closing_lines);
+    unlock_books();
+    ASSERT_EQ(db_start(), 1);
+    for (const auto& b : bills) {
+        SCOPED_TRACE(b.number);
+        char key[8];
+        std::snprintf(key, sizeof key, "%5ld", b.number);
+        ASSERT_TRUE(fetch(SLOT_BILL_HEADER, key));
+        EXPECT_EQ(bill_header_rec.bill_amount, b.mended_amount);
+        EXPECT_EQ(bill_header_rec.tax_amount, b.mended_tax);
+        EXPECT_EQ(bill_header_rec.balance_due, b.mended_balance);
+    }
+    ASSERT_EQ(books_version(&version), 0);
+    EXPECT_EQ(version, 1);
+
+    // Mended once: a bill put off its lines afterwards waits for its own completion.
+    db_stop();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE TK_SCBHD SET bill_amount = 0, balance_due = 0 WHERE bill_number = '  201'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(run_program(" X"), 0);
+    unlock_books();
+    ASSERT_EQ(db_start(), 1);
+    ASSERT_TRUE(fetch(SLOT_BILL_HEADER, "  201"));
+    EXPECT_EQ(bill_header_rec.bill_amount, 0);
 }
 
 TEST_F(StartUp, MonochromeFromTheConfigurationOverridesColourKeys) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -205,7 +206,10 @@ TEST_F(Tables, ATableThatCannotBeOpenedEndsTheProgram) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.rfind("FATAL ERROR - File Manager # ", 0), 0u);
-    EXPECT_EQ(out, "FATAL ERROR - File Manager # " + std::to_string(last_table_status) + "\n");
+    EXPECT_EQ(out, "FATAL ERROR - File Manager # " + std::to_string(last_table_status) + "\n" +
+                       "Table NO_SUCH is not in the database " +
+                       engine_database_path(std::filesystem::canonical(dir_).string()) + "\n" +
+                       "Books are made with the setup tool: tallyon-setup DIR --company \"NAME\"\n");
     EXPECT_NE(last_table_status, 0);
 }
 

@@ -40,23 +40,29 @@ int in_child(const std::function<int()>& f) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Whether another open of the lock file could take it: flock keeps the open files apart,
-// even in one process.
-bool free_for_another(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Whether another program could take the lock of the books in a directory: another open
+// of the directory is another holder of a flock, even in one process.
+bool free_for_another(const std::string& directory) {
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return free;
 }
 
+std::string listing(const std::string& directory) {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(directory)) names += entry.path().filename().string() + "\n";
+    return names;
+}
+
 TEST_F(BooksAccess, OneProgramAtATime) {
-    const std::string lock_file = books_lock_path(dir.path());
+    const std::string files = listing(dir.path());
     std::string problem;
     ASSERT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
-    EXPECT_EQ(lock_file, dir.path() + "/tallyon.lock");
     EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);  // this run holds it already
-    EXPECT_FALSE(free_for_another(lock_file));
+    EXPECT_FALSE(free_for_another(dir.path()));
+    EXPECT_EQ(listing(dir.path()), files);  // no lock file: nothing to remove behind the program's back
     // Another program: a child that gives up the descriptor it inherited keeps nothing.
     EXPECT_EQ(in_child([&] {
                   unlock_books();
@@ -67,7 +73,51 @@ TEST_F(BooksAccess, OneProgramAtATime) {
     OtherConnection other(dir.path());
     EXPECT_EQ(other.exec("INSERT INTO T (key) VALUES ('x')"), SQLITE_OK);
     unlock_books();
-    EXPECT_TRUE(free_for_another(lock_file));
+    EXPECT_TRUE(free_for_another(dir.path()));
+}
+
+// Another program reaching the books through a symbolic link to their directory, or a
+// directory of its own holding a symbolic link to the database, meets the same lock.
+TEST_F(BooksAccess, EveryPathToTheDatabaseMeetsTheSameLock) {
+    TempDirectory elsewhere;
+    const std::string linked_directory = elsewhere.path() + "/books";
+    const std::string linked_file = elsewhere.path() + "/own";
+    fs::create_directory_symlink(dir.path(), linked_directory);
+    fs::create_directory(linked_file);
+    fs::create_symlink(engine_database_path(dir.path()), engine_database_path(linked_file));
+    std::string problem;
+    for (const std::string& first : {dir.path(), linked_directory, linked_file}) {
+        SCOPED_TRACE("held through " + first);
+        ASSERT_EQ(lock_books(first, &problem), BooksLock::taken) << problem;
+        for (const std::string& second : {dir.path(), linked_directory, linked_file}) {
+            EXPECT_EQ(in_child([&] {
+                          unlock_books();
+                          std::string why;
+                          return lock_books(second, &why) == BooksLock::in_use ? 0 : 1;
+                      }),
+                      0)
+                << "a second program through " << second;
+        }
+        EXPECT_FALSE(free_for_another(dir.path()));
+        EXPECT_TRUE(free_for_another(linked_file));  // the directory of the link is not the books'
+        unlock_books();
+    }
+}
+
+// Through a symbolic link to the database the engine opens the file it leads to: its log
+// lies beside that file, where every other program finds it.
+TEST_F(BooksAccess, ADatabaseReachedThroughALinkKeepsItsOneLog) {
+    TempDirectory elsewhere;
+    fs::create_symlink(engine_database_path(dir.path()), engine_database_path(elsewhere.path()));
+    int16_t table = -1, record = -1;
+    ASSERT_EQ(engine_open_table((elsewhere.path() + "/T").c_str(), &table, 0, 1), ENGINE_OK);
+    ASSERT_EQ(engine_open_record_buffer(table, &record), ENGINE_OK);
+    engine_put_alpha(record, 1, "linked");
+    ASSERT_EQ(engine_insert_record(table, record), ENGINE_OK);
+    EXPECT_TRUE(fs::exists(engine_database_path(dir.path()) + "-wal"));
+    EXPECT_EQ(listing(elsewhere.path()), "tallyon.db\n");
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("SELECT key FROM T"), "linked");
 }
 
 TEST_F(BooksAccess, AProgramThatDiedLeavesNoLockBehind) {
@@ -90,26 +140,34 @@ TEST_F(BooksAccess, AProgramThatDiedLeavesNoLockBehind) {
     EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::in_use);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_TRUE(fs::exists(books_lock_path(dir.path())));
     EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
 }
 
-TEST_F(BooksAccess, TheLockFileTakesTheDatabasesModeAndReportsWhatFails) {
+TEST_F(BooksAccess, BooksNotMadeYetAreLockedByTheirDirectoryAndFailuresAreReported) {
     TempDirectory fresh;
-    mode_t old_mask = umask(0077);
     std::string problem;
-    ASSERT_EQ(lock_books(fresh.path(), &problem), BooksLock::taken);  // no database: the owner's alone
-    EXPECT_EQ(mode_of(books_lock_path(fresh.path())), 0600u);
-    ASSERT_EQ(chmod(engine_database_path(dir.path()).c_str(), 0660), 0);
-    ASSERT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);  // shared with a group on purpose
-    EXPECT_EQ(mode_of(books_lock_path(dir.path())), 0660u);
-    EXPECT_TRUE(free_for_another(books_lock_path(fresh.path())));  // the first directory was given up
-    umask(old_mask);
+    ASSERT_EQ(lock_books(fresh.path(), &problem), BooksLock::taken);  // as the setup tool takes it
+    EXPECT_FALSE(free_for_another(fresh.path()));
+    EXPECT_EQ(listing(fresh.path()), "");
+    ASSERT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
+    EXPECT_TRUE(free_for_another(fresh.path()));  // the first directory was given up
+    unlock_books();
 
-    TempDirectory odd;
-    fs::create_directory(books_lock_path(odd.path()));
-    EXPECT_EQ(lock_books(odd.path(), &problem), BooksLock::failed);
-    EXPECT_EQ(problem, books_lock_path(odd.path()) + ": Is a directory");
+    const std::string missing = fresh.path() + "/missing";
+    EXPECT_EQ(lock_books(missing, &problem), BooksLock::failed);
+    EXPECT_EQ(problem, missing + ": No such file or directory");
+}
+
+TEST_F(BooksAccess, TheNamesOfTheDatabaseAreCounted) {
+    const std::string database = engine_database_path(dir.path());
+    TempDirectory elsewhere;
+    EXPECT_EQ(engine_database_names(elsewhere.path()), 0);
+    EXPECT_EQ(engine_database_names(dir.path()), 1);
+    fs::create_symlink(database, engine_database_path(elsewhere.path()));
+    EXPECT_EQ(engine_database_names(elsewhere.path()), 1);  // a symbolic link is no second name
+    fs::create_hard_link(database, dir.path() + "/copy.db");
+    EXPECT_EQ(engine_database_names(dir.path()), 2);
+    EXPECT_EQ(engine_database_names(elsewhere.path()), 2);
 }
 
 TEST_F(BooksAccess, NewDatabasesArePrivateWhateverTheUmask) {

@@ -23,11 +23,15 @@ constexpr int LINES = 3;
 enum class BulkRun { mark_every_bill, delete_every_line };
 
 // The run in a child process: an acknowledgement after each write returns, and one
-// after the commit; then it waits to be killed.
-[[noreturn]] void run_in_child(const std::string& directory, BulkRun run, int acknowledgements) {
+// after the commit; then it waits to be killed. After each write's acknowledgement it
+// waits for the test's word to go on, so that a kill lands exactly after the writes the
+// test counted and never after more of them, or after the commit, done meanwhile.
+[[noreturn]] void run_in_child(const std::string& directory, BulkRun run, int acknowledgements, int go_ahead) {
     if (chdir(directory.c_str()) != 0 || !db_start()) _exit(1);
     auto acknowledge = [&](char mark) {
         if (write(acknowledgements, &mark, 1) != 1) _exit(1);
+        char go;
+        if (mark != 'C' && read(go_ahead, &go, 1) != 1) _exit(1);
     };
     const int slot = run == BulkRun::mark_every_bill ? SLOT_BILL_HEADER : SLOT_BILL_LINE;
     open_table(table_name(slot), slot, 0);
@@ -95,27 +99,36 @@ protected:
             fs::copy(entry.path(), fs::path(dir.path()) / entry.path().filename());
     }
 
-    // Starts the run and kills it once it has acknowledged that many writes, or its
-    // commit when writes is -1; the marks it gave.
+    // Starts the run and kills it once it has acknowledged that many writes, while it
+    // waits to go on, or once it has committed when writes is -1; the marks it gave.
     std::string kill_run(BulkRun run, int writes) {
-        int pipe_ends[2];
-        if (pipe(pipe_ends) != 0) return "";
+        int marks_pipe[2], go_pipe[2];
+        if (pipe(marks_pipe) != 0) return "";
+        if (pipe(go_pipe) != 0) {
+            close(marks_pipe[0]);
+            close(marks_pipe[1]);
+            return "";
+        }
         pid_t child = fork();
         if (child == 0) {
-            close(pipe_ends[0]);
-            run_in_child(dir.path(), run, pipe_ends[1]);
+            close(marks_pipe[0]);
+            close(go_pipe[1]);
+            run_in_child(dir.path(), run, marks_pipe[1], go_pipe[0]);
         }
-        close(pipe_ends[1]);
+        close(marks_pipe[1]);
+        close(go_pipe[0]);
         std::string marks;
         char mark;
-        while ((writes < 0 || int(marks.size()) < writes) && read(pipe_ends[0], &mark, 1) == 1) {
+        while ((writes < 0 || int(marks.size()) < writes) && read(marks_pipe[0], &mark, 1) == 1) {
             marks += mark;
             if (mark == 'C') break;
+            if ((writes < 0 || int(marks.size()) < writes) && write(go_pipe[1], "+", 1) != 1) break;
         }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        close(pipe_ends[0]);
+        close(marks_pipe[0]);
+        close(go_pipe[1]);
         EXPECT_TRUE(WIFSIGNALED(status));
         return marks;
     }
@@ -143,15 +156,13 @@ TEST_F(BulkRunKilled, TheBooksAreAsBeforeTheRunOrAsAfterIt) {
                 EXPECT_EQ(books.text("SELECT count(*) FROM TK_SCBHD"), std::to_string(BILLS));
             }
         }
-        // Killed before the commit could begin, and when it may have come or not.
+        // Killed with every write or some of them done, before the commit began.
         for (int killed_after : {1, writes / 3, writes / 2, writes - 1, writes}) {
             SCOPED_TRACE("killed after " + std::to_string(killed_after) + " writes");
             restore();
             EXPECT_EQ(kill_run(run, killed_after), std::string(size_t(killed_after), '+'));
             EXPECT_EQ(integrity_check(database()), "ok");
-            std::string books = books_dump(database());
-            if (killed_after < writes) EXPECT_EQ(books, before);
-            else EXPECT_TRUE(books == before || books == after);
+            EXPECT_TRUE(books_dump(database()) == before);
         }
         restore();
         EXPECT_EQ(kill_run(run, -1), std::string(size_t(writes), '+') + "C");

@@ -105,6 +105,7 @@ public:
     }
     ~OtherConnection() { sqlite3_close(db_); }
     int exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    sqlite3* get() const { return db_; }
     std::string text(const std::string& sql) {
         sqlite3_stmt* statement = nullptr;
         std::string result;

@@ -51,14 +51,25 @@ TEST_F(EngineTest, BusyDatabaseFailsAndKeepsItsData) {
     EXPECT_EQ(insert("k"), ENGINE_BUSY);
     ASSERT_EQ(engine_first_record(t), ENGINE_OK);  // reading goes on meanwhile
     EXPECT_EQ(engine_delete_record(t), ENGINE_BUSY);
-    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    // A batch takes the lock when it begins, or does not begin.
+    EXPECT_EQ(engine_begin_batch(), ENGINE_BUSY);
+    EXPECT_EQ(engine_end_batch(true), ENGINE_NO_BATCH);
+    ASSERT_EQ(engine_set_busy_wait(50), ENGINE_OK);  // a shorter wait gives up sooner
     EXPECT_EQ(insert("k"), ENGINE_BUSY);
-    EXPECT_EQ(engine_end_batch(true), ENGINE_OK);
+    ASSERT_EQ(engine_set_busy_wait(0), ENGINE_OK);
 
     ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
     EXPECT_EQ(insert("k"), ENGINE_OK);
     EXPECT_EQ(scan(), (std::vector<std::string>{"a", "k"}));
     EXPECT_TRUE(engine_check_integrity(dir.path()));
+
+    // Once a batch has begun, the other connection waits for it instead.
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    sqlite3_busy_timeout(other.get(), 0);
+    EXPECT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_BUSY);
+    EXPECT_EQ(insert("m"), ENGINE_OK);
+    ASSERT_EQ(engine_end_batch(true), ENGINE_OK);
+    EXPECT_EQ(other.exec("BEGIN IMMEDIATE; ROLLBACK"), SQLITE_OK);
 }
 
 TEST_F(EngineTest, InsertSurvivesKillingTheProcessRightAfter) {

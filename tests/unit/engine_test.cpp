@@ -435,4 +435,30 @@ TEST_F(EngineTest, BatchOutlivesClosingItsTables) {
     EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(EngineTest, TheBooksVersionIsTheDatabasesOwnAndGoesWithItsBatch) {
+    int32_t version = -1;
+    ASSERT_EQ(engine_books_version(dir.path(), &version), ENGINE_OK);
+    EXPECT_EQ(version, 0);
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+        open_t();
+        insert_all({commit ? "kept" : "gone"});
+        ASSERT_EQ(engine_set_books_version(dir.path(), 7), ENGINE_OK);
+        ASSERT_EQ(engine_books_version(dir.path(), &version), ENGINE_OK);
+        EXPECT_EQ(version, 7);  // the batch reads its own writes
+        ASSERT_EQ(engine_close_table(t), ENGINE_OK);
+        ASSERT_EQ(engine_end_batch(commit), ENGINE_OK);
+        ASSERT_EQ(engine_books_version(dir.path(), &version), ENGINE_OK);
+        EXPECT_EQ(version, commit ? 7 : 0);
+        OtherConnection other(dir.path());
+        EXPECT_EQ(other.text("PRAGMA user_version"), commit ? "7" : "0");
+    }
+    ASSERT_EQ(engine_set_books_version(dir.path(), 8), ENGINE_OK);  // outside a batch: at once
+    OtherConnection other(dir.path());
+    EXPECT_EQ(other.text("PRAGMA user_version"), "8");
+    TempDirectory empty;
+    EXPECT_EQ(engine_books_version(empty.path(), &version), ENGINE_NO_SUCH_TABLE);
+}
+
 }  // namespace

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -45,6 +47,33 @@ std::vector<std::string> names_in(const fs::path& directory) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The kind of each sort file of a directory, "sort" or "merge", from a name that carries
+// this process's id; any other name as it stands.
+std::vector<std::string> kinds_in(const fs::path& directory) {
+    const std::string own = "." + std::to_string(getpid()) + ".";
+    std::vector<std::string> kinds;
+    for (const std::string& name : names_in(directory)) {
+        std::string kind = name;
+        for (const char* prefix : {"sort", "merge"})
+            if (name.rfind(std::string("tallyon-") + prefix + own, 0) == 0) kind = prefix;
+        kinds.push_back(kind);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+// The one file of a kind in a directory; an empty path when there is not exactly one.
+fs::path file_of(const fs::path& directory, const std::string& kind) {
+    fs::path found;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (entry.path().filename().string().rfind("tallyon-" + kind + ".", 0) == 0) {
+            found = entry.path();
+            ++count;
+        }
+    return count == 1 ? found : fs::path();
 }
 
 // Adds keys[i] with record number i + 1.
@@ -120,6 +149,8 @@ protected:
     }
 
     std::vector<std::string> temp_files() const { return names_in(tmp_dir); }
+    std::vector<std::string> temp_kinds() const { return kinds_in(tmp_dir); }
+    fs::path temp_file(const std::string& kind) const { return file_of(tmp_dir, kind); }
 
     // Starts a sort whose block holds SMALL_CAPACITY records.
     void begin_small() {
@@ -162,12 +193,12 @@ TEST_F(SortTest, ExactlyOneBlockIsWrittenAsOneRunAndMerged) {
     for (int i = 0; i < SMALL_CAPACITY - 1; ++i) ASSERT_EQ(sort_add(keys[i].c_str(), i + 1), 0);
     EXPECT_EQ(temp_files(), Names{});
     ASSERT_EQ(sort_add(keys.back().c_str(), SMALL_CAPACITY), 0);
-    EXPECT_EQ(temp_files(), Names{"SORT0.$$$"});
-    EXPECT_EQ(fs::file_size(tmp_dir / "SORT0.$$$"), static_cast<uintmax_t>(SMALL_BLOCK));
+    EXPECT_EQ(temp_kinds(), Names{"sort"});
+    EXPECT_EQ(fs::file_size(temp_file("sort")), static_cast<uintmax_t>(SMALL_BLOCK));
 
     ASSERT_EQ(sort_finish(), 0);
-    EXPECT_EQ(temp_files(), Names{"MERGE0.$$$"});
-    EXPECT_EQ(fs::file_size(tmp_dir / "MERGE0.$$$"),
+    EXPECT_EQ(temp_kinds(), Names{"merge"});
+    EXPECT_EQ(fs::file_size(temp_file("merge")),
               static_cast<uintmax_t>(SMALL_CAPACITY * RECORD));
     std::vector<int32_t> numbers = read_back();
     EXPECT_EQ(keys_of(numbers, keys), expected_order(keys));
@@ -179,9 +210,9 @@ TEST_F(SortTest, OneMoreThanABlockMergesTwoRuns) {
     begin_small();
     std::vector<std::string> keys = sequential_keys(SMALL_CAPACITY + 1);
     add_keys(keys);
-    EXPECT_EQ(temp_files(), Names{"SORT0.$$$"});
+    EXPECT_EQ(temp_kinds(), Names{"sort"});
     ASSERT_EQ(sort_finish(), 0);
-    EXPECT_EQ(temp_files(), Names{"MERGE0.$$$"});
+    EXPECT_EQ(temp_kinds(), Names{"merge"});
     std::vector<int32_t> numbers = read_back();
     EXPECT_EQ(keys_of(numbers, keys), expected_order(keys));
     sort_end();
@@ -200,7 +231,7 @@ TEST_F(SortTest, ManyRunsOfTheRealBlockMatchAStableSort) {
     }
     ASSERT_EQ(sort_begin(KEY), 0);
     add_keys(keys);
-    EXPECT_EQ(fs::file_size(tmp_dir / "SORT0.$$$"), static_cast<uintmax_t>(9 * REAL_BLOCK));
+    EXPECT_EQ(fs::file_size(temp_file("sort")), static_cast<uintmax_t>(9 * REAL_BLOCK));
     ASSERT_EQ(sort_finish(), 0);
     std::vector<int32_t> numbers = read_back();
     EXPECT_EQ(keys_of(numbers, keys), expected_order(keys));
@@ -263,7 +294,7 @@ TEST_F(SortTest, BlockSizeStepsDownFromTheLargest) {
         int added = 0;
         while (temp_files().empty() && added < REAL_BLOCK) ASSERT_EQ(sort_add("K", ++added), 0);
         EXPECT_EQ(added, c.block / RECORD);
-        EXPECT_EQ(fs::file_size(tmp_dir / "SORT0.$$$"), static_cast<uintmax_t>(c.block));
+        EXPECT_EQ(fs::file_size(temp_file("sort")), static_cast<uintmax_t>(c.block));
         sort_end();
     }
 }
@@ -302,7 +333,7 @@ TEST_F(SortTest, RunsBeyondTheMergeAreaFailTheFinish) {
 TEST_F(SortTest, BeginReleasesAnEarlierSort) {
     begin_small();
     add_keys(sequential_keys(SMALL_CAPACITY + 1));
-    EXPECT_EQ(temp_files(), Names{"SORT0.$$$"});
+    EXPECT_EQ(temp_kinds(), Names{"sort"});
     ASSERT_EQ(sort_begin(KEY), 0);
     EXPECT_EQ(temp_files(), Names{});
     EXPECT_EQ(sort_count, 0);
@@ -314,7 +345,6 @@ TEST_F(SortTest, BeginReleasesAnEarlierSort) {
 enum class TmpSetting { names_directory, unset, names_missing_directory };
 
 TEST_F(SortTest, FilesGoToTmpElseTheCurrentDirectory) {
-    if (fs::exists("/temp")) GTEST_SKIP() << "/temp exists on this machine";
     const fs::path cwd = scratch / "cwd";
     fs::create_directory(cwd);
     fs::current_path(cwd);
@@ -331,63 +361,100 @@ TEST_F(SortTest, FilesGoToTmpElseTheCurrentDirectory) {
             setenv("TMP", (scratch / "missing").c_str(), 1);
         begin_small();
         add_keys(sequential_keys(SMALL_CAPACITY + 1));
-        EXPECT_EQ(names_in(c.used), Names{"SORT0.$$$"});
+        EXPECT_EQ(kinds_in(c.used), Names{"sort"});
         ASSERT_EQ(sort_finish(), 0);
-        EXPECT_EQ(names_in(c.used), Names{"MERGE0.$$$"});
+        EXPECT_EQ(kinds_in(c.used), Names{"merge"});
         sort_end();
         EXPECT_EQ(names_in(tmp_dir), Names{});
         EXPECT_EQ(names_in(cwd), Names{});
     }
 }
 
-enum class Squatter { file, dangling_link, link_to_file };
-
-TEST_F(SortTest, TakenNamesAreLeftAloneAndTheNextNumberUsed) {
+// Names are made afresh for every file, so no one can lay a file or a link in the way
+// of one beforehand; what is in the directory already is left as it is.
+TEST_F(SortTest, NamesCannotBeForetoldAndWhatIsThereStays) {
     const fs::path victim = scratch / "victim";
-    for (Squatter squatter : {Squatter::file, Squatter::dangling_link, Squatter::link_to_file}) {
-        SCOPED_TRACE(static_cast<int>(squatter));
-        fs::remove(victim);
-        for (const char* name : {"SORT0.$$$", "MERGE0.$$$"}) {
-            if (squatter == Squatter::file)
-                std::ofstream(tmp_dir / name) << "keep";
-            else
-                fs::create_symlink(victim, tmp_dir / name);
-        }
-        if (squatter == Squatter::link_to_file) std::ofstream(victim) << "keep";
-
+    std::ofstream(victim) << "keep";
+    std::ofstream(tmp_dir / "tallyon-sort.1.1.keep00") << "keep";
+    fs::create_symlink(victim, tmp_dir / "tallyon-merge.1.1.keep00");
+    fs::create_symlink(scratch / "missing", tmp_dir / "SORT0.$$$");
+    const Names present = temp_files();
+    std::vector<std::string> seen;
+    for (int round = 0; round < 2; ++round) {
         begin_small();
         add_keys(sequential_keys(SMALL_CAPACITY + 1));
         ASSERT_EQ(sort_finish(), 0);
-        EXPECT_EQ(temp_files(), (Names{"MERGE0.$$$", "MERGE1.$$$", "SORT0.$$$"}));
+        for (const auto& name : temp_files())
+            if (std::find(present.begin(), present.end(), name) == present.end()) seen.push_back(name);
+        EXPECT_EQ(read_back().size(), size_t(SMALL_CAPACITY + 1));
         sort_end();
-
-        EXPECT_EQ(temp_files(), (Names{"MERGE0.$$$", "SORT0.$$$"}));
-        if (squatter == Squatter::file) {
-            EXPECT_EQ(fs::file_size(tmp_dir / "SORT0.$$$"), 4u);
-            EXPECT_EQ(fs::file_size(tmp_dir / "MERGE0.$$$"), 4u);
-        } else {
-            EXPECT_TRUE(fs::is_symlink(tmp_dir / "SORT0.$$$"));
-            EXPECT_EQ(fs::exists(victim), squatter == Squatter::link_to_file);
-            if (squatter == Squatter::link_to_file) {
-                EXPECT_EQ(fs::file_size(victim), 4u);
-            }
-        }
-        for (const auto& name : temp_files()) fs::remove(tmp_dir / name);
+        EXPECT_EQ(temp_files(), present);
     }
+    ASSERT_EQ(seen.size(), 2u);  // the merge file of each round; its sort file was gone already
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(fs::file_size(victim), 4u);
+    EXPECT_EQ(fs::file_size(tmp_dir / "tallyon-sort.1.1.keep00"), 4u);
+}
+
+// Field 22 of a process's stat line, counted from the end of its name in parentheses.
+std::string start_time_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int n = 3; n <= 22; ++n) fields >> field;
+    return field;
+}
+
+pid_t pid_of_a_process_gone() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Files of runs that died are removed at the next start, in TMP and in the data directory;
+// those of programs still running, and anything else, stay.
+TEST_F(SortTest, LeftoversOfProgramsThatAreGoneAreRemovedAtTheNextStart) {
+    const fs::path data = scratch / "data";
+    fs::create_directory(data);
+    fs::current_path(data);
+    const std::string gone = std::to_string(pid_of_a_process_gone());
+    const std::string parent = std::to_string(getppid()) + "." + start_time_of(getppid());
+    const std::string own = std::to_string(getpid()) + "." + start_time_of(getpid());
+    const std::string reused = std::to_string(getppid()) + ".1";  // its id, another start time
+    const Names removed = {"tallyon-merge." + gone + ".4711.Ab3xYz", "tallyon-sort." + gone + ".4711.q9W2e1",
+                           "tallyon-sort." + reused + ".k2L8zP"};
+    const Names kept = {"notes.txt", "tallyon-merge." + own + ".m0N1b2", "tallyon-sort." + parent + ".Zz9Yy8",
+                        "tallyon-sort." + gone + ".4711", "tallyon-sort.x.y.abcdef"};
+    for (const fs::path& directory : {tmp_dir, data}) {
+        for (const Names& names : {removed, kept})
+            for (const std::string& name : names) std::ofstream(directory / name) << "run";
+        fs::create_symlink(scratch / "victim", directory / ("tallyon-sort." + gone + ".4711.link00"));
+    }
+    std::ofstream(scratch / "victim") << "keep";
+    sort_remove_leftovers();
+    Names expected = kept;
+    expected.push_back("tallyon-sort." + gone + ".4711.link00");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(tmp_dir), expected);
+    EXPECT_EQ(names_in(data), expected);
+    EXPECT_TRUE(fs::exists(scratch / "victim"));
 }
 
 TEST_F(SortTest, FilesAreForTheOwnerAlone) {
     mode_t saved_mask = umask(0);
     begin_small();
     add_keys(sequential_keys(SMALL_CAPACITY + 1));
-    auto permissions = [&](const char* name) {
+    auto permissions = [&](const char* kind) {
         struct stat info {};
-        EXPECT_EQ(stat((tmp_dir / name).c_str(), &info), 0);
+        EXPECT_EQ(stat(temp_file(kind).c_str(), &info), 0);
         return info.st_mode & 07777;
     };
-    EXPECT_EQ(permissions("SORT0.$$$"), 0600u);
+    EXPECT_EQ(permissions("sort"), 0600u);
     ASSERT_EQ(sort_finish(), 0);
-    EXPECT_EQ(permissions("MERGE0.$$$"), 0600u);
+    EXPECT_EQ(permissions("merge"), 0600u);
     umask(saved_mask);
 }
 
@@ -417,7 +484,7 @@ TEST_F(SortTest, AFileThatCannotBeCreatedStopsTheSort) {
     EXPECT_EQ(sort_count, SMALL_CAPACITY);
     EXPECT_EQ(sort_finish(), -2);
     EXPECT_EQ(sort_next(), -2);
-    EXPECT_FALSE(fs::exists(*directory / "SORT0.$$$"));
+    EXPECT_EQ(file_of(*directory, "sort"), fs::path());
     sort_end();
     EXPECT_EQ(sort_count, 0);
     chmod(tmp_dir.c_str(), 0700);

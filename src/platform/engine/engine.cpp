@@ -68,6 +68,12 @@ int16_t create_in(Database& database, const std::string& name, const std::vector
     return ENGINE_OK;
 }
 
+// The database file of a directory as a person would look for it.
+std::string database_path_shown(const std::string& directory) {
+    std::string path;
+    return canonical_database_path(directory, &path) ? path : engine_database_path(directory);
+}
+
 }  // namespace
 
 int16_t engine_set_defaults(int, int max_tables, int max_record_buffers, int, int, const char*) {
@@ -106,9 +112,15 @@ int16_t engine_open_table(const char* path, int16_t* table, int index, int,
     if (!split_table_path(path, &parts)) return ENGINE_NO_SUCH_TABLE;
     int16_t status;
     Database* database = acquire_database(parts.directory, false, &status);
-    if (!database) return status;
+    if (!database) {
+        if (status == ENGINE_NO_SUCH_TABLE)
+            table_problem = "Table " + parts.name + ": there is no database " + database_path_shown(parts.directory);
+        return status;
+    }
     Table* shared = acquire_table(*database, parts.name, layout, &status, &table_problem);
     if (!shared) {
+        if (status == ENGINE_NO_SUCH_TABLE)
+            table_problem = "Table " + parts.name + " is not in the database " + database->path;
         release_database(database);
         return status;
     }
@@ -159,6 +171,12 @@ bool engine_database_exists(const std::string& directory) {
     return stat(engine_database_path(directory).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+int engine_database_names(const std::string& directory) {
+    struct stat info;
+    if (stat(engine_database_path(directory).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return int(info.st_nlink);
+}
+
 bool engine_database_writable(const std::string& directory, std::string* problem) {
     const std::string database = engine_database_path(directory);
     if (!engine_database_exists(directory)) return true;
@@ -190,11 +208,27 @@ int16_t engine_create_table(const char* path, const std::vector<FieldDef>& field
     return status;
 }
 
+// The write lock of every database in use is taken at once, so that a batch that has
+// begun never meets a busy database part way through its writes.
 int16_t engine_begin_batch() {
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;
     if (state.batch) return ENGINE_EXISTS;
     state.batch = true;
+    for (auto& [path, database] : state.databases) {
+        if (database->users == 0) continue;
+        if (int16_t status = begin_write(*database)) {
+            end_batch_transactions(false);
+            state.batch = false;
+            return status;
+        }
+    }
+    return ENGINE_OK;
+}
+
+int16_t engine_set_busy_wait(int milliseconds) {
+    set_busy_wait(milliseconds > 0 ? milliseconds : DEFAULT_BUSY_WAIT_MS);
+    for (auto& [path, database] : engine().databases) sqlite3_busy_timeout(database->db(), busy_wait());
     return ENGINE_OK;
 }
 
@@ -212,6 +246,41 @@ int16_t engine_end_reads() {
     if (!state.ready) return ENGINE_NOT_READY;
     for (auto& [path, database] : state.databases) end_reads(*database);
     return ENGINE_OK;
+}
+
+int16_t engine_books_version(const std::string& directory, int32_t* version) {
+    if (!engine().ready) return ENGINE_NOT_READY;
+    int16_t status;
+    Database* database = acquire_database(directory, false, &status);
+    if (!database) return status;
+    if (!(status = begin_reads(*database))) {
+        Statement pragma;
+        int result = pragma.prepare(database->db(), "PRAGMA user_version");
+        if (result == SQLITE_OK) {
+            StatementRun run(pragma);
+            result = run.step();
+            if (result == SQLITE_ROW) *version = sqlite3_column_int(run.get(), 0);
+        }
+        status = result == SQLITE_ROW ? int16_t(ENGINE_OK) : status_from_sqlite(result);
+    }
+    release_database(database);
+    return status;
+}
+
+// A pragma takes no parameters: the number is written into the statement's text.
+int16_t engine_set_books_version(const std::string& directory, int32_t version) {
+    if (!engine().ready) return ENGINE_NOT_READY;
+    int16_t status;
+    Database* database = acquire_database(directory, false, &status);
+    if (!database) return status;
+    if (!(status = begin_write(*database))) {
+        if (int result = execute(database->db(), "PRAGMA user_version = " + std::to_string(version))) {
+            after_write_failure(*database);
+            status = status_from_sqlite(result);
+        }
+    }
+    release_database(database);
+    return status;
 }
 
 bool engine_check_integrity(const std::string& directory) {

@@ -12,6 +12,8 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 
 namespace {
 
+int busy_wait_ms = DEFAULT_BUSY_WAIT_MS;
+
 // An empty file is an empty database; made here first, it is the owner's alone whatever
 // the umask, and SQLite gives its -wal and -shm files the same mode.
 void make_private_file(const std::string& path) {
@@ -23,6 +25,10 @@ void make_private_file(const std::string& path) {
 
 }  // namespace
 
+int busy_wait() { return busy_wait_ms; }
+
+void set_busy_wait(int milliseconds) { busy_wait_ms = milliseconds; }
+
 int Connection::open(const std::string& path, bool create) {
     if (create) make_private_file(path);
     // The engine is single-threaded: no mutex around every SQLite call.
@@ -30,7 +36,7 @@ int Connection::open(const std::string& path, bool create) {
     int result = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (result != SQLITE_OK) return result;
     sqlite3_extended_result_codes(db_, 1);
-    return sqlite3_busy_timeout(db_, 2000);
+    return sqlite3_busy_timeout(db_, busy_wait_ms);
 }
 
 int Connection::open_read_only(const std::string& path) {

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+// How long a connection waits for a database another process holds busy.
+constexpr int DEFAULT_BUSY_WAIT_MS = 2000;
+int busy_wait();
+void set_busy_wait(int milliseconds);
+
 class Connection {
 public:
     Connection() = default;
@@ -14,7 +19,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens an existing database file, or with create set makes it when it is missing.
-    // A database busy in another process is waited for about two seconds, never longer.
+    // A database busy in another process is waited for busy_wait() milliseconds.
     int open(const std::string& path, bool create);
     // Opens an existing database file for reading alone.
     int open_read_only(const std::string& path);

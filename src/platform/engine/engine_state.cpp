@@ -7,16 +7,22 @@
 
 #include "platform/engine.h"
 
-namespace {
-
+// A database file that is a symbolic link is known by the file it leads to, so that every
+// path to the books opens one database with one log beside it.
 bool canonical_database_path(const std::string& directory, std::string* path) {
     char* real = realpath(directory.empty() ? "." : directory.c_str(), nullptr);
     if (!real) return false;
     std::string canonical = real;
     std::free(real);
     *path = canonical == "/" ? "/tallyon.db" : engine_database_path(canonical);
+    if (char* file = realpath(path->c_str(), nullptr)) {
+        *path = file;
+        std::free(file);
+    }
     return true;
 }
+
+namespace {
 
 // A step that must yield one row, for pragmas and lookups with a single answer.
 int single_row(const Statement& statement, int64_t* value) {

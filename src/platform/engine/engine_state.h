@@ -99,6 +99,11 @@ struct EngineState {
 
 EngineState& engine();
 
+// The database file of a directory, from the root through the directory's resolved path
+// and, when the file is a symbolic link, the file it leads to; false when the directory
+// cannot be resolved.
+bool canonical_database_path(const std::string& directory, std::string* path);
+
 struct TablePath {
     std::string directory;
     std::string name;

@@ -1,0 +1,41 @@
+#include "billing/totals_mend.h"
+
+#include "billing/all_or_nothing.h"
+#include "billing/bill_totals.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/messages.h"
+#include "ui/numbers.h"
+
+namespace {
+
+// The header the table stands on, when editable and off its lines, takes their totals.
+int mend_header() {
+    get_bill_header();
+    const BillHeaderRec& bill = bill_header_rec;
+    if (bill.bill_amount != bill.balance_due) return 0;
+    double amount = 0, tax = 0;
+    totals_from_lines(int32_t(field_whole_number(bill.bill_number)), &amount, &tax);
+    if (amount == bill.bill_amount && tax == bill.tax_amount) return 0;
+    return store_bill_totals(amount, tax);
+}
+
+int mend_every_header() {
+    first_pending = true;
+    while (next_record(SLOT_BILL_HEADER) == 0)
+        if (int error = mend_header()) return error;
+    return set_books_version(BOOKS_HEADERS_FOLLOW_LINES) == 0 ? 0 : ERR_UPDATE_BILL_HEADER;
+}
+
+}  // namespace
+
+void mend_header_totals_once() {
+    int32_t version = 0;
+    if (books_version(&version) != 0 || version >= BOOKS_HEADERS_FOLLOW_LINES) return;
+    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    int error = write_all_or_nothing(ERR_UPDATE_BILL_HEADER, mend_every_header);
+    close_table(SLOT_BILL_LINE);
+    close_table(SLOT_BILL_HEADER);
+    if (error) show_error(error);
+}
