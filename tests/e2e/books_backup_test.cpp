@@ -125,7 +125,8 @@ TEST(BooksBackup, WithoutBooksOrWithBadArgumentsNothingIsMade) {
 }
 
 // Another process in bill entry: one bill confirmed, the next with one line stored and the
-// keys held before its second. The backup holds what was confirmed when it was taken.
+// keys held before its second. The backup holds what was confirmed when it was taken, and
+// every header in it equals its lines.
 TEST(BooksBackup, TakenDuringBillEntryItHoldsEveryConfirmedRecord) {
     DataDir data;
     data.sql("INSERT INTO TK_SCCUS VALUES ('   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', 'ME', "
@@ -172,10 +173,15 @@ TEST(BooksBackup, TakenDuringBillEntryItHoldsEveryConfirmedRecord) {
     EXPECT_EQ(confirmed.amount, totals_of_lines(confirmed).amount);
     EXPECT_EQ(confirmed.tax, totals_of_lines(confirmed).tax);
     EXPECT_EQ(confirmed.balance, confirmed.amount);
-    // The bill being typed is there with the line stored so far; its header takes its
-    // totals when the bill is completed.
+    // The bill being typed is there with the line stored so far, and its header already
+    // carries that line's totals.
     ASSERT_EQ(backup.bills.count(102), 1u);
-    EXPECT_EQ(backup.bills.at(102).lines.size(), 1u);
+    const StoredBill& typed = backup.bills.at(102);
+    ASSERT_EQ(typed.lines.size(), 1u);
+    EXPECT_EQ(typed.amount, totals_of_lines(typed).amount);
+    EXPECT_EQ(typed.tax, totals_of_lines(typed).tax);
+    EXPECT_EQ(typed.balance, typed.amount);
+    EXPECT_GT(typed.amount, 0);
     EXPECT_TRUE(backup.stray_lines.empty());
 
     tm.send_keys({"Escape"});
