@@ -89,8 +89,14 @@ bool back_up_books(const std::string& directory, int keep, std::string* file, st
     while (serial <= MOST_IN_A_MINUTE && fs::symlink_status(folder + "/" + backup_name(stamp, serial), error).type() !=
                                              fs::file_type::not_found)
         ++serial;
-    const std::string path = folder + "/" + backup_name(stamp, serial);
-    if (!engine_backup_books(directory, path, problem)) return false;
+    // Another backup begun in the same minute may take the name first: the copy, which
+    // never writes over a file, then fails with the name taken, and the next one is tried.
+    std::string path = folder + "/" + backup_name(stamp, serial);
+    while (!engine_backup_books(directory, path, problem)) {
+        if (++serial > MOST_IN_A_MINUTE || fs::symlink_status(path, error).type() == fs::file_type::not_found)
+            return false;
+        path = folder + "/" + backup_name(stamp, serial);
+    }
     *file = path;
     if (keep > 0) remove_oldest(folder, keep);
     return true;
