@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/printer_command.h"
 #include "platform/printer_destination.h"
+#include "platform/printer_pdf.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct Job {
     std::string blanks;       // line ends and form feeds before the first other byte
     bool open = false;        // the destination was opened for the job
     bool command_job = false;
+    bool pdf_job = false;     // PDF files, written as each document ends
     int fd = -1;              // the file, device or FIFO
     PrinterCommand command;
     bool regular = false;     // a regular file: synced before its bytes count as delivered
@@ -125,6 +127,7 @@ void fail_write(int error) {
 }
 
 void write_pending() {
+    if (job.pdf_job) return;
     while (!job.pending.empty() && job.failure.empty()) {
         ssize_t written = write(output_fd(), job.pending.data(), job.pending.size());
         if (written > 0) {
@@ -206,6 +209,8 @@ bool path_ready(const std::string& path) {
 }
 
 bool destination_ready() {
+    PdfTarget pdf;
+    if (pdf_printer_chosen(&pdf)) return pdf_folder_ready(pdf);
     PrinterDestination destination = printer_destination();
     if (destination.command) return !is_blank(destination.target) && printer_shell_available();
     return path_ready(destination.target);
@@ -232,8 +237,26 @@ bool open_path(const std::string& path) {
 
 // A destination that cannot be opened leaves the job as it was, so that the byte sent
 // again can still open it (the directory made, the reader come).
+// The bytes held before the job opened begin its first document.
+bool open_pdf_job(const PdfTarget& target) {
+    std::string failure;
+    if (!pdf_job_open(target, &failure)) {
+        fail(failure);
+        return false;
+    }
+    for (char byte : job.blanks) pdf_job_take(byte);
+    job.blanks.clear();
+    return true;
+}
+
 bool open_job() {
     ignore_broken_pipes();
+    PdfTarget pdf;
+    if (pdf_printer_chosen(&pdf)) {
+        job.pdf_job = true;
+        job.open = open_pdf_job(pdf);
+        return job.open;
+    }
     PrinterDestination destination = printer_destination();
     job.command_job = destination.command;
     job.open = destination.command ? open_command(destination.target) : open_path(destination.target);
@@ -256,6 +279,11 @@ int take_byte(unsigned char byte) {
         }
         if (!open_job()) return PRINTER_IO_ERROR;
     }
+    if (job.pdf_job) {
+        pdf_job_take(char(byte));
+        ++job.taken;
+        return PRINTER_READY;
+    }
     if (job.pending.size() >= job.write_at) write_pending();
     if (!job.failure.empty()) return PRINTER_IO_ERROR;
     if (job.pending.size() >= HOLD_LIMIT) return job_status();
@@ -263,6 +291,17 @@ int take_byte(unsigned char byte) {
     ++job.taken;
     keep_screen_shown();
     return PRINTER_READY;
+}
+
+// The document so far made a file; its bytes count as delivered once it is in place.
+bool end_pdf_document() {
+    std::string failure;
+    if (!pdf_job_end_document(&failure)) {
+        fail(failure);
+        return false;
+    }
+    job.delivered = job.taken;
+    return true;
 }
 
 bool command_closing() { return job.command_job && job.command.input < 0; }
@@ -359,7 +398,9 @@ int printer_finish_job() {
     if (capture.sink) return capture.failure.empty() ? PRINTER_READY : PRINTER_IO_ERROR;
     if (!job.failure.empty()) return PRINTER_IO_ERROR;
     if (job.complete) return PRINTER_READY;
-    if (job.open) {
+    if (job.open && job.pdf_job) {
+        if (!end_pdf_document()) return PRINTER_IO_ERROR;
+    } else if (job.open) {
         write_pending();
         if (!job.failure.empty() || !job.pending.empty()) return job_status();
         if (job.command_job) {
@@ -400,6 +441,7 @@ long long printer_bytes_delivered() { return capture.sink ? capture.taken : job.
 std::string printer_failure() { return capture.sink ? capture.failure : job.failure; }
 
 void printer_end_job() {
+    pdf_job_forget();
     if (capture.sink) {
         ++capture.job_ends;
         capture.taken = 0;
@@ -415,6 +457,16 @@ void printer_end_job() {
             close(job.fd);
     }
     job = Job{};
+}
+
+void printer_name_job(const std::string& title, const std::string& author) { pdf_job_name(title, author); }
+
+void printer_set_form_lines(int lines) { pdf_job_form_lines(lines); }
+
+void printer_begin_document(PrinterDocument kind, long number, int32_t date) {
+    if (capture.sink) return;
+    if (job.open && job.pdf_job && job.failure.empty() && !job.complete) end_pdf_document();
+    pdf_job_plan_document(kind, number, date);
 }
 
 void delay_ms(int ms) {
