@@ -14,9 +14,6 @@ namespace {
 constexpr const char* FONT_FAMILY = "DejaVu Sans Mono";
 constexpr double MARGIN = 36;  // half an inch, in points
 constexpr int COLUMNS = 80;
-// Where a line's baseline stands within its line pitch, from the top: room above for the
-// capitals and below for the descenders.
-constexpr double BASELINE_IN_LINE = 0.78;
 
 struct PaperSize {
     double width, height;  // points
@@ -68,6 +65,7 @@ struct Layout {
     double font_size;
     double column_width;
     double line_pitch;
+    double baseline;  // below the top of its line: the descenders end where the line does
 };
 
 // Outlines as they are, without hinting, so that every character advances exactly its
@@ -89,7 +87,7 @@ Layout layout_for(cairo_t* context, cairo_font_face_t* face, PaperSize paper) {
     const double pitch = (paper.height - 2 * MARGIN) / PAPER_PAGE_LINES;
     const double size = std::min((paper.width - 2 * MARGIN) / COLUMNS / unit.max_x_advance, pitch);
     set_font(context, face, size);
-    return Layout{size, size * unit.max_x_advance, pitch};
+    return Layout{size, size * unit.max_x_advance, pitch, pitch - unit.descent * size};
 }
 
 // Each character is placed in its own column, whatever the font's advances, and keeps its
@@ -113,7 +111,7 @@ void draw_line(cairo_t* context, const Layout& layout, const std::string& text, 
 void draw_page(cairo_t* context, const Layout& layout, const PaperPage& page) {
     for (size_t line = 0; line < page.lines.size(); ++line) {
         if (page.lines[line].empty()) continue;
-        draw_line(context, layout, page.lines[line], MARGIN + (double(line) + BASELINE_IN_LINE) * layout.line_pitch);
+        draw_line(context, layout, page.lines[line], MARGIN + double(line) * layout.line_pitch + layout.baseline);
     }
     cairo_show_page(context);
 }
