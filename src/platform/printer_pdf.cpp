@@ -194,6 +194,10 @@ bool pdf_folder_ready(const PdfTarget& target) {
 bool pdf_job_open(const PdfTarget& target, std::string* failure) {
     job.target = target;
     job.bytes.clear();
+    if (!target.understood) {
+        *failure = "PDF PRINTER: NO FOLDER OR AN UNKNOWN PAPER";
+        return false;
+    }
     if (!printer_path_allowed(target.folder)) {
         *failure = "PDF FOLDER REFUSED: " + target.folder;
         return false;
