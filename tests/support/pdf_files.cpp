@@ -7,6 +7,7 @@
 
 #include "books_tool.h"
 #include "platform/cp437.h"
+#include "platform/printer.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,18 @@ PageTexts pages_of(const std::vector<std::string>& raw_pages) {
 }
 
 }  // namespace
+
+PrintingToPdf::PrintingToPdf(const fs::path& folder, std::string* sink) : sink_(sink) {
+    printer_capture_off();
+    setenv("TALLYON_PRINTER", ("pdf:" + folder.string()).c_str(), 1);
+}
+
+PrintingToPdf::~PrintingToPdf() {
+    printer_end_job();
+    unsetenv("TALLYON_PRINTER");
+    sink_->clear();
+    printer_capture(sink_);
+}
 
 std::string command_output(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

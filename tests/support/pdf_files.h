@@ -6,6 +6,19 @@
 #include <string>
 #include <vector>
 
+// For as long as it lives, print jobs go to PDF files in a folder (TALLYON_PRINTER=pdf:...)
+// instead of the tests' capture, which comes back (with an empty sink) afterwards.
+class PrintingToPdf {
+public:
+    PrintingToPdf(const std::filesystem::path& folder, std::string* sink);
+    ~PrintingToPdf();
+    PrintingToPdf(const PrintingToPdf&) = delete;
+    PrintingToPdf& operator=(const PrintingToPdf&) = delete;
+
+private:
+    std::string* sink_;
+};
+
 // The lines of each page of a text: without trailing blanks, and without the lines that
 // hold nothing, which pdftotext does not give back one for one (it puts at most five line
 // ends between two lines of text, however far apart they stand).
