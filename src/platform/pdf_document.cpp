@@ -4,6 +4,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cstring>
@@ -21,30 +23,48 @@ struct PaperSize {
 
 PaperSize paper_size(PdfPaper paper) { return paper == PdfPaper::a4 ? PaperSize{595.276, 841.89} : PaperSize{612, 792}; }
 
-// The font face, found once: fontconfig's match for the family, refused when it is another
-// family (fontconfig offers a substitute for a font that is not installed).
+// The font file of the family as fontconfig finds it, refused when it is another family
+// (fontconfig offers a substitute for a font that is not installed). Fontconfig is done with
+// once the file is known: the face is read with FreeType alone, and fontconfig's own
+// memory, which it keeps until FcFini, is given back.
+bool find_font_file(std::string* file, int* index) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(FONT_FAMILY));
+    FcPattern* match = nullptr;
+    if (pattern) {
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        match = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+    }
+    FcChar8* family = nullptr;
+    FcChar8* path = nullptr;
+    const bool found = match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+                       std::strcmp(reinterpret_cast<const char*>(family), FONT_FAMILY) == 0 &&
+                       FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
+    if (found) {
+        *file = reinterpret_cast<const char*>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+    }
+    if (match) FcPatternDestroy(match);
+    FcFini();
+    return found;
+}
+
+// The font face, made once for the program's life.
 cairo_font_face_t* font_face(std::string* problem) {
+    static FT_Library library = nullptr;
+    static FT_Face font = nullptr;
     static cairo_font_face_t* face = nullptr;
     if (face) return face;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(FONT_FAMILY));
-    if (!pattern) {
+    std::string file;
+    int index = 0;
+    if (!find_font_file(&file, &index) || (!library && FT_Init_FreeType(&library) != 0) ||
+        FT_New_Face(library, file.c_str(), index, &font) != 0) {
         *problem = "PDF FONT NOT FOUND: " + std::string(FONT_FAMILY);
         return nullptr;
     }
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcChar8* family = nullptr;
-    if (!match || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
-        std::strcmp(reinterpret_cast<const char*>(family), FONT_FAMILY) != 0) {
-        if (match) FcPatternDestroy(match);
-        *problem = "PDF FONT NOT FOUND: " + std::string(FONT_FAMILY);
-        return nullptr;
-    }
-    face = cairo_ft_font_face_create_for_pattern(match);
-    FcPatternDestroy(match);
+    face = cairo_ft_font_face_create_for_ft_face(font, 0);
     return face;
 }
 
