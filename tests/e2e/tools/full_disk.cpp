@@ -1,8 +1,8 @@
 // Preloaded into the program by the full-disk tests: the file named by TALLYON_FULL_DISK_FILE
 // (or, when that name ends in "/", every file in that folder) lives on a disk that holds
-// TALLYON_FULL_DISK_ROOM bytes of it. A write that would make
-// the file longer writes what still fits, as a full disk does, and the next one fails with
-// ENOSPC, until the file named by TALLYON_FULL_DISK_FREED exists: then the disk has room.
+// TALLYON_FULL_DISK_ROOM bytes of it. A write that would make the file longer writes what
+// still fits, as a full disk does, and the next one fails with ENOSPC, until the file named
+// by TALLYON_FULL_DISK_FREED exists: then the disk has room.
 //
 // The calls go straight to the kernel, so that the library needs nothing from the C
 // library's wrappers or a sanitizer's.
