@@ -62,7 +62,7 @@ TEST(PaperPages, EveryOtherByteIsItsCodePage437Glyph) {
 // each, and the line ends that close the last form leave no page behind.
 TEST(PaperPages, SheetsOf66LinesAndFormsOfTheirOwnLength) {
     std::string sheets;
-    for (int line = 1; line <= 70; ++line) sheets += "L" + std::to_string(line) + "\n\r";
+    for (int line = 1; line <= 70; ++line) sheets.append("L").append(std::to_string(line)).append("\n\r");
     std::vector<PaperPage> pages = paper_pages(sheets, 0);
     ASSERT_EQ(pages.size(), 2u);
     ASSERT_EQ(pages[0].lines.size(), 66u);

@@ -112,7 +112,10 @@ TEST_F(PdfDocument, EveryCharacterOfCodePage437ComesBackAsItsText) {
     for (size_t at = 0; at < bytes.size(); at += 64) {
         std::string line = cp437_to_utf8(bytes.substr(at, 64));
         lines.push_back(line);
-        for (size_t nbsp; (nbsp = line.find("\u00A0")) != std::string::npos;) line.replace(nbsp, 2, " ");
+        for (size_t nbsp; (nbsp = line.find("\u00A0")) != std::string::npos;) {
+            line[nbsp] = ' ';
+            line.erase(nbsp + 1, 1);
+        }
         line.erase(line.find_last_not_of(' ') + 1);
         expected.push_back(line);
     }
