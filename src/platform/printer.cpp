@@ -10,9 +10,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/blocking_wait.h"
 #include "platform/broken_pipe.h"
-#include "platform/console.h"
-#include "platform/engine.h"
 #include "platform/printer_command.h"
 #include "platform/printer_destination.h"
 
@@ -80,20 +79,12 @@ Capture capture;
 Clock::time_point screen_shown{};
 int bytes_since_clock = 0;
 
-// The screen shows what has been drawn and no read transaction of the books is held
-// while the program waits.
-void before_blocking_wait() {
-    engine_end_reads();
-    console_flush();
-    screen_shown = Clock::now();
-}
-
 void keep_screen_shown() {
     if (++bytes_since_clock < CLOCK_EVERY) return;
     bytes_since_clock = 0;
     Clock::time_point now = Clock::now();
     if (now - screen_shown < SCREEN_INTERVAL) return;
-    console_flush();
+    bring_screen_up_to_date();
     screen_shown = now;
 }
 
@@ -271,12 +262,12 @@ bool command_closing() { return job.command_job && job.command.input < 0; }
 // opened is tried again when the byte is sent again.
 bool job_moved_within(int ms, bool* key) {
     if (!job.open) {
-        *key = console_wait(-1, 0, std::min(ms, WAIT_SLICE_MS)) == ConsoleWake::key;
+        *key = wait_for_key_or(-1, 0, std::min(ms, WAIT_SLICE_MS)) == WaitWake::key;
         return false;
     }
     if (command_closing()) {
         if (printer_command_ended(job.command)) return true;
-        *key = console_wait(-1, 0, std::min(ms, COMMAND_SLICE_MS)) == ConsoleWake::key;
+        *key = wait_for_key_or(-1, 0, std::min(ms, COMMAND_SLICE_MS)) == WaitWake::key;
         return printer_command_ended(job.command);
     }
     const long long written = job.written;
@@ -286,7 +277,7 @@ bool job_moved_within(int ms, bool* key) {
     // A pipe, FIFO or device says when it has room; a full disk is tried again after
     // each slice.
     const bool watch = job.refusal == PRINTER_TIME_OUT;
-    *key = console_wait(watch ? output_fd() : -1, POLLOUT, std::min(ms, WAIT_SLICE_MS)) == ConsoleWake::key;
+    *key = wait_for_key_or(watch ? output_fd() : -1, POLLOUT, std::min(ms, WAIT_SLICE_MS)) == WaitWake::key;
     write_pending();
     return moved();
 }
@@ -380,13 +371,17 @@ int printer_finish_job() {
 PrinterWait printer_wait(int ms) {
     if (capture.sink) return PrinterWait::time;
     if (job.complete || !job.failure.empty() || (!job.open && job.refusal == 0)) return PrinterWait::moved;
+    // The wait step writes what the port holds: bytes that went out then are the job moving.
+    const long long written = job.written;
     before_blocking_wait();
+    screen_shown = Clock::now();
+    if (job.written > written || !job.failure.empty()) return PrinterWait::moved;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         bool key = false;
         bool moved = job_moved_within(int(std::max<long long>(left, 0)), &key);
-        console_flush();
+        bring_screen_up_to_date();
         if (moved) return PrinterWait::moved;
         if (key) return PrinterWait::key;
         if (Clock::now() >= deadline) return PrinterWait::time;
@@ -419,11 +414,12 @@ void printer_end_job() {
 
 void delay_ms(int ms) {
     before_blocking_wait();
+    screen_shown = Clock::now();
     if (capture.sink) {
         capture.delay_total += ms;
         return;
     }
-    if (ms > 0) console_wait(-1, 0, ms);
+    if (ms > 0) wait_for_key_or(-1, 0, ms);
 }
 
 void printer_capture(std::string* sink) {
