@@ -6,7 +6,7 @@
 
 #include "books_fixture.h"
 #include "platform/console.h"
-#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "golden.h"
-#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "reports/report_output.h"
 #include "store/records.h"
 #include "store/sort.h"
