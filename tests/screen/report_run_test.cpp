@@ -9,6 +9,7 @@
 #include "platform/printer_capture.h"
 #include "store/records.h"
 #include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
 #include "ui/dates.h"
 #include "ui/keyboard.h"
