@@ -105,9 +105,9 @@ void printer_end_job();
 void delay_ms(int ms);
 
 // What stands behind the functions above: the port on its destination (printer_port.h)
-// unless another backend is installed, such as the capture of the tests
-// (printer_capture.h). Each call is the function of the same name; delay is asked after
-// the wait step (blocking_wait.h), which delay_ms takes for every backend.
+// unless another backend is installed, such as the tests' capture (printer_capture.h).
+// Each member keeps the promise of the printer function of its name; delay_ms takes the
+// wait step (blocking_wait.h) itself before it asks delay.
 struct PrinterBackend {
     virtual ~PrinterBackend() = default;
     virtual int status() = 0;
@@ -126,4 +126,5 @@ struct PrinterBackend {
 // Installs a backend in place of the port, or gives the port back when null. The port
 // keeps its job and any FIFO or device it holds while another backend is installed.
 void printer_use(std::unique_ptr<PrinterBackend> backend);
+// The backend in use: the port when none is installed.
 PrinterBackend* printer_backend();
