@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "billing_fixture.h"
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "platform/engine.h"
 #include "screen_fixture.h"
 #include "ui/dates.h"

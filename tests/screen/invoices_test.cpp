@@ -16,6 +16,7 @@
 #include "golden.h"
 #include "platform/console.h"
 #include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "process_group.h"
 #include "reports/report_output.h"

@@ -1,6 +1,6 @@
 #include "screen_fixture.h"
 
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/script_console.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "platform/engine.h"
 #include "ui/dates.h"
 

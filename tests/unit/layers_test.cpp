@@ -127,4 +127,68 @@ TEST(Layers, EverySourceFileIncludesOnlyRoomsBelowIt) {
     for (const std::string& v : violations) ADD_FAILURE() << v;
 }
 
+// The console (the screen and the keys) and the printer port are two halves of the
+// platform that meet only in the wait step (platform/blocking_wait.h): a file of one half
+// includes no header of the other. A file belongs to a half by its name.
+std::string platform_half(const std::string& stem) {
+    if (stem.rfind("printer", 0) == 0) return "printer";
+    for (const char* console : {"console", "terminal", "script_console"})
+        if (stem.rfind(console, 0) == 0) return "console";
+    return "";
+}
+
+// Empty when a platform file of this name may include this, else why not.
+std::string platform_half_violation(const std::string& stem, const Include& include) {
+    if (include.system || include.text.rfind("platform/", 0) != 0) return "";
+    std::string from = platform_half(stem);
+    std::string to = platform_half(fs::path(include.text).stem().string());
+    if (from.empty() || to.empty() || from == to) return "";
+    return "the " + from + " may not include the " + to + "'s " + include.text + " (they meet in the wait step)";
+}
+
+TEST(Layers, TheConsoleAndThePrinterMeetOnlyInTheWaitStep) {
+    const struct {
+        const char* stem;
+        const char* include;
+        bool allowed;
+    } cases[] = {
+        {"printer", "platform/console.h", false},
+        {"printer_port", "platform/script_console.h", false},
+        {"printer_capture", "platform/terminal.h", false},
+        {"console", "platform/printer.h", false},
+        {"terminal", "platform/printer_destination.h", false},
+        {"script_console", "platform/printer_capture.h", false},
+        {"console_start", "platform/printer_port.h", false},
+        {"printer_port", "platform/blocking_wait.h", true},
+        {"console", "platform/blocking_wait.h", true},
+        {"blocking_wait", "platform/console.h", true},
+        {"blocking_wait", "platform/printer.h", true},
+        {"printer_port", "platform/printer_command.h", true},
+        {"console_start", "platform/terminal.h", true},
+        {"program_end", "platform/console.h", true},
+        {"printer_destination", "platform/engine.h", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform_half_violation(c.stem, Include{c.include, false}).empty(), c.allowed)
+            << c.stem << " including " << c.include;
+}
+
+TEST(Layers, NoPlatformFileIncludesTheOtherHalfOfTheConsoleAndThePrinter) {
+    const fs::path platform = fs::path(TALLYON_SOURCE_DIR) / "src" / "platform";
+    std::vector<std::string> violations;
+    int halves = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(platform)) {
+        std::string extension = entry.path().extension().string();
+        if (extension != ".cpp" && extension != ".h") continue;
+        std::string stem = entry.path().stem().string();
+        if (!platform_half(stem).empty()) ++halves;
+        for (const Include& include : includes_of(entry.path())) {
+            std::string why = platform_half_violation(stem, include);
+            if (!why.empty()) violations.push_back(entry.path().filename().string() + ": " + why);
+        }
+    }
+    EXPECT_GT(halves, 10);
+    for (const std::string& v : violations) ADD_FAILURE() << v;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "reports/report_run.h"
 #include "screen_fixture.h"
