@@ -15,8 +15,9 @@
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
-#include "ui/dates.h"
-#include "ui/texts.h"
+#include "values/amounts.h"
+#include "values/dates.h"
+#include "values/texts.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
+#include "values/amounts.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "store/keys.h"
 #include "store/records.h"
 #include "ui/messages.h"
+#include "values/amounts.h"
 
 namespace {
 

@@ -16,13 +16,14 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/dates.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 

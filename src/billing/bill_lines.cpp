@@ -16,9 +16,10 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/amounts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 int32_t current_bill;
 double bill_total;

@@ -8,8 +8,6 @@
 #include "store/tables.h"
 #include "ui/messages.h"
 
-double line_tax(double tax_rate, double extension) { return tax_rate / 100 * extension; }
-
 void take_service_into_line() {
     BillLineRec& line = bill_line_rec;
     std::snprintf(line.description, sizeof line.description, "%s", service_rec.description);

@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-// The tax a taxable line is offered: the bill's rate, a percentage, of the line amount.
-// Not rounded; a screen that shows it in a field stores it as the field shows it.
-double line_tax(double tax_rate, double extension);
-
 // The line in memory takes the service's description, unit and price; its tax and amount
 // start at 0.
 void take_service_into_line();

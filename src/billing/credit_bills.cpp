@@ -13,12 +13,14 @@
 #include "store/tables.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/amounts.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "billing/repeat_bill.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
-#include "ui/numbers.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

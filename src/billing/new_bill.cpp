@@ -8,7 +8,7 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/messages.h"
-#include "ui/texts.h"
+#include "values/texts.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include "store/keys.h"
 #include "store/records.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
-#include "ui/texts.h"
+#include "values/amounts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
+#include "values/numbers.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/numbers.h"
 
 namespace {
 

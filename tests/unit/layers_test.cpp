@@ -1,7 +1,7 @@
 // The rooms of the source tree and who may include whom: app on top, then reports and
-// utils, billing, maint, store, ui, and platform at the bottom, the only room that talks to
-// SQLite, curses or the operating system; tools sit beside app. Only the engine's own
-// files reach its inner headers.
+// utils, billing, maint, store, ui, the values below the screen, and platform at the
+// bottom, the only room that talks to SQLite, curses or the operating system; tools sit
+// beside app. Only the engine's own files reach its inner headers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::map<std::string, int> room_rank = {
-    {"platform", 0}, {"ui", 1}, {"store", 2}, {"maint", 3}, {"billing", 4},
-    {"reports", 5},  {"utils", 5}, {"app", 6}, {"tools", 6},
+    {"platform", 0}, {"values", 1}, {"ui", 2},      {"store", 3}, {"maint", 4},
+    {"billing", 5},  {"reports", 6}, {"utils", 6}, {"app", 7},   {"tools", 7},
 };
 
 // System headers that only the platform layer may include.
@@ -93,6 +93,13 @@ TEST(Layers, TheRuleRefusesIncludesThatCrossTheLayersTheWrongWay) {
         {"platform", false, {"platform/engine/engine_state.h", false}, false},
         {"platform", true, {"platform/engine/engine_state.h", false}, true},
         {"platform", false, {"ui/screen.h", false}, false},
+        {"ui", false, {"values/dates.h", false}, true},
+        {"billing", false, {"values/amounts.h", false}, true},
+        {"values", false, {"platform/engine.h", false}, true},
+        {"values", false, {"ui/messages.h", false}, false},
+        {"values", false, {"store/records.h", false}, false},
+        {"values", false, {"curses.h", true}, false},
+        {"platform", false, {"values/dates.h", false}, false},
         {"store", false, {"sqlite3.h", true}, false},
         {"ui", false, {"curses.h", true}, false},
         {"app", false, {"unistd.h", true}, false},
