@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/allocation.h"
-#include "billing/balances.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/allocation.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "billing/totals_mend.h"
 #include "platform/engine.h"
 #include "store/keys.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "billing/bill_lines.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "maint/customer_maintenance.h"
 #include "store/company.h"
 #include "store/keys.h"

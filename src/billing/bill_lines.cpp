@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "billing/all_or_nothing.h"
-#include "billing/allocation.h"
-#include "billing/balances.h"
 #include "billing/receipt_screens.h"
+#include "billing/rules/allocation.h"
+#include "billing/rules/balances.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"

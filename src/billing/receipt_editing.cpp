@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "billing/all_or_nothing.h"
-#include "billing/balances.h"
-#include "billing/lookups.h"
 #include "billing/receipt_screens.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"

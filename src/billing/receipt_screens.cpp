@@ -1,6 +1,6 @@
 #include "billing/receipt_screens.h"
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "billing/all_or_nothing.h"
-#include "billing/earlier_repeat_bills.h"
-#include "billing/new_bill.h"
-#include "billing/repeat_bill.h"
+#include "billing/rules/earlier_repeat_bills.h"
+#include "billing/rules/new_bill.h"
+#include "billing/rules/repeat_bill.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"

@@ -1,7 +1,7 @@
 #include "billing/totals_mend.h"
 
 #include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/messages.h"

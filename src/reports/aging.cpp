@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/balances.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/sort.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/tables.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "platform/printer.h"
 #include "reports/report_run.h"
 #include "store/records.h"

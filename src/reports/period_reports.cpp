@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/sort.h"

@@ -1,9 +1,9 @@
-#include "billing/balances.h"
+#include "billing/rules/balances.h"
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/messages.h"
+#include "values/error_numbers.h"
 
 int add_receipt(int32_t bill, int16_t kind, int32_t date, double amount, int32_t other_bill) {
     int16_t seq = 0;

@@ -1,15 +1,15 @@
-#include "billing/repeat_bill.h"
+#include "billing/rules/repeat_bill.h"
 
 #include <cstring>
 
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
-#include "ui/messages.h"
 #include "values/amounts.h"
+#include "values/error_numbers.h"
 #include "values/numbers.h"
 #include "values/texts.h"
 

@@ -1,12 +1,12 @@
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 
 #include <cstdio>
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/messages.h"
+#include "values/error_numbers.h"
 
 void take_service_into_line() {
     BillLineRec& line = bill_line_rec;
