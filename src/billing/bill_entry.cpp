@@ -130,8 +130,7 @@ bool open_existing_bill() {
         return false;
     }
     new_bill = false;
-    // Any receipt, discount, allocation or clearing moves the balance off the amount.
-    editable = bill_header_rec.bill_amount == bill_header_rec.balance_due;
+    editable = bill_is_editable(bill_header_rec);
     show_bill_found();
     return true;
 }

@@ -153,7 +153,7 @@ Step ask_price(const LineEdit& e) {
         if (!edit_line_amount(e.row, 51, 10, &line.price, true, &refused)) return Step::description;
     } while (refused);
     put_fmt_at(e.row, 51, "%7.2f", line.price);
-    line.extension = line.quantity * line.price;
+    line.extension = line_extension(line.quantity, line.price);
     put_fmt_at(e.row, 67, "%11.2f", line.extension);
     return Step::tax;
 }

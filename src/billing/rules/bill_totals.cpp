@@ -8,6 +8,8 @@
 #include "store/tables.h"
 #include "values/error_numbers.h"
 
+bool bill_is_editable(const BillHeaderRec& bill) { return bill.bill_amount == bill.balance_due; }
+
 void take_service_into_line() {
     BillLineRec& line = bill_line_rec;
     std::snprintf(line.description, sizeof line.description, "%s", service_rec.description);

@@ -24,7 +24,7 @@ void fill_repeat_line(double tax_rate) {
     copy_text(line.description, sizeof line.description, service_rec.description);
     copy_text(line.unit, sizeof line.unit, service_rec.unit);
     line.price = customer_rec.repeat_amount;
-    line.extension = customer_rec.repeat_amount * customer_rec.repeat_quantity;
+    line.extension = line_extension(line.quantity, line.price);
     if (service_rec.taxable == 'Y' && tax_rate != 0) line.tax = line_tax(tax_rate, line.extension);
 }
 
