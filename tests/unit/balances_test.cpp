@@ -8,6 +8,7 @@
 #include "billing/rules/balances.h"
 #include "billing/rules/lookups.h"
 #include "billing_rules_fixture.h"
+#include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "values/error_numbers.h"
@@ -104,8 +105,8 @@ TEST_F(Balances, APaymentWithItsDiscountAndTheNewBalance) {
         add_bill(number, 262.43, 262.43, 5.5, 7.43);
         for (int seq : c.stored) add_stored_receipt(number, seq, RECEIPT_PAYMENT, "01/02/93", 0.01);
         open_tables();
-        char key[6];
-        std::snprintf(key, sizeof key, "%5ld", number);
+        char key[sizeof bill_header_rec.bill_number];
+        make_bill_key(key, sizeof key, number);
         ASSERT_TRUE(find_bill(key));
         ASSERT_EQ(record_payment(int32_t(number), date_of("01/07/93"), c.amount, c.discount, c.new_balance), 0);
 

@@ -64,7 +64,7 @@ TEST_F(NewBill, TheNumberIsTheStoredNextOnePastTheNumbersOnFile) {
         }
         ASSERT_EQ(start_new_bill(), 0);
         EXPECT_EQ(next_bill_counter, c.number);
-        char key[8];
+        char key[24];
         std::snprintf(key, sizeof key, "%5ld", c.number);
         EXPECT_STREQ(bill_header_rec.bill_number, key);
         // The rest of the header starts empty.

@@ -11,6 +11,7 @@
 #include "billing/rules/repeat_bill.h"
 #include "billing_rules_fixture.h"
 #include "store/company.h"
+#include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "values/error_numbers.h"
@@ -22,7 +23,7 @@ protected:
     static void add_repeat_customer(int number, const char* name, double tax_rate, const char* code, double quantity,
                                     double amount) {
         insert(SLOT_CUSTOMER, [&] {
-            std::snprintf(customer_rec.number, sizeof customer_rec.number, "%4d", number);
+            make_customer_key(customer_rec.number, sizeof customer_rec.number, number);
             std::snprintf(customer_rec.name, sizeof customer_rec.name, "%s", name);
             std::strcpy(customer_rec.city, "Gorham");
             customer_rec.tax_rate = tax_rate;
@@ -32,8 +33,8 @@ protected:
         });
     }
     static bool customer_in_memory(int number) {
-        char key[6];
-        std::snprintf(key, sizeof key, "%4d", number);
+        char key[sizeof customer_rec.number];
+        make_customer_key(key, sizeof key, number);
         return find_customer(key) == 1;
     }
 };
@@ -97,9 +98,7 @@ TEST_F(RepeatBill, TheBillHoldsTheRepeatServiceAtTheCustomersPrice) {
 
         ASSERT_TRUE(bill(bill_number));
         const BillHeaderRec& b = bill_header_rec;
-        char customer[6];
-        std::snprintf(customer, sizeof customer, "%4d", number);
-        EXPECT_STREQ(b.customer_number, customer);
+        EXPECT_EQ(std::string(b.customer_number), "  " + std::to_string(number));
         EXPECT_STREQ(b.ship_name, c.what);
         EXPECT_STREQ(b.ship_city, "Gorham");
         EXPECT_EQ(b.tax_rate, c.tax_rate);
@@ -179,8 +178,8 @@ protected:
     // sequence left out.
     static void add_bill_of(long number, int customer, const char* date, const std::vector<const char*>& codes) {
         insert(SLOT_BILL_HEADER, [&] {
-            std::snprintf(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, "%5ld", number);
-            std::snprintf(bill_header_rec.customer_number, sizeof bill_header_rec.customer_number, "%4d", customer);
+            make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, number);
+            make_customer_key(bill_header_rec.customer_number, sizeof bill_header_rec.customer_number, customer);
             bill_header_rec.bill_date = date_of(date);
         });
         int seq = 0;
