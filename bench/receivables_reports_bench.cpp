@@ -27,8 +27,8 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "platform/printer.h"
 #include "store/records.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 int16_t to_printer;
 int16_t page_limit;

@@ -8,7 +8,7 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 

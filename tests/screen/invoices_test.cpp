@@ -23,8 +23,8 @@
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
+#include "values/dates.h"
 
 namespace {
 

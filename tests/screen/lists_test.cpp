@@ -17,8 +17,8 @@
 #include "store/records.h"
 #include "store/sort_block_limit.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace fs = std::filesystem;
 

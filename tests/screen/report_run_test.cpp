@@ -11,9 +11,9 @@
 #include "store/sort.h"
 #include "store/sort_block_limit.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include "platform/fixed_clock.h"
 #include "platform/engine.h"
-#include "ui/dates.h"
+#include "values/amounts.h"
+#include "values/dates.h"
 
 namespace {
 

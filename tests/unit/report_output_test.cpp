@@ -14,9 +14,9 @@
 #include "screen_fixture.h"
 #include "store/records.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 
