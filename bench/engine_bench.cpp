@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "book_writer.h"
 #include "demo_book.h"
 #include "platform/console.h"

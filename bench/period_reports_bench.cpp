@@ -24,8 +24,8 @@
 #include "store/company.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

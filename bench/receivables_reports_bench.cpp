@@ -19,7 +19,7 @@
 
 #include "bench_support.h"
 #include "platform/engine.h"
-#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "reports/aging.h"
 #include "reports/statements.h"
@@ -27,8 +27,8 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

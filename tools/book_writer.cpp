@@ -4,19 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/allocation.h"
-#include "billing/balances.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/allocation.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "billing/totals_mend.h"
 #include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
-#include "ui/dates.h"
-#include "ui/texts.h"
+#include "values/amounts.h"
+#include "values/dates.h"
+#include "values/texts.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ const ServiceSpec* find_spec(const std::vector<ServiceSpec>& services, int code)
 
 void copy_text(char* destination, size_t size, const std::string& text) {
     ::copy_text(destination, size, text.c_str());
-}
-
-double cents(double amount) {
-    round_to_cents(&amount);
-    return amount;
 }
 
 void report_write_failure(int slot) {
@@ -88,8 +84,8 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
     if (line.quantity != 0 && service) {
         bill_line_rec.quantity = line.quantity;
         bill_line_rec.price = line.price;
-        bill_line_rec.extension = line.quantity * line.price;
-        if (service->taxable == 'Y') bill_line_rec.tax = cents(line_tax(tax_rate, bill_line_rec.extension));
+        bill_line_rec.extension = line_extension(line.quantity, line.price);
+        if (service->taxable == 'Y') bill_line_rec.tax = rounded_to_cents(line_tax(tax_rate, bill_line_rec.extension));
     } else {
         bill_line_rec.unit[0] = '\0';
         bill_line_rec.price = 0;
@@ -192,16 +188,16 @@ void write_receipt(int32_t bill, const ReceiptSpec& receipt) {
     char key[6];
     make_bill_key(key, sizeof key, bill);
     if (!find_bill(key)) return;
-    if (add_receipt(bill, receipt.kind, receipt.date, cents(receipt.amount), receipt.other_bill) != 0) {
+    if (add_receipt(bill, receipt.kind, receipt.date, rounded_to_cents(receipt.amount), receipt.other_bill) != 0) {
         report_write_failure(SLOT_RECEIPT);
         return;
     }
-    if (set_bill_balance(cents(bill_header_rec.balance_due - cents(receipt.amount))) != 0)
+    if (set_bill_balance(rounded_to_cents(bill_header_rec.balance_due - rounded_to_cents(receipt.amount))) != 0)
         std::fprintf(stderr, "tallyon-setup: could not update a bill\n");
 }
 
 void write_allocation(int32_t credit_bill, int32_t target, int32_t date, double amount) {
-    if (apply_credit(credit_bill, target, date, cents(amount)) != 0)
+    if (apply_credit(credit_bill, target, date, rounded_to_cents(amount)) != 0)
         std::fprintf(stderr, "tallyon-setup: could not write an allocation\n");
 }
 

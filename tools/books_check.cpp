@@ -4,9 +4,9 @@
 #include <cstring>
 #include <set>
 
-#include "billing/balances.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
 #include "book_values.h"
 #include "book_writer.h"
 #include "platform/engine.h"
@@ -14,6 +14,7 @@
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
+#include "values/amounts.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "store/tables.h"
 #include "ui/books_busy.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 const char PRODUCT_SUBTITLE[] = "Billing & Receivables System";
 const char MAKER_NOTICE[] = "Copyright (C) 1993 - Velbrook Software Inc.";

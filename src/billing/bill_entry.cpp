@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "billing/bill_lines.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "maint/customer_maintenance.h"
 #include "store/company.h"
 #include "store/keys.h"
@@ -16,13 +16,14 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/dates.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 
@@ -129,8 +130,7 @@ bool open_existing_bill() {
         return false;
     }
     new_bill = false;
-    // Any receipt, discount, allocation or clearing moves the balance off the amount.
-    editable = bill_header_rec.bill_amount == bill_header_rec.balance_due;
+    editable = bill_is_editable(bill_header_rec);
     show_bill_found();
     return true;
 }

@@ -5,19 +5,20 @@
 #include <cstdlib>
 
 #include "billing/all_or_nothing.h"
-#include "billing/balances.h"
 #include "billing/receipt_screens.h"
+#include "billing/rules/balances.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/amounts.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "billing/all_or_nothing.h"
-#include "billing/earlier_repeat_bills.h"
-#include "billing/new_bill.h"
-#include "billing/repeat_bill.h"
+#include "billing/rules/earlier_repeat_bills.h"
+#include "billing/rules/new_bill.h"
+#include "billing/rules/repeat_bill.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "billing/totals_mend.h"
 
 #include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 int mend_header() {
     get_bill_header();
     const BillHeaderRec& bill = bill_header_rec;
-    if (bill.bill_amount != bill.balance_due) return 0;
+    if (!bill_is_editable(bill)) return 0;
     double amount = 0, tax = 0;
     totals_from_lines(int32_t(field_whole_number(bill.bill_number)), &amount, &tax);
     if (amount == bill.bill_amount && tax == bill.tax_amount) return 0;

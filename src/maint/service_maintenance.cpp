@@ -14,9 +14,9 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 

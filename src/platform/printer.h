@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr int PRINTER_TIME_OUT = 0x01;
@@ -45,6 +46,8 @@ constexpr int PRINTER_SELECTED = 0x10;
 constexpr int PRINTER_OUT_OF_PAPER = 0x20;
 constexpr int PRINTER_NOT_BUSY = 0x80;
 constexpr int PRINTER_READY = PRINTER_NOT_BUSY | PRINTER_SELECTED;  // exactly 0x90
+// The bits of a status that say a byte was not taken.
+constexpr int PRINTER_REFUSING = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
 
 // PRINTER_READY when the destination can take output: a file that can be written or
 // created, a FIFO that a reader has open or a device that can be opened (both are opened
@@ -64,8 +67,9 @@ int printer_print(int c);
 // the status is that of the first byte not taken, or PRINTER_READY when all were.
 int printer_print_block(const char* bytes, size_t count, size_t* taken);
 
-// Writes what the job holds, as far as the destination takes it now; the console does it
-// before every key wait, so that a file holds what was printed whenever the operator looks.
+// Writes what the job holds, as far as the destination takes it now; the wait step
+// (blocking_wait.h) does it before every key wait, so that a file holds what was printed
+// whenever the operator looks.
 void printer_flush();
 // printer_flush, then a regular file is synced, so that what has been written counts as
 // delivered. The status as printer_finish_job gives it for bytes still held.
@@ -114,26 +118,34 @@ void printer_set_form_lines(int lines);
 // (printer_failure). Without this call the whole job is one document.
 void printer_begin_document(PrinterDocument kind, long number, int32_t date);
 
-// Waits ms milliseconds (the printer time-out warning), with the screen brought up to
-// date; a key that comes ends the wait early.
+// Waits ms milliseconds (the printer time-out warning) after the wait step, so with the
+// screen brought up to date; a key that comes ends the wait early.
 void delay_ms(int ms);
 
-// For tests: the port writes into *sink instead (every byte as sent, the opening carriage
-// return included) and reports PRINTER_READY; TALLYON_PRINTER is not looked at, printer_wait
-// and delay_ms return at once, and every byte taken counts as delivered.
-// printer_capture_off goes back to the real destination.
-void printer_capture(std::string* sink);
-void printer_capture_off();
-// The status the capture reports from now on. While it holds the time-out, I/O error or
-// out-of-paper bit, printed bytes are refused: not added to the sink.
-void printer_set_test_status(int status);
-// Lets the capture take `accepted` more bytes, then refuses the next `refusals` prints with
-// status (for good when refusals is negative, none when 0); after that the status set
-// before applies.
-void printer_refuse_after(int accepted, int status, int refusals);
-// Lets the capture take `accepted` more bytes; then the job fails for good with this text,
-// until the job ends.
-void printer_fail_after(int accepted, const std::string& failure);
-// Calls of printer_end_job and the milliseconds asked of delay_ms since the capture began.
-int printer_capture_job_ends();
-long printer_capture_delay_total_ms();
+// What stands behind the functions above: the port on its destination (printer_port.h)
+// unless another backend is installed, such as the tests' capture (printer_capture.h).
+// Each member keeps the promise of the printer function of its name; delay_ms takes the
+// wait step (blocking_wait.h) itself before it asks delay.
+struct PrinterBackend {
+    virtual ~PrinterBackend() = default;
+    virtual int status() = 0;
+    virtual int print(unsigned char byte) = 0;
+    virtual void flush() = 0;
+    virtual int deliver() = 0;
+    virtual int finish_job() = 0;
+    virtual PrinterWait wait(int ms) = 0;
+    virtual long long bytes_taken() = 0;
+    virtual long long bytes_delivered() = 0;
+    virtual std::string failure() = 0;
+    virtual void end_job() = 0;
+    virtual void delay(int ms) = 0;
+    virtual void name_job(const std::string& title, const std::string& author) = 0;
+    virtual void set_form_lines(int lines) = 0;
+    virtual void begin_document(PrinterDocument kind, long number, int32_t date) = 0;
+};
+
+// Installs a backend in place of the port, or gives the port back when null. The port
+// keeps its job and any FIFO or device it holds while another backend is installed.
+void printer_use(std::unique_ptr<PrinterBackend> backend);
+// The backend in use: the port when none is installed.
+PrinterBackend* printer_backend();

@@ -4,16 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/balances.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/keyboard.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

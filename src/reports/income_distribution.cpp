@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/keyboard.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "platform/printer.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

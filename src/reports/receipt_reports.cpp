@@ -10,7 +10,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 

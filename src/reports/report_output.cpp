@@ -10,12 +10,12 @@
 #include "platform/printer.h"
 #include "store/records.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 int16_t to_printer;
 int16_t page_limit;
@@ -39,7 +39,6 @@ namespace {
 
 constexpr int PAGE_WIDTH = 80;
 constexpr int PAGE_TEXT_COLUMN = 69;  // where "Page %2d" starts in the page line
-constexpr int PRINTER_REFUSED = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
 constexpr int RANGE_FIELD_WIDTH = 11;
 // How long the printer may take nothing before the time-out warning.
 constexpr int PRINTER_PATIENCE_MS = 1000;
@@ -101,7 +100,7 @@ bool wait_for_printer() {
 // Sends one byte until the printer takes it; false when the report was abandoned. Only
 // the refused byte is sent again, so a line end neither doubles nor loses its line feed.
 bool send_until_taken(int byte) {
-    while (printer_print(byte) & PRINTER_REFUSED)
+    while (printer_print(byte) & PRINTER_REFUSING)
         if (!wait_for_printer()) return false;
     return true;
 }
@@ -302,7 +301,7 @@ bool complete_print_job() {
     for (;;) {
         int status = printer_finish_job();
         if (status == PRINTER_READY) break;
-        if (status & PRINTER_REFUSED) {
+        if (status & PRINTER_REFUSING) {
             if (!wait_for_printer()) return false;
             continue;
         }

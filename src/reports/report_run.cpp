@@ -8,11 +8,11 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/dates.h"
+#include "values/texts.h"
 
 // The job ends before the windows close; one that finish did not complete is abandoned
 // here (a command is ended), so that nothing of the run outlives it.

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/balances.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
 #include "platform/printer.h"
 #include "reports/report_run.h"
 #include "store/keys.h"
@@ -14,10 +14,10 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
+#include "values/amounts.h"
+#include "values/numbers.h"
 
 int edit_amount_at(int row, int col, int width, double* value, const char* format) {
     char text[40] = "";
@@ -22,7 +23,7 @@ bool amount_refused(double amount) {
 }
 
 bool wide_amount_refused(double amount) {
-    if (amount >= WIDE_AMOUNT_LEAST && amount <= WIDE_AMOUNT_MOST) return false;
+    if (fits_wide_field(amount)) return false;
     show_error(ERR_VALUE_OVER_FIELD);
     return true;
 }

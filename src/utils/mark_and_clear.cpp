@@ -5,11 +5,11 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

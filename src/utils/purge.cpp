@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "billing/balances.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
 #include "store/backups.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -15,8 +15,8 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/numbers.h"
 
 namespace {
 

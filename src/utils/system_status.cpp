@@ -6,10 +6,10 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "reports/aging.h"
 #include "reports/report_output.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
 
 namespace fs = std::filesystem;

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "billing_fixture.h"
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 

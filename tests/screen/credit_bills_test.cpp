@@ -4,7 +4,7 @@
 #include "billing/credit_bills.h"
 #include "billing_fixture.h"
 #include "store/records.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 

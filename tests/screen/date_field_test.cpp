@@ -1,11 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "platform/engine.h"
 #include "screen_fixture.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/keyboard.h"
+#include "values/dates.h"
 
 namespace {
 

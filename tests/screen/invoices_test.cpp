@@ -19,14 +19,15 @@
 #include "pdf_files.h"
 #include "platform/console.h"
 #include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "process_group.h"
 #include "reports/report_output.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
+#include "values/dates.h"
 
 namespace {
 

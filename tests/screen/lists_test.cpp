@@ -15,10 +15,10 @@
 #include "reports/report_output.h"
 #include "store/company.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace fs = std::filesystem;
 

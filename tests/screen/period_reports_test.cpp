@@ -9,7 +9,7 @@
 #include "period_book_fixture.h"
 #include "reports/period_reports.h"
 #include "reports/report_output.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 
 namespace fs = std::filesystem;
 

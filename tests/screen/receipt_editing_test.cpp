@@ -4,7 +4,6 @@
 #include "billing/receipt_editing.h"
 #include "billing_fixture.h"
 #include "store/records.h"
-#include "ui/dates.h"
 
 namespace {
 

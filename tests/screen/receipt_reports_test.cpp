@@ -6,7 +6,7 @@
 #include "reports/receipt_reports.h"
 #include "reports/report_output.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 
 namespace {
 

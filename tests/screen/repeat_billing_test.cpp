@@ -6,7 +6,7 @@
 #include "billing_fixture.h"
 #include "store/company.h"
 #include "store/records.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "store/table_layouts.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace fs = std::filesystem;
 

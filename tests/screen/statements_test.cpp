@@ -12,7 +12,7 @@
 #include "reports/report_output.h"
 #include "reports/statements.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
 
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 
 #include "store/keys.h"
 #include "store/records.h"
-#include "ui/dates.h"
 #include "utilities_fixture.h"
 #include "utils/system_status.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 const char* const BillingTest::complete_and_leave = "{Esc}y{Esc}";
 

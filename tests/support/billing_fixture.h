@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "books_fixture.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 class BillingTest : public BooksTest {
 protected:

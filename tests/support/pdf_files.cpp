@@ -8,6 +8,7 @@
 #include "books_tool.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/printer_capture.h"
 
 namespace fs = std::filesystem;
 

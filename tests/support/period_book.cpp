@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 void ReceivablesReportTest::SetUp() {
     ReportTest::SetUp();

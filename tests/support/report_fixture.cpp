@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "golden.h"
-#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "reports/report_output.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
 #include "ui/screen.h"
 

@@ -1,16 +1,16 @@
 #include "screen_fixture.h"
 
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 void UtilitiesTest::run_action(void (*action)(), const std::string& script) {
     keys(script);

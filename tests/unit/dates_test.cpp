@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "platform/engine.h"
-#include "ui/dates.h"
+#include "values/amounts.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "books_tool.h"
 #include "pdf_files.h"
-#include "platform/clock.h"
 #include "platform/engine.h"
+#include "platform/fixed_clock.h"
 #include "platform/printer.h"
 
 namespace fs = std::filesystem;

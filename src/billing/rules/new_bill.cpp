@@ -1,14 +1,14 @@
-#include "billing/new_bill.h"
+#include "billing/rules/new_bill.h"
 
 #include <cstring>
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/messages.h"
-#include "ui/texts.h"
+#include "values/error_numbers.h"
+#include "values/texts.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
-// The amounts of a bill: a line's amount and tax, what a line changes in the running
-// totals, the totals taken from the stored lines, and the totals stored in the header.
-// No screen code: bill entry, repeat billing, the reports and the setup tool share them.
+// The amounts of a bill: what a line changes in the running totals, the totals taken
+// from the stored lines, the totals stored in the header, and whether the bill may still
+// change. No screen code: bill entry, repeat billing, the reports and the setup tool share
+// them; a line's own amount and tax are values/amounts.h's.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-// The tax a taxable line is offered: the bill's rate, a percentage, of the line amount.
-// Not rounded; a screen that shows it in a field stores it as the field shows it.
-double line_tax(double tax_rate, double extension);
+#include "store/records.h"
+
+// A bill stays editable exactly while its balance is its amount: any receipt, discount,
+// allocation or clearing moves the balance off it.
+bool bill_is_editable(const BillHeaderRec& bill);
 
 // The line in memory takes the service's description, unit and price; its tax and amount
 // start at 0.

@@ -1,10 +1,9 @@
-#include "billing/balances.h"
+#include "billing/rules/balances.h"
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
-#include "ui/messages.h"
+#include "values/error_numbers.h"
 
 int add_receipt(int32_t bill, int16_t kind, int32_t date, double amount, int32_t other_bill) {
     int16_t seq = 0;
@@ -26,11 +25,6 @@ int set_bill_balance(double balance) {
 void for_each_receipt(int32_t bill, const std::function<bool()>& visit) {
     for (int16_t seq = 0; seq < RECEIPTS_PER_BILL; ++seq)
         if (find_receipt(bill, seq) != 0 || !visit()) return;
-}
-
-double rounded_to_cents(double amount) {
-    round_to_cents(&amount);
-    return amount + 0.0;
 }
 
 int record_payment(int32_t bill, int32_t date, double amount, double discount, double new_balance) {

@@ -1,4 +1,4 @@
-#include "ui/numbers.h"
+#include "values/numbers.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "billing/earlier_repeat_bills.h"
+#include "billing/rules/earlier_repeat_bills.h"
 
 #include <cstdlib>
 
-#include "billing/bill_totals.h"
-#include "billing/repeat_bill.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/repeat_bill.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
-#include "ui/numbers.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

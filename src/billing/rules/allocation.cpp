@@ -1,10 +1,11 @@
-#include "billing/allocation.h"
+#include "billing/rules/allocation.h"
 
-#include "billing/balances.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
 #include "store/keys.h"
 #include "store/records.h"
-#include "ui/messages.h"
+#include "values/amounts.h"
+#include "values/error_numbers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 
 #include "store/keys.h"
 #include "store/records.h"

@@ -1,15 +1,10 @@
-#include "ui/dates.h"
+#include "values/dates.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/engine.h"
-#include "ui/field_entry.h"
-#include "ui/keyboard.h"
-#include "ui/messages.h"
-#include "ui/screen.h"
 
 int16_t today_year;
 int16_t today_month;
@@ -138,26 +133,6 @@ const char* format_date(char* destination, int32_t date) {
     }
     if (destination) std::strcpy(destination, text);
     return text;
-}
-
-int edit_date_at(int row, int col, int32_t* date) {
-    char text[DATE_FIELD_WIDTH + 1];
-    format_date(text, *date);
-    for (;;) {
-        clear_at(row, col, DATE_FIELD_WIDTH);
-        if (edit_field_at(row, col, text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return KEY_ESCAPE_CODE;
-        if (parse_edited_date(text, date)) break;
-        show_error(ERR_INVALID_DATE);
-    }
-    clear_at(row, col, DATE_FIELD_WIDTH);
-    put_text_at(row, col, format_date(nullptr, *date));
-    return 1;
-}
-
-void round_to_cents(double* amount) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%17.2f", *amount);
-    *amount = std::strtod(text, nullptr);
 }
 
 bool split_date(int32_t date, int* month, int* day, int* year) {

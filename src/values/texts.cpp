@@ -1,4 +1,4 @@
-#include "ui/texts.h"
+#include "values/texts.h"
 
 #include <cctype>
 #include <cstring>

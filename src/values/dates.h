@@ -1,5 +1,5 @@
 // Dates as the operator types and reads them (MM/DD/YY) and as the tables keep them
-// (engine day numbers, 0 for no date); amounts rounded to cents.
+// (engine day numbers, 0 for no date), and today's date, which places two-digit years.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,5 @@ int parse_edited_date(const char* text, int32_t* date);
 // lives in a static buffer that the next call overwrites; it is also copied to
 // destination if given (at least 9 bytes).
 const char* format_date(char* destination, int32_t date);
-// A field of DATE_FIELD_WIDTH pre-filled with the date: 1 when a valid date was entered
-// and stored (the field then shows it as MM/DD/YY), 27 on Escape (the date unchanged).
-int edit_date_at(int row, int col, int32_t* date);
-void round_to_cents(double* amount);
 // The month, day and four-digit year of a date; false for the date 0 or one out of range.
 bool split_date(int32_t date, int* month, int* day, int* year);

@@ -1,16 +1,17 @@
-#include "billing/repeat_bill.h"
+#include "billing/rules/repeat_bill.h"
 
 #include <cstring>
 
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
-#include "ui/messages.h"
-#include "ui/numbers.h"
-#include "ui/texts.h"
+#include "values/amounts.h"
+#include "values/error_numbers.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void fill_repeat_line(double tax_rate) {
     copy_text(line.description, sizeof line.description, service_rec.description);
     copy_text(line.unit, sizeof line.unit, service_rec.unit);
     line.price = customer_rec.repeat_amount;
-    line.extension = customer_rec.repeat_amount * customer_rec.repeat_quantity;
+    line.extension = line_extension(line.quantity, line.price);
     if (service_rec.taxable == 'Y' && tax_rate != 0) line.tax = line_tax(tax_rate, line.extension);
 }
 

@@ -1,14 +1,14 @@
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 
 #include <cstdio>
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/messages.h"
+#include "values/error_numbers.h"
 
-double line_tax(double tax_rate, double extension) { return tax_rate / 100 * extension; }
+bool bill_is_editable(const BillHeaderRec& bill) { return bill.bill_amount == bill.balance_due; }
 
 void take_service_into_line() {
     BillLineRec& line = bill_line_rec;
@@ -59,12 +59,12 @@ int store_bill_totals(double bill_total, double tax_total) {
 namespace {
 
 // The stored line is found again by its key: the line table may stand elsewhere since it
-// was read, as after a try that did not go through.
+// was read, as after a try that did not go through. The line in memory takes that key, so
+// that the update never moves the line to another one.
 int store_line(int32_t bill, int16_t seq, bool existing) {
     if (!existing) return insert_line(bill, seq) == 0 ? 0 : ERR_WRITE_BILL_LINE;
-    char key[sizeof bill_line_rec.line_key];
-    make_sequence_key(key, sizeof key, bill, seq);
-    if (find_key(SLOT_BILL_LINE, key) != 0) return ERR_UPDATE_BILL_LINE;
+    make_sequence_key(bill_line_rec.line_key, sizeof bill_line_rec.line_key, bill, seq);
+    if (find_key(SLOT_BILL_LINE, bill_line_rec.line_key) != 0) return ERR_UPDATE_BILL_LINE;
     put_bill_line();
     return update_record(SLOT_BILL_LINE) == 0 ? 0 : ERR_UPDATE_BILL_LINE;
 }

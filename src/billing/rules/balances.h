@@ -17,10 +17,6 @@ int set_bill_balance(double balance);
 // receipt, each in the receipt record in memory; visit returns false to stop early.
 void for_each_receipt(int32_t bill, const std::function<bool()>& visit);
 
-// An amount kept to cents as receipts and balances are: rounded, and never a negative
-// zero, which would show as -0.00.
-double rounded_to_cents(double amount);
-
 // A payment of the bill the header table stands on, the discount taken with it (none
 // when 0) and the bill's new balance: the payment and the discount are receipts of the
 // same date on consecutive free sequences. 0, or the error of add_receipt or
