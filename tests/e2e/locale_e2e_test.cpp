@@ -12,14 +12,13 @@
 #include "golden.h"
 #include "period_book.h"
 #include "tmux_session.h"
+#include "typed_bills.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const GERMAN = "de_DE.UTF-8";
-const char* const CURSOR_MARK = "\u25BA";   // code page 437 character 16
-const char* const CONFIRM_MARK = "\u25C4";  // character 17
 
 bool locale_installed(const char* name) {
     locale_t locale = newlocale(LC_ALL_MASK, name, locale_t(0));
@@ -31,14 +30,6 @@ bool locale_installed(const char* name) {
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-testing::AssertionResult wait_for_mark(TmuxSession& tm, int row, const char* mark) {
-    return tm.wait_until(
-        [&](const std::vector<std::string>& lines) {
-            return lines.size() >= size_t(row) && lines[size_t(row - 1)].find(mark) != std::string::npos;
-        },
-        std::string("mark ") + mark + " on row " + std::to_string(row));
 }
 
 void type_field(TmuxSession& tm, const std::string& text) {

@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -15,21 +13,6 @@ namespace {
 
 class IncomeDistribution : public PeriodBookTest {
 protected:
-    // The first column of the first row of a query, as text.
-    std::string query(const std::string& statement) const {
-        sqlite3* db = nullptr;
-        std::string result;
-        EXPECT_EQ(sqlite3_open_v2(engine_database_path(dir_.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, statement.c_str(), -1, &stmt, nullptr), SQLITE_OK) << statement;
-        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-            result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return result;
-    }
-
     // The printed lines of the services: a code right-aligned in four columns, a blank,
     // and the figures to column 79.
     std::vector<std::string> printed_service_lines() const {

@@ -8,5 +8,3 @@
 class DataDir;
 
 void add_aging_book(const DataDir& data);
-// The day number of a date, as the books keep it, in decimal.
-std::string day_number(int month, int day, int year);

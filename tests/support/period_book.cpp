@@ -3,15 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "day_numbers.h"
 #include "ui/dates.h"
 
 namespace {
 
-std::string day(const char* date) {
-    int32_t number = 0;
-    parse_date(date, &number);
-    return std::to_string(number);
-}
+std::string day(const char* date) { return std::to_string(day_of(date)); }
 
 std::string bill(const char* number, const char* customer, const char* name, double tax_rate, const char* date,
                  const char* amount, const char* tax, const char* balance) {

@@ -12,9 +12,6 @@ class PeriodBookTest : public ReportTest {
 protected:
     void SetUp() override;
 
-    // One SQL statement on the books behind the engine's back.
-    void sql(const std::string& statement) const;
-
     // The keys that choose the book's period, 12/01/92 to 12/31/92, in the date dialog.
     static const char* const period_keys;
 };

@@ -25,5 +25,4 @@ protected:
     // A bill header and its receipts from sequence 0; the date typed as MM/DD/YY or MM/DD/YYYY.
     static void add_book_bill(long number, int customer, const char* ship_name, const char* date, double amount,
                               double balance, const std::vector<BookReceipt>& receipts = {});
-    static int32_t day(const char* date);
 };

@@ -1,18 +1,33 @@
-#include "books_dump.h"
+#include "books_sql.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "day_numbers.h"
+
 namespace {
+
+// The day number of the date text that is the function's one argument.
+void day_function(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const unsigned char* text = sqlite3_value_text(arguments[0]);
+    sqlite3_result_int(context, day_of(text ? reinterpret_cast<const char*>(text) : ""));
+}
 
 struct Database {
     sqlite3* db = nullptr;
-    explicit Database(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) close();
+    explicit Database(const std::string& path, int mode = SQLITE_OPEN_READWRITE) {
+        if (sqlite3_open_v2(path.c_str(), &db, mode, nullptr) != SQLITE_OK) {
+            close();
+            return;
+        }
+        sqlite3_create_function(db, "day", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, day_function, nullptr,
+                                nullptr);
     }
     ~Database() { close(); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
     void close() {
         sqlite3_close(db);
         db = nullptr;
@@ -55,6 +70,31 @@ bool append_rows(sqlite3* db, const std::string& query, std::string* out) {
 }
 
 }  // namespace
+
+testing::AssertionResult sql_on(const std::string& database_path, const std::string& statements) {
+    Database books(database_path);
+    if (!books.db) return testing::AssertionFailure() << "cannot open " << database_path;
+    char* error = nullptr;
+    int status = sqlite3_exec(books.db, statements.c_str(), nullptr, nullptr, &error);
+    testing::AssertionResult result = status == SQLITE_OK ? testing::AssertionSuccess()
+                                                          : testing::AssertionFailure()
+                                                                << statements << ": " << (error ? error : "failed");
+    sqlite3_free(error);
+    return result;
+}
+
+std::string query_on(const std::string& database_path, const std::string& query) {
+    Database books(database_path, SQLITE_OPEN_READONLY);
+    std::string result;
+    sqlite3_stmt* statement = nullptr;
+    if (books.db && sqlite3_prepare_v2(books.db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        result = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
 
 std::string books_dump(const std::string& database_path) {
     Database books(database_path);
