@@ -55,11 +55,6 @@ struct Options {
     std::string only;
 };
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "engine_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
 Options read_options(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -1111,6 +1106,7 @@ int main(int argc, char** argv) {
     only_rows = options.only;
     if (!db_start()) fail("the engine does not start");
     std::string book = make_book(options);
+    remove_on_failure(book);
     std::filesystem::current_path(book);
     open_yardstick(book);
     const int32_t aging_date = program_today() - 180;
