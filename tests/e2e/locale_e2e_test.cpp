@@ -10,7 +10,6 @@
 
 #include "data_dir.h"
 #include "golden.h"
-#include "period_book.h"
 #include "tmux_session.h"
 #include "typed_bills.h"
 
@@ -46,7 +45,7 @@ void answer(TmuxSession& tm, const std::string& shown, const std::string& key) {
 TEST(DecimalCommaLocale, PricesAndReceiptsAreTypedStoredShownAndPrintedWithAPoint) {
     ASSERT_TRUE(locale_installed(GERMAN)) << GERMAN << " is not installed: generate it with locale-gen";
     DataDir data;
-    add_period_book([&](const std::string& statement) { data.sql(statement); });
+    data.sql(golden_book_sql("period"));
     TmuxOptions options = program_in(data);
     options.env = {{"LANG", GERMAN}, {"LC_ALL", GERMAN}};
     TmuxSession tm(options);
@@ -115,7 +114,7 @@ TEST(DecimalCommaLocale, PricesAndReceiptsAreTypedStoredShownAndPrintedWithAPoin
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
 
-    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("income_distribution_profit.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("income_distribution_profit"));
     EXPECT_EQ(data.query("SELECT quantity || '|' || price || '|' || tax || '|' || extension FROM TK_SCBLN "
                          "WHERE line_key = '0010800'"),
               "1.5|12.5|0.0|18.75");

@@ -40,26 +40,6 @@ protected:
 
 const char* const IncomeDistribution::february_keys = "2/1/93{Enter}2/28/93{Enter}";
 
-TEST_F(IncomeDistribution, TheProfitAndTheTaxReportOnThePrinterAndTheScreen) {
-    const struct {
-        const char* choice;
-        const char* golden;
-    } cases[] = {
-        {"p", "income_distribution_profit"},
-        {"T", "income_distribution_tax"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        printed_.clear();
-        run(income_distribution_report, std::string("p") + c.choice + period_keys);
-        expect_printed(std::string(c.golden) + ".printer.txt");
-        printed_.clear();
-        run(income_distribution_report, std::string("s") + c.choice + period_keys + "{Dump}{Enter}");
-        expect_shown(std::string(c.golden) + ".screen.txt");
-        EXPECT_EQ(printed_, "");
-    }
-}
-
 TEST_F(IncomeDistribution, TheTitleAndTheQuestion) {
     run(income_distribution_report, "s{Dump}x{F1}{Esc}");
     std::vector<std::string> lines = dump_lines();

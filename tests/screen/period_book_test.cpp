@@ -2,7 +2,6 @@
 
 #include "period_book_fixture.h"
 #include "platform/engine.h"
-#include "reports/lists.h"
 
 namespace {
 
@@ -17,14 +16,6 @@ TEST_F(PeriodBook, EveryBillAgreesWithItsLinesAndItsReceipts) {
                     "abs(h.balance_due - h.bill_amount + (SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE "
                     "substr(receipt_key, 1, 5) = printf('%05d', CAST(h.bill_number AS INTEGER)))) >= 0.005"),
               ".");  // the numbers of the bills that disagree, none; the dot tells them from a failed query
-}
-
-TEST_F(PeriodBook, TheServicesListOfTheBook) {
-    run(services_list_report, "p");
-    expect_printed("services_list_period_book.printer.txt");
-    printed_.clear();
-    run(services_list_report, "s{Dump}{Enter}");
-    expect_shown("services_list_period_book.screen.txt");
 }
 
 }  // namespace

@@ -28,26 +28,6 @@ std::string golden_headings(const std::string& golden, const std::string& first_
     return all.substr(0, all.find(first_line));
 }
 
-TEST_F(ReceiptReports, TheReceiptActivityAndTheCreditAllocationsOnThePrinterAndTheScreen) {
-    const struct {
-        void (*report)();
-        const char* golden;
-    } cases[] = {
-        {receipt_activity_report, "receipt_activity"},
-        {credit_allocation_report, "credit_allocation"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        printed_.clear();
-        run(c.report, std::string("p") + period_keys);
-        expect_printed(std::string(c.golden) + ".printer.txt");
-        printed_.clear();
-        run(c.report, std::string("s") + period_keys + "{Dump}{Enter}");
-        expect_shown(std::string(c.golden) + ".screen.txt");
-        EXPECT_EQ(printed_, "");
-    }
-}
-
 TEST_F(ReceiptReports, TheTitlesAndEscapeInTheDates) {
     const struct {
         void (*report)();
@@ -76,8 +56,8 @@ TEST_F(ReceiptReports, NoReceiptOfTheKindInThePeriodGivesError38AfterTheHeadings
         const char* first_line;
         const char* dates;
     } cases[] = {
-        {receipt_activity_report, "receipt_activity.printer.txt", "12/01/92    99", "12/19/92{Enter}12/30/92{Enter}"},
-        {credit_allocation_report, "credit_allocation.printer.txt", "12/22/92    104", "12/1/92{Enter}12/21/92{Enter}"},
+        {receipt_activity_report, "receipt_activity", "12/01/92    99", "12/19/92{Enter}12/30/92{Enter}"},
+        {credit_allocation_report, "credit_allocation", "12/22/92    104", "12/1/92{Enter}12/21/92{Enter}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);

@@ -1,6 +1,5 @@
-// Report runs over the period book (period_book.h): the company loaded as start-up loads
-// it, the printer captured, and the printed bytes and the screen pages of a run compared
-// with the expected texts of tests/golden.
+// Report runs over the period book (tests/golden/books/period.sql): the company loaded as
+// start-up loads it and the printer captured.
 #pragma once
 
 #include <string>

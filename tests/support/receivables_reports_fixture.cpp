@@ -24,18 +24,6 @@ void ReceivablesReportTest::SetUp() {
     std::strcpy(current_company_code, company_rec.code);
 }
 
-void ReceivablesReportTest::add_full_customer(int number, const char* name, const char* address, const char* city,
-                                              const char* state, const char* zip) {
-    insert(SLOT_CUSTOMER, [&] {
-        make_customer_key(customer_rec.number, sizeof customer_rec.number, number);
-        std::snprintf(customer_rec.name, sizeof customer_rec.name, "%s", name);
-        std::snprintf(customer_rec.address, sizeof customer_rec.address, "%s", address);
-        std::snprintf(customer_rec.city, sizeof customer_rec.city, "%s", city);
-        std::snprintf(customer_rec.state, sizeof customer_rec.state, "%s", state);
-        std::snprintf(customer_rec.zip, sizeof customer_rec.zip, "%s", zip);
-    });
-}
-
 void ReceivablesReportTest::add_book_bill(long number, int customer, const char* ship_name, const char* date,
                                           double amount, double balance, const std::vector<BookReceipt>& receipts) {
     insert(SLOT_BILL_HEADER, [&] {
