@@ -36,10 +36,11 @@ TEST_F(DateField, EntersDatesAfter1999) {
         {1993, 0, "1/7/5{Enter}", "", 1, day_number(1, 7, 2005), "01/07/05  ", false},
         {2026, 0, "1/7/47{Enter}", "", 1, day_number(1, 7, 1947), "01/07/47  ", false},
         // Text after the year is refused with error 10 and offered again as typed.
-        {1993, day_number(1, 7, 1993), "1/7/93 x{Enter}{Dump}{Enter}{Bksp}{Bksp}{Enter}", "01/07/93", 1, day_number(1, 7, 1993),
-         "01/07/93  ", true},
+        {1993, day_number(1, 7, 1993), "1/7/93 x{Enter}{Dump}{Enter}{Bksp}{Bksp}{Enter}", "01/07/93", 1,
+         day_number(1, 7, 1993), "01/07/93  ", true},
         {2026, 0, "1/7/93 x{Enter}{Dump}{Enter}{Esc}", "", KEY_ESCAPE_CODE, 0, "1/7/93 x  ", true},
-        {2026, day_number(12, 20, 2026), "{Esc}", "12/20/26", KEY_ESCAPE_CODE, day_number(12, 20, 2026), "12/20/26  ", false},
+        {2026, day_number(12, 20, 2026), "{Esc}", "12/20/26", KEY_ESCAPE_CODE, day_number(12, 20, 2026), "12/20/26  ",
+         false},
     };
     for (const DateEntryCase& c : cases) {
         SCOPED_TRACE(c.script);
