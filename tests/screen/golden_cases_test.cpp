@@ -88,8 +88,9 @@ std::string first_difference(const std::string& expected, const std::string& got
         ++line;
     }
     auto line_at = [&](const std::string& text) {
-        if (at >= text.size()) return std::string("(the end)");
-        return "\"" + text.substr(at, text.find('\n', at) - at) + "\"";
+        std::string shown = "(the end)";
+        if (at < text.size()) shown.assign(1, '"').append(text, at, text.find('\n', at) - at).push_back('"');
+        return shown;
     };
     return "line " + std::to_string(line) + " of the text: expected " + line_at(expected) + ", got " + line_at(got);
 }
