@@ -96,7 +96,7 @@ TEST(DecimalCommaLocale, PricesAndReceiptsAreTypedStoredShownAndPrintedWithAPoin
     tm.send_keys({"Escape"});
     ASSERT_TRUE(tm.wait_gone("RECEIPTS MENU"));
 
-    // December's income report on the printer, as the golden file writes its figures.
+    // December's income report on the printer, as the golden case writes its figures.
     answer(tm, "BILLING MAIN MENU", "o");
     ASSERT_TRUE(tm.wait_for("\u2500REPORTS MENU"));
     tm.send_text("i");

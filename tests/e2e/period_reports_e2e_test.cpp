@@ -25,7 +25,7 @@ std::string without_trailing_blanks(std::string text) {
     return text;
 }
 
-// Waits until the body window (rows 4 to 25) shows the page as the golden file has it.
+// Waits until the body window (rows 4 to 25) shows the page as the golden case has it.
 testing::AssertionResult shows_page(TmuxSession& tm, const std::vector<std::string>& page, const std::string& what) {
     return tm.wait_until(
         [&](const std::vector<std::string>& lines) {
@@ -49,7 +49,7 @@ void choose_dates(TmuxSession& tm, const std::string& from, const std::string& t
     tm.send_keys({"Enter"});
 }
 
-// Pages through a report on the screen with Enter, every page as its golden file shows it,
+// Pages through a report on the screen with Enter, every page as its golden case shows it,
 // until the reports menu is back.
 void page_through(TmuxSession& tm, const std::string& golden, const std::string& title) {
     std::vector<std::vector<std::string>> pages = golden_screen_pages(golden);

@@ -26,10 +26,7 @@ protected:
 
     // The page heading of a printed aging report by date, up to the carriage return that
     // starts its first bill.
-    static std::string printed_headings() {
-        std::string all = golden_printer_bytes("aging_by_date");
-        return all.substr(0, all.find("\r10/09/92"));
-    }
+    static std::string printed_headings() { return golden_printer_bytes_before("aging_by_date", "\r10/09/92"); }
 
     // The report lines of the last printed run, from the first after the headings.
     std::string printed_body() const {
@@ -149,8 +146,7 @@ TEST_F(AgingReport, NoSortSpaceOrAMergeFailureEndsTheReportAtOnce) {
     EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
     printed_.clear();
     run(aging_report, "p{Enter}2{Enter}");
-    std::string headings = golden_printer_bytes("aging_by_customer");
-    EXPECT_EQ(printed_, headings.substr(0, headings.find("    1 Westbrook")));
+    EXPECT_EQ(printed_, golden_printer_bytes_before("aging_by_customer", "    1 Westbrook"));
 }
 
 TEST_F(AgingReport, ALongReportContinuesUnderThePageHeading) {

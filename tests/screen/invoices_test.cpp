@@ -37,7 +37,7 @@ struct ShipTo {
 };
 const ShipTo ACME = {"   1", "Acme Dental Group", "17 Commercial St", "Westbrook", "04092"};
 
-// The goldens of the plain-paper layout, one bill each, in bill number order.
+// The golden cases of the plain-paper layout, one bill each, in bill number order.
 const char* const PLAIN_GOLDENS[] = {
     "invoice_plain_no_lines",   // 101
     "invoice_plain_19_lines",   // 102

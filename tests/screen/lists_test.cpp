@@ -54,8 +54,7 @@ protected:
 
     // The customer list's page heading as printed, up to its first customer.
     static std::string printed_headings() {
-        std::string all = golden_printer_bytes("customer_list_by_number_short");
-        return all.substr(0, all.find("        1        Westbrook"));
+        return golden_printer_bytes_before("customer_list_by_number_short", "        1        Westbrook");
     }
 
     static void delete_every_customer() {

@@ -45,12 +45,6 @@ std::string on_printer(const std::string& text) {
     return bytes;
 }
 
-// The printed page heading of a golden file, up to its first report line.
-std::string golden_headings(const std::string& golden, const std::string& first_line) {
-    std::string all = golden_printer_bytes(golden);
-    return all.substr(0, all.find(first_line));
-}
-
 TEST_F(PeriodReports, TheTitlesAndTheDetailQuestion) {
     const struct {
         void (*report)();
@@ -114,7 +108,7 @@ TEST_F(PeriodReports, APeriodWithoutBillsGivesError38AfterTheTotals) {
         SCOPED_TRACE(c.golden);
         printed_.clear();
         run(c.report, std::string("p") + c.choice + period_keys + "{Enter}");
-        EXPECT_EQ(printed_, golden_headings(c.golden, c.first_line) + on_printer(c.totals) + "\f");
+        EXPECT_EQ(printed_, golden_printer_bytes_before(c.golden, c.first_line) + on_printer(c.totals) + "\f");
         run(c.report, std::string("s") + c.choice + period_keys + "{Dump}{Enter}{Enter}");
         EXPECT_EQ(error_shown(0), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
     }
@@ -221,7 +215,7 @@ TEST_F(PeriodReports, EscapeWhilePrintingOrAtAScreenPageBreakAbandonsTheReport) 
 // The error windows are seen over the headings; on the printer the headings are followed
 // by the form feed and nothing else.
 TEST_F(PeriodReports, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
-    const std::string headings = golden_headings("tax_billed", "12/01/92    102") + "\f";
+    const std::string headings = golden_printer_bytes_before("tax_billed", "12/01/92    102") + "\f";
     sort_set_block_limit(0);
     run(tax_billed_report, std::string("s") + period_keys + "{Dump}{Enter}{Dump}{Enter}{Enter}");
     EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));

@@ -23,11 +23,6 @@ protected:
 
 const char* const ReceiptReports::february_keys = "2/1/93{Enter}2/28/93{Enter}";
 
-std::string golden_headings(const std::string& golden, const std::string& first_line) {
-    std::string all = golden_printer_bytes(golden);
-    return all.substr(0, all.find(first_line));
-}
-
 TEST_F(ReceiptReports, TheTitlesAndEscapeInTheDates) {
     const struct {
         void (*report)();
@@ -63,7 +58,7 @@ TEST_F(ReceiptReports, NoReceiptOfTheKindInThePeriodGivesError38AfterTheHeadings
         SCOPED_TRACE(c.golden);
         printed_.clear();
         run(c.report, std::string("p") + c.dates + "{Enter}");
-        std::string headings = golden_headings(c.golden, "From  12/01/92  to  12/31/92");
+        std::string headings = golden_printer_bytes_before(c.golden, "From  12/01/92  to  12/31/92");
         EXPECT_EQ(printed_.substr(0, headings.size()), headings);
         EXPECT_EQ(printed_.substr(printed_.size() - 4), "-\n\r\f") << "the rule, then the form feed";
         run(c.report, std::string("s") + c.dates + "{Dump}{Enter}{Enter}");

@@ -23,7 +23,7 @@ protected:
     // (tests/golden/books/statements.sql).
     void add_statement_book() { sql(golden_book_sql("statements")); }
 
-    // The statement of customer 5 as the golden file prints it second, made the first of a
+    // The statement of customer 5 as the golden case prints it second, made the first of a
     // run: after the opening carriage return, without the form feed and the blank before it.
     static std::string customer_5_statement() {
         std::string all = golden_printer_bytes("statements");

@@ -108,6 +108,13 @@ std::vector<std::vector<std::string>> golden_screen_pages(const std::string& nam
     return run ? screen_pages(run->text) : std::vector<std::vector<std::string>>{};
 }
 
+std::string golden_printer_bytes_before(const std::string& name, const std::string& text) {
+    std::string all = golden_printer_bytes(name);
+    size_t at = all.find(text);
+    EXPECT_NE(at, std::string::npos) << "the printer text of " << name << " holds no \"" << text << "\"";
+    return all.substr(0, at);
+}
+
 std::string golden_text(const std::string& file) { return file_text(golden_directory() / file); }
 
 // ^M a carriage return, ^L a form feed, "$" and the line end a line feed; the text's last

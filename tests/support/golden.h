@@ -35,6 +35,9 @@ std::string golden_book_sql(const std::string& book);
 // run stands for, and the pages of its screen run.
 std::string golden_printer_bytes(const std::string& name);
 std::vector<std::vector<std::string>> golden_screen_pages(const std::string& name);
+// The printer bytes of a case before the first place that holds text: a report's page
+// heading, up to its first report line.
+std::string golden_printer_bytes_before(const std::string& name, const std::string& text);
 
 // A file of tests/golden as it stands (the export's files).
 std::string golden_text(const std::string& file);
