@@ -3,11 +3,28 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+fs::path work_to_remove;
+
+}  // namespace
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
+    std::error_code ignored;
+    if (!work_to_remove.empty()) fs::remove_all(work_to_remove, ignored);
+    std::exit(1);
+}
+
+void remove_on_failure(const fs::path& work) { work_to_remove = work; }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "day_numbers.h"
 #include "platform/fixed_clock.h"
 #include "platform/engine.h"
 #include "screen_fixture.h"
@@ -11,12 +12,6 @@
 namespace {
 
 using DateField = ScreenTest;
-
-int32_t day_of(int month, int day, int year) {
-    int32_t date = 0;
-    EXPECT_EQ(engine_encode_date(month, day, year, &date), 0);
-    return date;
-}
 
 struct DateEntryCase {
     int today;             // today's year; the day is December 20
@@ -32,20 +27,21 @@ struct DateEntryCase {
 TEST_F(DateField, EntersDatesAfter1999) {
     const DateEntryCase cases[] = {
         // The stored date offered as MM/DD/YY; Enter keeps it.
-        {2026, day_of(12, 20, 2026), "{Enter}", "12/20/26", 1, day_of(12, 20, 2026), "12/20/26  ", false},
-        {1993, day_of(1, 1, 2000), "{Enter}", "01/01/00", 1, day_of(1, 1, 2000), "01/01/00  ", false},
+        {2026, day_number(12, 20, 2026), "{Enter}", "12/20/26", 1, day_number(12, 20, 2026), "12/20/26  ", false},
+        {1993, day_number(1, 1, 2000), "{Enter}", "01/01/00", 1, day_number(1, 1, 2000), "01/01/00  ", false},
         // A date outside the window of two-digit years is kept too when left as shown.
-        {2026, day_of(1, 1, 1906), "{Enter}", "01/01/06", 1, day_of(1, 1, 1906), "01/01/06  ", false},
-        {2026, day_of(1, 1, 1906), "01/02/06{Enter}", "01/01/06", 1, day_of(1, 2, 2006), "01/02/06  ", false},
+        {2026, day_number(1, 1, 1906), "{Enter}", "01/01/06", 1, day_number(1, 1, 1906), "01/01/06  ", false},
+        {2026, day_number(1, 1, 1906), "01/02/06{Enter}", "01/01/06", 1, day_number(1, 2, 2006), "01/02/06  ", false},
         // Ten characters fit: the year typed in full, then shown in two digits.
-        {2026, 0, "12/20/2026{Enter}", "", 1, day_of(12, 20, 2026), "12/20/26  ", false},
-        {1993, 0, "1/7/5{Enter}", "", 1, day_of(1, 7, 2005), "01/07/05  ", false},
-        {2026, 0, "1/7/47{Enter}", "", 1, day_of(1, 7, 1947), "01/07/47  ", false},
+        {2026, 0, "12/20/2026{Enter}", "", 1, day_number(12, 20, 2026), "12/20/26  ", false},
+        {1993, 0, "1/7/5{Enter}", "", 1, day_number(1, 7, 2005), "01/07/05  ", false},
+        {2026, 0, "1/7/47{Enter}", "", 1, day_number(1, 7, 1947), "01/07/47  ", false},
         // Text after the year is refused with error 10 and offered again as typed.
-        {1993, day_of(1, 7, 1993), "1/7/93 x{Enter}{Dump}{Enter}{Bksp}{Bksp}{Enter}", "01/07/93", 1, day_of(1, 7, 1993),
-         "01/07/93  ", true},
+        {1993, day_number(1, 7, 1993), "1/7/93 x{Enter}{Dump}{Enter}{Bksp}{Bksp}{Enter}", "01/07/93", 1,
+         day_number(1, 7, 1993), "01/07/93  ", true},
         {2026, 0, "1/7/93 x{Enter}{Dump}{Enter}{Esc}", "", KEY_ESCAPE_CODE, 0, "1/7/93 x  ", true},
-        {2026, day_of(12, 20, 2026), "{Esc}", "12/20/26", KEY_ESCAPE_CODE, day_of(12, 20, 2026), "12/20/26  ", false},
+        {2026, day_number(12, 20, 2026), "{Esc}", "12/20/26", KEY_ESCAPE_CODE, day_number(12, 20, 2026), "12/20/26  ",
+         false},
     };
     for (const DateEntryCase& c : cases) {
         SCOPED_TRACE(c.script);
@@ -75,7 +71,7 @@ TEST_F(DateField, TakesTenCharactersAndNoMore) {
     int32_t date = 0;
     EXPECT_EQ(edit_date_at(2, 69, &date), 1);
     EXPECT_EQ(bells(), 1);
-    EXPECT_EQ(date, day_of(12, 20, 2026));
+    EXPECT_EQ(date, day_number(12, 20, 2026));
 }
 
 }  // namespace

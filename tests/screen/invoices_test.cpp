@@ -40,14 +40,13 @@ struct ShipTo {
     const char* zip;
 };
 const ShipTo ACME = {"   1", "Acme Dental Group", "17 Commercial St", "Westbrook", "04092"};
-const ShipTo BAYSIDE = {"   2", "Bayside Bakery", "5 Fore St", "Portland", "04101"};
 
-// The goldens of the plain-paper layout, one bill each, in bill number order.
+// The golden cases of the plain-paper layout, one bill each, in bill number order.
 const char* const PLAIN_GOLDENS[] = {
-    "invoice_plain_no_lines.printer.txt",   // 101
-    "invoice_plain_19_lines.printer.txt",   // 102
-    "invoice_plain_20_lines.printer.txt",   // 103
-    "invoice_plain_text_line.printer.txt",  // 104
+    "invoice_plain_no_lines",   // 101
+    "invoice_plain_19_lines",   // 102
+    "invoice_plain_20_lines",   // 103
+    "invoice_plain_text_line",  // 104
 };
 
 std::string plain_goldens(size_t first, size_t last) {
@@ -129,34 +128,17 @@ private:
     bool escape_seen_ = false;  // a poll found the Escape: the next read takes it
 };
 
-// Invoice printing over a small book: the company with its address and invoice messages,
-// and six unprinted bills of 0, 19, 20, 3, 15 and 16 lines.
+// Invoice printing over the book of the invoice cases (tests/golden/books/invoices.sql):
+// the company with its address and invoice messages, and six unprinted bills of 0, 19,
+// 20, 3, 15 and 16 lines.
 class Invoices : public BillingTest {
 protected:
     void SetUp() override {
         BillingTest::SetUp();
         printer_capture(&printed_);
         range_from = range_to = 0;
-        sql("UPDATE COMPANY SET address = '48 Wharf St', city = 'Portland', state = 'ME', zip = '04101', "
-            "message1 = 'Thank you for your business.', message2 = 'Payment is due within 30 days.', "
-            "message3 = 'Past due balances: 1.5% a month.', message4 = 'Questions? Call (207) 555-0100.', "
-            "forms_type = 0");
+        sql(golden_book_sql("invoices"));
         ASSERT_TRUE(fetch(SLOT_COMPANY, COMPANY_CODE));  // the company as start-up loads it
-        ASSERT_EQ(begin_transaction(), 0);
-        add_invoice(101, ACME, "PO-7", "12/15/92", 0, 0);
-        add_invoice(102, BAYSIDE, "", "12/18/92", 190, 0);
-        add_visits(102, 19);
-        add_invoice(103, ACME, "PO-9", "12/21/92", 200, 0);
-        add_visits(103, 20);
-        add_invoice(104, BAYSIDE, "B-1204", "01/04/93", 314.35, 9.35);
-        add_bill_line(104, 0, 2, "HR", "Consulting", 85, 9.35);
-        add_bill_line(104, 1, 3, "DAY", "Equipment rental", 45, 0);
-        add_bill_line(104, 2, 0, "", "Work at the Fore St office", 0, 0);
-        add_invoice(105, ACME, "PO-11", "12/28/92", 150, 0);
-        add_visits(105, 15);
-        add_invoice(106, ACME, "PO-12", "12/30/92", 160, 0);
-        add_visits(106, 16);
-        ASSERT_EQ(commit_transaction(), 0);
     }
     void TearDown() override {
         printer_capture_off();
@@ -176,7 +158,7 @@ protected:
             std::strcpy(bill.ship_zip, to.zip);
             std::strcpy(bill.po_number, po);
             bill.tax_rate = 5.5;
-            parse_date(date, &bill.bill_date);
+            bill.bill_date = day_of(date);
             bill.bill_amount = bill.balance_due = amount;
             bill.tax_amount = tax;
         });
@@ -274,36 +256,6 @@ protected:
     Watch watch_;
     bool captured_ = true;
 };
-
-TEST_F(Invoices, ThePlainPaperLayoutOfEachBill) {
-    for (long number = 101; number <= 104; ++number) {
-        const char* golden = PLAIN_GOLDENS[number - 101];
-        SCOPED_TRACE(golden);
-        printed_.clear();
-        run(range_keys(number, number) + "{Enter}");
-        EXPECT_EQ(printed_, golden_printer_bytes(golden));
-    }
-}
-
-TEST_F(Invoices, ThePrePrintedLayoutOfEachBill) {
-    const struct {
-        int16_t forms_type;
-        long bill;
-        const char* golden;
-    } cases[] = {
-        {1, 104, "invoice_preprinted_type1.printer.txt"},
-        {2, 104, "invoice_preprinted_type2.printer.txt"},
-        {1, 105, "invoice_preprinted_15_lines.printer.txt"},
-        {1, 106, "invoice_preprinted_16_lines.printer.txt"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        company_rec.forms_type = c.forms_type;
-        printed_.clear();
-        run(range_keys(c.bill, c.bill) + "{Enter}");
-        EXPECT_EQ(printed_, golden_printer_bytes(c.golden));
-    }
-}
 
 // Every page holds 59 lines and ends in a form feed; the remittance portion starts on line
 // 42 and carries the whole invoice amount on every page of its bill.
@@ -704,10 +656,10 @@ TEST_F(InvoicesToPdf, EachPrePrintedFormIsAPage) {
         long bill;
         const char* golden;
     } cases[] = {
-        {1, 104, "invoice_preprinted_type1.printer.txt"},
-        {2, 104, "invoice_preprinted_type2.printer.txt"},
-        {1, 105, "invoice_preprinted_15_lines.printer.txt"},
-        {1, 106, "invoice_preprinted_16_lines.printer.txt"},
+        {1, 104, "invoice_preprinted_type1"},
+        {2, 104, "invoice_preprinted_type2"},
+        {1, 105, "invoice_preprinted_15_lines"},
+        {1, 106, "invoice_preprinted_16_lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);

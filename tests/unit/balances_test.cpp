@@ -50,11 +50,11 @@ TEST_F(Balances, AReceiptTakesTheLowestFreeSequence) {
         ++number;
         for (int seq : c.stored) add_stored_receipt(number, seq, RECEIPT_PAYMENT, "01/02/93", 1);
         open_tables();
-        EXPECT_EQ(add_receipt(int32_t(number), RECEIPT_DISCOUNT, date_of("01/07/93"), 2.5, 0), 0);
+        EXPECT_EQ(add_receipt(int32_t(number), RECEIPT_DISCOUNT, day_of("01/07/93"), 2.5, 0), 0);
         ASSERT_TRUE(receipt(number, c.seq)) << number;
         EXPECT_EQ(receipt_rec.kind, RECEIPT_DISCOUNT);
         EXPECT_EQ(receipt_rec.amount, 2.5);
-        EXPECT_EQ(receipt_rec.receipt_date, date_of("01/07/93"));
+        EXPECT_EQ(receipt_rec.receipt_date, day_of("01/07/93"));
         EXPECT_EQ(receipts_of(number), int(c.stored.size()) + 1);
         close_all_tables();
     }
@@ -63,13 +63,13 @@ TEST_F(Balances, AReceiptTakesTheLowestFreeSequence) {
 TEST_F(Balances, AReceiptThatCannotBeWrittenNamesWhy) {
     for (int seq = 0; seq < RECEIPTS_PER_BILL; ++seq) add_stored_receipt(101, seq, RECEIPT_PAYMENT, "01/02/93", 1);
     open_tables();
-    EXPECT_EQ(add_receipt(101, RECEIPT_PAYMENT, date_of("01/07/93"), 1, 0), ERR_TOO_MANY_RECEIPTS);
+    EXPECT_EQ(add_receipt(101, RECEIPT_PAYMENT, day_of("01/07/93"), 1, 0), ERR_TOO_MANY_RECEIPTS);
     EXPECT_EQ(receipts_of(101), RECEIPTS_PER_BILL);
     close_all_tables();
 
     refuse("INSERT", "TK_SCREC");
     open_tables();
-    EXPECT_EQ(add_receipt(102, RECEIPT_PAYMENT, date_of("01/07/93"), 1, 0), ERR_WRITE_RECEIPT);
+    EXPECT_EQ(add_receipt(102, RECEIPT_PAYMENT, day_of("01/07/93"), 1, 0), ERR_WRITE_RECEIPT);
     EXPECT_EQ(receipts_of(102), 0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(Balances, APaymentWithItsDiscountAndTheNewBalance) {
         char key[sizeof bill_header_rec.bill_number];
         make_bill_key(key, sizeof key, number);
         ASSERT_TRUE(find_bill(key));
-        ASSERT_EQ(record_payment(int32_t(number), date_of("01/07/93"), c.amount, c.discount, c.new_balance), 0);
+        ASSERT_EQ(record_payment(int32_t(number), day_of("01/07/93"), c.amount, c.discount, c.new_balance), 0);
 
         std::vector<Receipt> stored = receipts(number);
         ASSERT_EQ(stored.size(), c.stored.size() + c.written.size());
@@ -119,7 +119,7 @@ TEST_F(Balances, APaymentWithItsDiscountAndTheNewBalance) {
             EXPECT_EQ(r.amount, c.written[i].amount);
             EXPECT_EQ(r.other_bill, 0);
             ASSERT_TRUE(receipt(number, r.seq));
-            EXPECT_EQ(receipt_rec.receipt_date, date_of("01/07/93"));
+            EXPECT_EQ(receipt_rec.receipt_date, day_of("01/07/93"));
         }
         ASSERT_TRUE(bill(number));
         EXPECT_EQ(bill_header_rec.balance_due, c.new_balance);
@@ -135,7 +135,7 @@ TEST_F(Balances, APaymentWhoseBalanceCannotBeWrittenSaysSo) {
     refuse("UPDATE", "TK_SCBHD");
     open_tables();
     ASSERT_TRUE(find_bill("  101"));
-    EXPECT_EQ(record_payment(101, date_of("01/07/93"), 60, 0, 40), ERR_UPDATE_BILL_HEADER);
+    EXPECT_EQ(record_payment(101, day_of("01/07/93"), 60, 0, 40), ERR_UPDATE_BILL_HEADER);
     EXPECT_EQ(stored_balance(101), 100);
 }
 
@@ -146,12 +146,12 @@ TEST_F(Balances, ACorrectedReceiptTakesItsNewDateAndAmount) {
     open_tables();
     ASSERT_TRUE(find_bill("  101"));
     ASSERT_EQ(find_receipt(101, 0), 0);
-    ASSERT_EQ(correct_receipt(date_of("01/05/93"), 75.5, 224.5), 0);
+    ASSERT_EQ(correct_receipt(day_of("01/05/93"), 75.5, 224.5), 0);
     ASSERT_TRUE(receipt(101, 0));
     EXPECT_EQ(receipt_rec.kind, RECEIPT_ALLOCATION);
     EXPECT_EQ(receipt_rec.other_bill, 205);
     EXPECT_EQ(receipt_rec.amount, 75.5);
-    EXPECT_EQ(receipt_rec.receipt_date, date_of("01/05/93"));
+    EXPECT_EQ(receipt_rec.receipt_date, day_of("01/05/93"));
     EXPECT_EQ(receipts_of(101), 1);
     EXPECT_EQ(stored_balance(101), 224.5);
 }
@@ -182,7 +182,7 @@ TEST_F(Allocation, BothSidesOfACreditAreWritten) {
         add_bill(201, c.credit_balance, c.credit_balance);
         add_bill(202, c.target_balance, c.target_balance);
         open_tables();
-        ASSERT_EQ(apply_credit(201, int32_t(c.target), date_of("01/07/93"), c.amount), 0);
+        ASSERT_EQ(apply_credit(201, int32_t(c.target), day_of("01/07/93"), c.amount), 0);
         // The header in memory is the credit bill's afterwards.
         EXPECT_STREQ(bill_header_rec.bill_number, "  201");
 
@@ -213,7 +213,7 @@ TEST_F(Allocation, ACreditUsedUpLeavesAPlainZero) {
     add_bill(201, -(0.1 + 0.2), -(0.1 + 0.2));  // -0.30000000000000004
     add_bill(202, 0.3, 0.3);
     open_tables();
-    ASSERT_EQ(apply_credit(201, 202, date_of("01/07/93"), 0.3), 0);
+    ASSERT_EQ(apply_credit(201, 202, day_of("01/07/93"), 0.3), 0);
     ASSERT_STREQ(bill_header_rec.bill_number, "  201");
     char shown[16];
     std::snprintf(shown, sizeof shown, "%11.2f", bill_header_rec.balance_due);
@@ -225,9 +225,9 @@ TEST_F(Allocation, ACreditUsedUpLeavesAPlainZero) {
 TEST_F(Allocation, ABillNotOnFileIsNamed) {
     add_bill(201, -100, -100);
     open_tables();
-    EXPECT_EQ(apply_credit(201, 299, date_of("01/07/93"), 10), ERR_BILL_NOT_FOUND);
+    EXPECT_EQ(apply_credit(201, 299, day_of("01/07/93"), 10), ERR_BILL_NOT_FOUND);
     EXPECT_EQ(receipts_of(201), 0);
-    EXPECT_EQ(apply_credit(298, 0, date_of("01/07/93"), 10), ERR_BILL_NOT_FOUND);
+    EXPECT_EQ(apply_credit(298, 0, day_of("01/07/93"), 10), ERR_BILL_NOT_FOUND);
 }
 
 }  // namespace

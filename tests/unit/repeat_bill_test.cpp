@@ -85,7 +85,7 @@ TEST_F(RepeatBill, TheBillHoldsTheRepeatServiceAtTheCustomersPrice) {
     for (const auto& c : cases) add_repeat_customer(++number, c.what, c.tax_rate, c.code, c.quantity, c.amount);
     add_bill(102, 10, 10);  // a number on file is passed over
     open_tables();
-    const int32_t date = date_of("01/07/93");
+    const int32_t date = day_of("01/07/93");
     const long expected_numbers[] = {101, 103, 104, 105};
     number = 10;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -149,7 +149,7 @@ TEST_F(RepeatBill, WhatCannotBeWrittenIsNamed) {
         open_tables();
         ASSERT_TRUE(customer_in_memory(11));
         ASSERT_TRUE(find_repeat_service());
-        EXPECT_EQ(make_repeat_bill(date_of("01/07/93")), c.error);
+        EXPECT_EQ(make_repeat_bill(day_of("01/07/93")), c.error);
     }
 }
 
@@ -181,7 +181,7 @@ protected:
         insert(SLOT_BILL_HEADER, [&] {
             make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, number);
             make_customer_key(bill_header_rec.customer_number, sizeof bill_header_rec.customer_number, customer);
-            bill_header_rec.bill_date = date_of(date);
+            bill_header_rec.bill_date = day_of(date);
         });
         int seq = 0;
         for (const char* code : codes) {
@@ -196,13 +196,13 @@ protected:
     };
     static void expect_billed(const char* month_of, const std::vector<Billed>& expected) {
         SCOPED_TRACE(month_of);
-        std::map<std::string, EarlierRepeatBill> billed = repeat_bills_of_month(date_of(month_of));
+        std::map<std::string, EarlierRepeatBill> billed = repeat_bills_of_month(*month_of ? day_of(month_of) : 0);
         ASSERT_EQ(billed.size(), expected.size());
         for (const Billed& e : expected) {
             auto found = billed.find(e.customer);
             ASSERT_NE(found, billed.end()) << e.customer;
             EXPECT_EQ(found->second.bill_number, e.bill) << e.customer;
-            EXPECT_EQ(found->second.bill_date, date_of(e.date)) << e.customer;
+            EXPECT_EQ(found->second.bill_date, day_of(e.date)) << e.customer;
         }
     }
 };
