@@ -51,8 +51,6 @@ public:
 
     void delay(int ms) override { delay_total += ms; }
 
-    // The capture keeps the bytes as sent, all in one, whatever the job's name, forms and
-    // documents.
     void name_job(const std::string&, const std::string&) override {}
     void set_form_lines(int) override {}
     void begin_document(PrinterDocument, long, int32_t) override {}

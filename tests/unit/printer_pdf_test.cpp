@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/fixed_clock.h"
 #include "platform/printer.h"
+#include "platform/printer_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +133,35 @@ TEST_F(PdfPrinter, TheBytesDeliveredAreThoseOfTheFilesInPlace) {
     EXPECT_EQ(printer_bytes_delivered(), 13);
     printer_end_job();
     EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"invoice-00001.pdf", "invoice-00002.pdf"}));
+}
+
+// What one job was told does not carry into the next: not from a job that ended before it
+// opened, nor from one printed into the tests' capture, which keeps the bytes as sent.
+TEST_F(PdfPrinter, AJobsNameFormsAndDocumentsEndWithItAndNeverReachThePortFromTheCapture) {
+    printer_name_job("Print Bills", "Harbor Light Services");
+    printer_set_form_lines(42);
+    printer_begin_document(PrinterDocument::invoice, 7, 727567);
+    send("\r\n");
+    printer_end_job();
+
+    std::string captured;
+    printer_capture(&captured);
+    printer_name_job("Customer Statements", "Harbor Light Services");
+    printer_begin_document(PrinterDocument::statement, 2, 727570);
+    send("STATEMENT 2\f");
+    printer_begin_document(PrinterDocument::statement, 5, 727570);
+    send("STATEMENT 5\f");
+    EXPECT_EQ(printer_finish_job(), PRINTER_READY);
+    printer_end_job();
+    printer_capture_off();
+    EXPECT_EQ(captured, "STATEMENT 2\fSTATEMENT 5\f");
+    EXPECT_FALSE(fs::exists(folder()));
+
+    printer_name_job("Accounts Receivable Aging", "Harbor Light Services");
+    send("AGING\n\rPAGE 1\f");
+    ASSERT_EQ(printer_finish_job(), PRINTER_READY);
+    printer_end_job();
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"accounts-receivable-aging-1993-01-07-1015.pdf"});
 }
 
 // Nothing but line ends and form feeds makes no file, and a job that never opens makes no
