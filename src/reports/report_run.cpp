@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/printer.h"
+#include "store/records.h"
 #include "store/sort.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
@@ -25,6 +26,7 @@ ReportRun::~ReportRun() {
 
 bool ReportRun::start(const char* title, int title_column, std::initializer_list<ReportTable> tables) {
     if (!select_report_output()) return false;
+    if (to_printer) printer_name_job(title, company_rec.name);
     open_windows(title, title_column);
     for (const ReportTable& table : tables) take_table(table.name, table.slot);
     start_pages();
