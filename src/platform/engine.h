@@ -167,6 +167,10 @@ struct BooksPlace {
 BooksPlace engine_books_place(const std::string& directory);
 // The file of a directory that names its server: directory + "/tallyon.books".
 std::string engine_books_file(const std::string& directory);
+// Writes a connection string into the directory's tallyon.books, a new file (never one that
+// is there) readable and writable by its owner alone whatever the umask; false with the
+// file and the reason in problem.
+bool engine_name_server(const std::string& directory, const std::string& connection, std::string* problem);
 // The place of the books of every directory for the rest of the run, whatever
 // TALLYON_BOOKS and tallyon.books say: the server of a connection string, or with "" the
 // tallyon.db of each directory. For the setup tool, which is told where to make them.
@@ -174,6 +178,11 @@ void engine_place_books(const std::string& connection);
 // The problem of a connection string as engine_books_place would give it (from names
 // where it was found), empty when it can be used.
 std::string engine_connection_problem(const std::string& connection, const std::string& from);
+// Reaches the books of a directory: ENGINE_OK when they are there, ENGINE_NO_SUCH_TABLE
+// when there are none yet (no database file, a database on a server without the engine's
+// own table), another status when they cannot be reached; problem then says why, as a
+// clause (the server's refusal of the connection, a missing database).
+int16_t engine_reach_books(const std::string& directory, std::string* problem);
 // Reaches the books of a directory and checks that each table of the list is there with
 // its layout: true, or false with the cause as a clause in problem (the server's refusal
 // of the connection, a missing database, a missing or different table).

@@ -1,6 +1,9 @@
 // Where the books of a data directory are kept: SQLite's file in the directory, or a
 // database on a server that TALLYON_BOOKS or the directory's tallyon.books names.
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -68,6 +71,21 @@ std::string engine_books_file(const std::string& directory) {
     return (directory.empty() ? std::string(".") : directory) + "/tallyon.books";
 }
 
+bool engine_name_server(const std::string& directory, const std::string& connection, std::string* problem) {
+    const std::string file = engine_books_file(directory);
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *problem = file + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string text = connection + "\n";
+    bool written = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
+    if (!written) *problem = file + ": " + std::strerror(errno);
+    close(fd);
+    if (!written) unlink(file.c_str());
+    return written;
+}
+
 void engine_place_books(const std::string& connection) { run_place = connection; }
 
 std::string engine_connection_problem(const std::string& connection, const std::string& from) {
@@ -117,9 +135,19 @@ BooksPlace engine_books_place(const std::string& directory) {
     return place;
 }
 
+int16_t engine_reach_books(const std::string& directory, std::string* problem) {
+    problem->clear();
+    if (!engine().ready) return ENGINE_NOT_READY;
+    int16_t status;
+    Database* database = acquire_database(directory, false, &status, problem);
+    if (!database) return status;
+    release_database(database);
+    return ENGINE_OK;
+}
+
 bool engine_books_usable(const std::string& directory, const std::vector<TableLayout>& tables, std::string* problem) {
-    if (!engine().ready) {
-        *problem = "the table engine is not started";
+    if (int16_t status = engine_reach_books(directory, problem)) {
+        if (problem->empty()) *problem = "the books cannot be opened (status " + std::to_string(status) + ")";
         return false;
     }
     for (const TableLayout& table : tables) {

@@ -25,9 +25,15 @@ int64_t integer_of(const char* bytes, int length) {
 
 }  // namespace
 
+// Lines become sentences of one line, blanks single spaces; the last full stop goes, so
+// that the message reads as a clause.
 std::string one_line(const char* message) {
     std::string line;
     for (const char* c = message ? message : ""; *c; ++c) {
+        if (*c == '\n') {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (!line.empty() && std::strchr(".:;?!", line.back()) == nullptr) line += '.';
+        }
         bool blank = *c == ' ' || *c == '\n' || *c == '\t' || *c == '\r';
         if (!blank) line += *c;
         else if (!line.empty() && line.back() != ' ') line += ' ';

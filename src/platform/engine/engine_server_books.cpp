@@ -128,7 +128,7 @@ public:
         }
         if (PQgetisnull(there.get(), 0, 0)) {
             *problem = "the connection has no schema to keep the books in (see its search_path)";
-            return ENGINE_NO_SUCH_TABLE;
+            return ENGINE_IO_ERROR;
         }
         schema_ = quote_identifier(PQgetvalue(there.get(), 0, 0));
         if (std::strcmp(PQgetvalue(there.get(), 0, 1), "t") == 0) return take_engine_table(problem);
