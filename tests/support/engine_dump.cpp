@@ -13,7 +13,8 @@ std::string field_text(int16_t record, int field, const FieldDef& def) {
     case FieldType::alpha: {
         std::vector<char> text(size_t(def.width) + 1);
         engine_get_alpha(record, field, int(text.size()), text.data());
-        return "'" + std::string(text.data()) + "'";
+        std::string quoted = "'";
+        return quoted.append(text.data()).append("'");
     }
     case FieldType::number: {
         double number = 0;
@@ -41,12 +42,14 @@ std::string engine_dump(const std::string& directory) {
         const std::string path = directory + "/" + layout.name;
         if (engine_open_table(path.c_str(), &table, 0, 1, layout.fields) != ENGINE_OK) return "";
         engine_open_record_buffer(table, &record);
-        dump += layout.name + "\n";
+        dump.append(layout.name).append("\n");
         for (int16_t status = engine_first_record(table); status == ENGINE_OK; status = engine_next_record(table)) {
             engine_get_record(table, record);
-            for (size_t field = 0; field < layout.fields->size(); ++field)
-                dump += (field ? "|" : "") + field_text(record, int(field + 1), (*layout.fields)[field]);
-            dump += "\n";
+            for (size_t field = 0; field < layout.fields->size(); ++field) {
+                if (field) dump += '|';
+                dump += field_text(record, int(field + 1), (*layout.fields)[field]);
+            }
+            dump += '\n';
         }
         engine_close_table(table);
     }
