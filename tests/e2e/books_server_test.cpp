@@ -142,6 +142,30 @@ TEST(BooksServerSetup, BooksOnAServerThatRefusesTheConnectionAreNotMade) {
     EXPECT_FALSE(engine_database_exists(directory.path()));
 }
 
+// Its commands read and write SQLite's file: books that the directory or TALLYON_BOOKS
+// puts on a server are left alone, whichever file the directory holds besides.
+TEST(BooksServerSetup, TheBooksToolLeavesBooksOnAServerAlone) {
+    DataDir data;
+    const std::string dir = shell_word(data.path().string());
+    const std::string commands[] = {"backup " + dir, "check " + dir, "export " + dir + " " + dir + "/out",
+                                    "restore " + dir + " " + shell_word(data.database())};
+    for (bool by_variable : {false, true}) {
+        if (!by_variable) name_server_in(data.path().string(), "host=/nowhere dbname=books");
+        else fs::remove(engine_books_file(data.path().string()));
+        for (const std::string& command : commands) {
+            SCOPED_TRACE(command);
+            ToolRun run = run_books_tool(command, by_variable ? "TALLYON_BOOKS='host=/nowhere dbname=books'" : "");
+            EXPECT_EQ(run.status, 1);
+            const std::string name = command.substr(0, command.find(' '));
+            EXPECT_EQ(run.err, "tallyon-books: the books of " + data.path().string() +
+                                   " are on the server host=/nowhere dbname=books; " + name +
+                                   " works on SQLite's books only. Nothing was changed.\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(data.path() / "backups"));
+    EXPECT_FALSE(fs::exists(data.path() / "out"));
+}
+
 TEST(BooksServerSetup, TheProgramWorksOnTheBooksOnTheServer) {
     NEEDS_TEST_SERVER();
     ServerDatabase database;
