@@ -456,6 +456,34 @@ TEST_F(EngineTest, BatchCommitsOrUndoesAllItsWrites) {
     EXPECT_EQ(scan(), (std::vector<std::string>{"b1", "b2", "kept"}));
 }
 
+// A write the engine refuses inside a batch (a key that is there, a record that is gone)
+// writes nothing and leaves the batch and its other writes as they were.
+TEST_F(EngineTest, ARefusedWriteInsideABatchLeavesTheBatchGoing) {
+    open_t();
+    insert_all({"a", "c"});
+    OtherConnection other(dir.path());
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    insert_all({"b"});
+    EXPECT_EQ(insert("a", "again"), ENGINE_DUPLICATE_KEY);
+    ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);  // b
+    ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+    engine_put_alpha(r, 1, "c");
+    EXPECT_EQ(engine_update_record(t, r), ENGINE_DUPLICATE_KEY);
+    int16_t u = -1, u_record = -1;
+    open("T", &u, &u_record);
+    ASSERT_EQ(engine_goto_record(u, 3), ENGINE_OK);  // c, which the first handle deletes next
+    ASSERT_EQ(engine_get_record(u, u_record), ENGINE_OK);
+    ASSERT_EQ(engine_goto_record(t, 3), ENGINE_OK);
+    ASSERT_EQ(engine_delete_record(t), ENGINE_OK);
+    EXPECT_EQ(engine_delete_record(u), ENGINE_NO_RECORD);
+    EXPECT_EQ(engine_update_record(u, u_record), ENGINE_NO_RECORD);
+    insert_all({"d"});
+    ASSERT_EQ(engine_end_batch(true), ENGINE_OK);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "d"}));
+    EXPECT_EQ(other.text("SELECT name FROM \"T\" WHERE key = 'a'"), "x");
+    EXPECT_EQ(other.text("SELECT count(*) FROM \"T\""), "3");
+}
+
 TEST_F(EngineTest, BatchOutlivesClosingItsTables) {
     ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
     open_t();
