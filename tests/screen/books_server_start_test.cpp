@@ -148,7 +148,7 @@ TEST_F(BooksServerStartUp, AConnectionStringWithAPasswordIsRefusedWithoutShowing
 
 TEST_F(BooksServerStartUp, ServerBooksThatCannotBeUsedAreNamedWithTheCause) {
     NEEDS_TEST_SERVER();
-    ServerDatabase database, empty;
+    ServerDatabase database, empty, unicode("UTF8");
     const std::string clerk = "tallyon_clerk_" + std::to_string(getpid());
     ASSERT_EQ(on_test_server("DROP ROLE IF EXISTS " + clerk + "; CREATE ROLE " + clerk + " LOGIN PASSWORD 'right'"),
               "");
@@ -169,6 +169,10 @@ TEST_F(BooksServerStartUp, ServerBooksThatCannotBeUsedAreNamedWithTheCause) {
          "*:*:*:" + clerk + ":wrong\n", "", "FATAL: password authentication failed for user \"" + clerk + "\""},
         {"no books", empty.connection(), "", "",
          "cannot be used: the database holds no books of this program (it has no table tallyon_engine).\n"},
+        // The program's texts are code page 437 and must come back byte for byte.
+        {"texts not kept as bytes", unicode.connection(), "", "",
+         "cannot be used: the database keeps its texts as UTF8, and the books need them kept byte for byte: make "
+         "it with ENCODING 'SQL_ASCII' TEMPLATE template0.\n"},
         {"missing table", database.connection(), "", "DROP TABLE \"TK_SCREC\"",
          "cannot be used: the table TK_SCREC is missing.\n"},
         {"another layout", database.connection(), "",

@@ -56,13 +56,14 @@ std::string on_server(const std::string& connection, const std::string& sql, std
 
 std::string on_test_server(const std::string& sql) { return on_server(test_server(), sql); }
 
-ServerDatabase::ServerDatabase() {
+ServerDatabase::ServerDatabase(const std::string& encoding) {
     static int serial = 0;
     name_ = "tallyon_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
     // One left by a run that was killed, with the same process number, goes first.
     on_test_server("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
     std::string problem = on_test_server("CREATE DATABASE " + name_ +
-                                         " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+                                         " ENCODING '" + encoding +
+                                         "' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
     if (!problem.empty()) throw std::runtime_error("cannot make the test database: " + problem);
     connection_ = test_server_with("dbname=" + name_);
 }

@@ -12,10 +12,11 @@ std::string test_server();
 std::string test_server_with(const std::string& options);
 
 // A database of its own on the test server for the life of the object, made empty (with
-// SQL_ASCII texts, as the program's books need) and dropped with every connection to it.
+// SQL_ASCII texts, as the program's books need, unless another encoding is asked for) and
+// dropped with every connection to it.
 class ServerDatabase {
 public:
-    ServerDatabase();
+    explicit ServerDatabase(const std::string& encoding = "SQL_ASCII");
     ~ServerDatabase();
     ServerDatabase(const ServerDatabase&) = delete;
     ServerDatabase& operator=(const ServerDatabase&) = delete;

@@ -189,8 +189,8 @@ public:
 
     bool batch_lost() override { return !batch_; }
 
-    // The setting is the session's; inside a transaction that is undone it is undone too,
-    // so it is set again at the next call.
+    // The setting is the session's; a transaction that is undone undoes it too, which the
+    // table layer never meets, since it sets the wait outside transactions.
     void set_busy_wait(int milliseconds) override {
         run_text(db(), "SELECT pg_catalog.set_config('lock_timeout', $1, false)", {std::to_string(milliseconds) + "ms"});
     }
