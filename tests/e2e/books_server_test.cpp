@@ -128,6 +128,20 @@ TEST(BooksServerSetup, AConnectionStringWithAPasswordIsRefusedWithoutShowingIt) 
     }
 }
 
+// Without --books the books go into the directory's file, whatever TALLYON_BOOKS says for
+// the program, which is told.
+TEST(BooksServerSetup, WithoutBooksTheBooksAreSQLitesWhateverTheVariableSays) {
+    FreshDirectory directory;
+    ToolRun made = run_setup_tool(shell_word(directory.path()) + " --company " + COMPANY,
+                                  "TALLYON_BOOKS='host=/nowhere dbname=books'", FIXED_CLOCK);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "tallyon-setup: warning: TALLYON_BOOKS is set, so the program will look for the books on "
+                        "the server it names, not in " +
+                            engine_database_path(directory.path()) + "\n");
+    EXPECT_TRUE(engine_database_exists(directory.path()));
+    EXPECT_FALSE(fs::exists(engine_books_file(directory.path())));
+}
+
 TEST(BooksServerSetup, BooksOnAServerThatRefusesTheConnectionAreNotMade) {
     NEEDS_TEST_SERVER();
     FreshDirectory directory;
