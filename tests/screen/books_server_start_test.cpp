@@ -128,6 +128,8 @@ TEST_F(BooksServerStartUp, AConnectionStringWithAPasswordIsRefusedWithoutShowing
         {"host=/nowhere dbname=books user=clerk password=Sesame-4711", nullptr, "file"},
         {"postgresql://clerk:Sesame-4711@books.example/books", nullptr, "file"},
         {nullptr, "dbname=books password='Sesame-4711'", "TALLYON_BOOKS"},
+        {"host=/nowhere dbname='postgresql://clerk:Sesame-4711@books.example/books'", nullptr, "file"},
+        {"host=/nowhere dbname=books sslpassword=Sesame-4711", nullptr, "file"},
         {"host=/nowhere dbname=books", "postgresql:///books?password=Sesame-4711", "TALLYON_BOOKS"},
     };
     Variable books("TALLYON_BOOKS");

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/engine.h"
 #include "platform/engine/engine_state.h"
@@ -44,9 +43,19 @@ std::string shown_options(const PQconninfoOption* options) {
     return text.empty() ? "of libpq's defaults" : text;
 }
 
+// A password, or the passphrase of a client key. A dbname that is a connection string of
+// its own (libpq expands one in some of its calls) is looked into too, since it is shown.
 bool holds_password(const PQconninfoOption* options) {
-    for (const PQconninfoOption* option = options; option->keyword; ++option)
-        if (std::strcmp(option->keyword, "password") == 0 && option->val && *option->val) return true;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (!option->val || !*option->val) continue;
+        const std::string keyword = option->keyword;
+        if (keyword == "password" || keyword == "sslpassword") return true;
+        if (keyword != "dbname" || (!std::strchr(option->val, '=') && !std::strstr(option->val, "://"))) continue;
+        PQconninfoOption* inner = PQconninfoParse(option->val, nullptr);
+        bool held = inner && holds_password(inner);
+        PQconninfoFree(inner);
+        if (held) return true;
+    }
     return false;
 }
 
