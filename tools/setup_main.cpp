@@ -1,5 +1,6 @@
 // tallyon-setup: makes a data directory for the program, with empty books and the
-// company record, and on request a demo book or a large book for benchmarks.
+// company record, and on request a demo book or a large book for benchmarks; the books
+// in SQLite's file there, or in a database on a PostgreSQL server that the directory names.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +22,10 @@ struct Options {
     std::string company;
     bool demo = false;
     long bills = 0;
+    std::string server;  // the connection string of --books
 };
 
-const char* const USAGE = "usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N]\n";
+const char* const USAGE = "usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N] [--books URI]\n";
 
 const char* const HELP =
     "Makes the data directory DIR for TALLYON: the six empty tables in DIR/tallyon.db and the\n"
@@ -33,6 +35,9 @@ const char* const HELP =
     "  --company NAME  the company's name, shown at the top of every screen\n"
     "  --demo          a demo book too: customers, services, bills, receipts over six months\n"
     "  --bills N       a large book of about N bills, for benchmarks\n"
+    "  --books URI     the books in the PostgreSQL database of this libpq connection string\n"
+    "                  or URI instead, which DIR/tallyon.books (0600) then names; its password,\n"
+    "                  if any, belongs in ~/.pgpass\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -56,6 +61,9 @@ Options read_options(int argc, char** argv) {
             std::exit(0);
         } else if (arg == "--company" && i + 1 < argc) {
             options.company = argv[++i];
+        } else if (arg == "--books" && i + 1 < argc) {
+            options.server = argv[++i];
+            if (options.server.empty()) usage("--books needs a connection string");
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--bills" && i + 1 < argc) {
@@ -72,6 +80,10 @@ Options read_options(int argc, char** argv) {
     if (options.company.empty()) usage("no company name given");
     if (options.company.size() > 35) usage("the company name has at most 35 characters");
     if (options.demo && options.bills) usage("--demo and --bills exclude each other");
+    if (!options.server.empty()) {
+        std::string problem = engine_connection_problem(options.server, "--books");
+        if (!problem.empty()) usage(problem.c_str());
+    }
     return options;
 }
 
@@ -93,10 +105,12 @@ bool make_directory(const std::string& directory) {
     return true;
 }
 
-// Removes what a failed run made, so that a second try starts clean.
+// Removes what a failed run made, so that a second try starts clean; on a server, the
+// engine's exit undoes the one transaction in which the books are made.
 void remove_database(const std::string& directory) {
     std::string db = engine_database_path(directory);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((db + suffix).c_str());
+    std::remove(engine_books_file(directory).c_str());
 }
 
 [[noreturn]] void fail(const Options& options, const std::string& message) {
@@ -127,6 +141,38 @@ void take_the_lock(const std::string& directory) {
     }
 }
 
+bool holds_books(const std::string& directory) {
+    return engine_database_exists(directory) || std::filesystem::exists(engine_books_file(directory));
+}
+
+// The books go where the options say, whatever TALLYON_BOOKS says for the program.
+void place_the_books(const Options& options) {
+    if (!options.server.empty()) {
+        std::string problem;
+        if (!engine_name_server(options.directory, options.server, &problem))
+            fail(options, "cannot name the server of the books: " + problem);
+    } else if (std::getenv("TALLYON_BOOKS") && *std::getenv("TALLYON_BOOKS")) {
+        std::fprintf(stderr, "tallyon-setup: warning: TALLYON_BOOKS is set, so the program will look for the books "
+                             "on the server it names, not in %s\n",
+                     engine_database_path(options.directory).c_str());
+    }
+    engine_place_books(options.server);
+}
+
+// The server must take the connection, and its database must not hold books yet.
+void check_the_server(const Options& options) {
+    if (options.server.empty()) return;
+    std::string problem;
+    int16_t status = engine_reach_books(options.directory, &problem);
+    if (status == ENGINE_NO_SUCH_TABLE) return;
+    if (status != ENGINE_OK)
+        fail(options, "the books cannot be made on the server " + engine_books_place(options.directory).shown + ": " +
+                          problem);
+    engine_exit();
+    std::remove(engine_books_file(options.directory).c_str());
+    refuse_existing_books();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,13 +184,16 @@ int main(int argc, char** argv) {
     }
     // The lock keeps a program from starting on half-made books; under it the check is
     // made again, as another setup may have made books meanwhile.
-    if (engine_database_exists(options.directory)) refuse_existing_books();
+    if (holds_books(options.directory)) refuse_existing_books();
     take_the_lock(options.directory);
-    if (engine_database_exists(options.directory)) refuse_existing_books();
+    if (holds_books(options.directory)) refuse_existing_books();
+    place_the_books(options);
     std::string error;
     if (engine_init() != 0) fail(options, "the table engine does not start");
+    check_the_server(options);
+    // Made in one transaction, the books are all there or not at all.
+    if (engine_begin_batch() != 0) fail(options, "the books could not be begun");
     if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
-    engine_begin_batch();
     int bills = 0;
     if (options.demo) bills = write_demo_book();
     if (options.bills) bills = write_large_book(int(options.bills));
@@ -155,7 +204,11 @@ int main(int argc, char** argv) {
     if (engine_end_batch(true) != 0) fail(options, "the books could not be written");
     close_books();
     engine_exit();
-    std::printf("Books of \"%s\" made in %s", options.company.c_str(), options.directory.c_str());
+    if (options.server.empty())
+        std::printf("Books of \"%s\" made in %s", options.company.c_str(), options.directory.c_str());
+    else
+        std::printf("Books of \"%s\" made on the server %s for %s", options.company.c_str(),
+                    engine_books_place(options.directory).shown.c_str(), options.directory.c_str());
     if (bills) std::printf(" with %d bills", bills);
     std::printf(".\n");
     return 0;
