@@ -6,9 +6,9 @@
 // back byte for byte.
 //
 // The engine's own table, tallyon_engine, holds one row: the books' version and a counter
-// of changes that a trigger of every table of the books advances at each statement that
-// writes to it, whoever writes. A read transaction reads the counter in its snapshot to
-// learn whether another connection wrote since. The row is also the books' write lock: a
+// of changes that a trigger of every table of the books advances at the first statement of
+// each transaction that writes to it, whoever writes. A read transaction reads the counter
+// in its snapshot to learn whether another connection wrote since. The row is also the books' write lock: a
 // batch, and a write outside one, locks it first, so that writers go one at a time as on
 // SQLite, and the counter read under the lock tells this connection's changes from
 // others'.
@@ -349,8 +349,12 @@ int16_t ServerBooks::create_table(const std::string& name, const std::vector<Fie
     const std::string engine_parts[] = {
         "CREATE TABLE " + engine_table + " (version integer NOT NULL, changes bigint NOT NULL)",
         "INSERT INTO " + engine_table + " (version, changes) VALUES (0, 0)",
+        // Once a transaction: every further update of the one row inside the same
+        // transaction would leave a version behind that the next one has to pass over.
         "CREATE OR REPLACE FUNCTION " + schema_ + "." + COUNT_FUNCTION + "() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$BEGIN UPDATE " + engine_table + " SET changes = changes + 1; RETURN NULL; END$$",
+        " $$BEGIN IF pg_catalog.current_setting('tallyon.counted', true) IS DISTINCT FROM 'on' THEN UPDATE " +
+            engine_table + " SET changes = changes + 1; PERFORM pg_catalog.set_config('tallyon.counted', 'on', true);"
+            " END IF; RETURN NULL; END$$",
     };
     const bool new_books = engine_statements_.empty();
     std::vector<Step> steps;
