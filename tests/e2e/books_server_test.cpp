@@ -9,6 +9,7 @@
 #include "books_tool.h"
 #include "data_dir.h"
 #include "engine_dump.h"
+#include "fresh_directory.h"
 #include "platform/engine.h"
 #include "server_books.h"
 #include "tmux_session.h"
@@ -17,45 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define NEEDS_TEST_SERVER()                                                                    \
-    do {                                                                                       \
-        if (test_server().empty()) GTEST_SKIP() << "no test server: TALLYON_TEST_BOOKS is not set"; \
-    } while (false)
-
 const char* const COMPANY = "'Harbor Light Services'";
-
-// The first line where two dumps differ, with both; "" when they are the same.
-std::string first_difference(const std::string& a, const std::string& b) {
-    size_t start = 0;
-    while (start < a.size() || start < b.size()) {
-        size_t end_a = a.find('\n', start), end_b = b.find('\n', start);
-        std::string line_a = a.substr(start, end_a - start), line_b = b.substr(start, end_b - start);
-        if (line_a != line_b) return "\n  " + line_a + "\n  " + line_b;
-        if (end_a == std::string::npos) break;
-        start = end_a + 1;
-    }
-    return a == b ? "" : "(their lengths differ)";
-}
-
-// A data directory's path for the setup tool to make, removed afterwards.
-class FreshDirectory {
-public:
-    FreshDirectory() {
-        static int serial = 0;
-        path_ = (fs::temp_directory_path() / ("tallyon-server-" + std::to_string(getpid()) + "-" +
-                                              std::to_string(serial++)))
-                    .string();
-        fs::remove_all(path_);
-    }
-    ~FreshDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 ToolRun set_up(const std::string& directory, const std::string& extra) {
     return run_setup_tool(shell_word(directory) + " --company " + COMPANY + " " + extra, "", FIXED_CLOCK);

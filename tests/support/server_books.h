@@ -7,6 +7,11 @@
 
 // The connection string of the test server; "" when the tests run on SQLite alone.
 std::string test_server();
+// Skips a test of books on a server when there is no test server.
+#define NEEDS_TEST_SERVER()                                                                         \
+    do {                                                                                            \
+        if (test_server().empty()) GTEST_SKIP() << "no test server: TALLYON_TEST_BOOKS is not set"; \
+    } while (false)
 // The test server's connection string with another database, user or other options:
 // "dbname=..." added to it; the result is in libpq's keyword=value form.
 std::string test_server_with(const std::string& options);
