@@ -155,12 +155,20 @@ void check_rules(BooksCheck* check) {
 
 BooksCheck check_books(const std::string& directory) {
     BooksCheck check;
-    if (!engine_database_exists(directory)) {
+    std::string problem;
+    const BooksPlace place = engine_books_place(directory);
+    if (place.on_server) {
+        // The server keeps its own files sound; what it gives must be the books.
+        if (!engine_books_usable(directory, table_layouts(), &problem)) {
+            check.problems.push_back("the books on the server " + place.shown + " cannot be used: " + problem);
+            return check;
+        }
+    } else if (!engine_database_exists(directory)) {
         check.problems.push_back("there are no books in " + directory);
         return check;
+    } else if (!engine_check_database_file(engine_database_path(directory), table_layouts(), &check.problems)) {
+        return check;
     }
-    if (!engine_check_database_file(engine_database_path(directory), table_layouts(), &check.problems)) return check;
-    std::string problem;
     if (open_books(directory, &problem)) check_rules(&check);
     else check.problems.push_back(problem);
     close_books();

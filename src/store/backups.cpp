@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "store/table_layouts.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,7 @@ bool back_up_books(const std::string& directory, int keep, std::string* file, st
     // Another backup begun in the same minute may take the name first: the copy, which
     // never writes over a file, then fails with the name taken, and the next one is tried.
     std::string path = folder + "/" + backup_name(stamp, serial);
-    while (!engine_backup_books(directory, path, problem)) {
+    while (!engine_backup_books(directory, path, table_layouts(), problem)) {
         if (++serial > MOST_IN_A_MINUTE || fs::symlink_status(path, error).type() == fs::file_type::not_found)
             return false;
         path = folder + "/" + backup_name(stamp, serial);

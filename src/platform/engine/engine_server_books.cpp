@@ -22,6 +22,8 @@
 namespace {
 
 const char* const COUNT_FUNCTION = "tallyon_engine_count_change";
+// The application name of the program's own connections (engine_set_application_name).
+const char* const PROGRAM_NAME = "tallyon";
 
 // The table of a name in the connection's schema (the one spelt exactly so first), with
 // the collation of its primary key's first column and whether the engine's trigger counts
@@ -213,6 +215,12 @@ public:
     }
 
     int16_t create_table(const std::string& name, const std::vector<FieldDef>& fields) override;
+
+    int16_t empty_table(const std::string& name) override {
+        const std::string sql = "DELETE FROM " + quote_identifier(name);
+        std::vector<Result> results;
+        return run_together(db(), {{"", sql.c_str()}}, &results) ? int16_t(ENGINE_OK) : failed(results);
+    }
 
     int16_t prepare(const std::string& name, const std::vector<Column>& columns,
                     std::unique_ptr<BackendTable>* table) override {
@@ -481,6 +489,21 @@ int16_t ServerTable::erase(const std::string& key) {
 }
 
 }  // namespace
+
+int programs_on_server(const std::string& connection, std::string* problem) {
+    ServerConnection server = connect_to_server(connection, problem);
+    if (!server) return -1;
+    Result sessions = run_text(server.get(),
+                               "SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = "
+                               "pg_catalog.current_database() AND pid <> pg_catalog.pg_backend_pid() AND "
+                               "application_name = $1",
+                               {PROGRAM_NAME});
+    if (!succeeded(sessions.get()) || PQntuples(sessions.get()) != 1) {
+        *problem = one_line(PQerrorMessage(server.get()));
+        return -1;
+    }
+    return std::atoi(PQgetvalue(sessions.get(), 0, 0));
+}
 
 std::unique_ptr<Backend> open_server_books(const std::string& connection, bool create, int16_t* status,
                                            std::string* problem) {
