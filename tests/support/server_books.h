@@ -42,5 +42,5 @@ std::string on_test_server(const std::string& sql);
 // column of the first row of the last statement goes into first when given.
 std::string on_server(const std::string& connection, const std::string& sql, std::string* first = nullptr);
 
-// Writes the connection string into the directory's tallyon.books, as the setup tool does.
+// Writes the connection string into the directory's tallyon.books (0600), as the setup tool does.
 void name_server_in(const std::string& directory, const std::string& connection);
