@@ -289,7 +289,8 @@ int main(int argc, char** argv) {
     int32_t first_day = 0;
     engine_encode_date(1, 1, 1900, &first_day);
     const std::string aging_keys = "p" + date_text(aging_date) + "{Enter}2";
-    const std::string statement_keys = "p{Enter}{Enter}" + date_text(first_day) + "{Enter}" + date_text(today) + "{Enter}";
+    const std::string statement_keys =
+        "p{Enter}{Enter}" + date_text(first_day) + "{Enter}" + date_text(today) + "{Enter}";
 
     std::vector<double> aging[3], statement[3], marking[3];  // server, SQLite, SQL on the server
     std::vector<std::string> rows;

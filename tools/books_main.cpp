@@ -59,7 +59,8 @@ bool server_books_free(const std::string& directory, const BooksPlace& place, co
     std::string problem;
     int programs = engine_programs_on_server(place, &problem);
     if (programs > 0) return refuse_books_in_use(directory, what);
-    if (programs < 0) failed("cannot ask the server who is connected to the books: " + problem + ". Nothing was changed.");
+    if (programs < 0)
+        failed("cannot ask the server who is connected to the books: " + problem + ". Nothing was changed.");
     return programs == 0;
 }
 

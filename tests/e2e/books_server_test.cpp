@@ -50,11 +50,12 @@ TEST(BooksServerSetup, TheDemoBookHoldsTheSameRecordsInSQLiteAndOnTheServer) {
 
     // What the accountant gets of each is the same, byte for byte.
     for (const FreshDirectory* made : {&local, &remote}) {
-        ToolRun exported = run_books_tool("export " + shell_word(made->path()) + " " + shell_word(made->path() + "/out") +
-                                          " --aging 1993-01-07");
+        ToolRun exported = run_books_tool("export " + shell_word(made->path()) + " " +
+                                          shell_word(made->path() + "/out") + " --aging 1993-01-07");
         ASSERT_EQ(exported.status, 0) << exported.err;
     }
-    for (const char* file : {"customers.csv", "services.csv", "bills.csv", "bill_lines.csv", "receipts.csv", "aging.csv"}) {
+    for (const char* file :
+         {"customers.csv", "services.csv", "bills.csv", "bill_lines.csv", "receipts.csv", "aging.csv"}) {
         const std::string from_sqlite = file_text(local.path() + "/out/" + file);
         EXPECT_GT(from_sqlite.size(), 100u) << file;
         EXPECT_EQ(first_difference(from_sqlite, file_text(remote.path() + "/out/" + file)), "") << file;

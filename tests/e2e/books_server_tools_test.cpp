@@ -29,7 +29,9 @@ const char* const BACKUP_NAME = "tallyon-2026-12-20-1015.db";
 const char* const EXPORTED[] = {"customers.csv", "services.csv", "bills.csv", "bill_lines.csv", "receipts.csv",
                                 "aging.csv"};
 
-std::string on_the_server(const std::string& connection) { return "the server " + engine_server_place(connection, "").shown; }
+std::string on_the_server(const std::string& connection) {
+    return "the server " + engine_server_place(connection, "").shown;
+}
 
 ToolRun copy(const std::string& from, const std::string& to) {
     return run_books_tool("copy " + shell_word(from) + " " + shell_word(to));
@@ -224,7 +226,8 @@ TEST(BooksServerTools, ABackupOfServerBooksIsAnSQLiteFileThatRestoreAndCopyTake)
     EXPECT_EQ(first_difference(records_of_file(file), saved), "");
 
     // Restored over books changed since, which are kept as they were.
-    ASSERT_EQ(on_server(database.connection(), "DELETE FROM \"TK_SCREC\"; UPDATE \"COMPANY\" SET name = 'Changed Since'"),
+    ASSERT_EQ(on_server(database.connection(),
+                        "DELETE FROM \"TK_SCREC\"; UPDATE \"COMPANY\" SET name = 'Changed Since'"),
               "");
     const std::string changed = records_of(dir);
     ASSERT_NE(changed, saved);
@@ -287,9 +290,9 @@ TEST(BooksServerTools, TheCheckFindsABrokenRuleOnTheServerAndRepairMendsIt) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "The books in " + dir + " pass every check: 152 bills, 497 lines, 113 receipts.\n");
 
+    const std::string bill_101 = "SELECT bill_amount FROM \"TK_SCBHD\" WHERE bill_number = '  101'";
     std::string amount;
-    ASSERT_EQ(on_server(database.connection(), "SELECT bill_amount FROM \"TK_SCBHD\" WHERE bill_number = '  101'", &amount),
-              "");
+    ASSERT_EQ(on_server(database.connection(), bill_101, &amount), "");
     ASSERT_EQ(on_server(database.connection(),
                         "UPDATE \"TK_SCBHD\" SET bill_amount = bill_amount + 10 WHERE bill_number = '  101'"),
               "");
@@ -305,8 +308,7 @@ TEST(BooksServerTools, TheCheckFindsABrokenRuleOnTheServerAndRepairMendsIt) {
         << run.out;
     EXPECT_NE(run.out.find("Mended the amounts of 1 bill from their lines: 101.\n"), std::string::npos) << run.out;
     std::string mended;
-    ASSERT_EQ(on_server(database.connection(), "SELECT bill_amount FROM \"TK_SCBHD\" WHERE bill_number = '  101'", &mended),
-              "");
+    ASSERT_EQ(on_server(database.connection(), bill_101, &mended), "");
     EXPECT_EQ(mended, amount);
 }
 

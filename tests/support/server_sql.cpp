@@ -107,7 +107,7 @@ std::string refusing_triggers(const std::string& statements) {
         statements, create,
         "CREATE FUNCTION \"tallyon_test_$1\"() RETURNS trigger LANGUAGE plpgsql AS $$$$BEGIN IF coalesce(($4), true) "
         "THEN RAISE EXCEPTION '$5'; END IF; RETURN CASE TG_OP WHEN 'DELETE' THEN OLD ELSE NEW END; END$$$$; "
-        "CREATE TRIGGER $1 BEFORE $2 ON $3 FOR EACH ROW EXECUTE FUNCTION \"tallyon_test_$1\"()");
+        "CREATE TRIGGER \"$1\" BEFORE $2 ON $3 FOR EACH ROW EXECUTE FUNCTION \"tallyon_test_$1\"()");
     // A trigger without a condition leaves coalesce((), true), which says "always".
     said = std::regex_replace(said, std::regex(R"(coalesce\(\(\), true\))"), "true");
     const std::regex drop(R"(DROP TRIGGER (?:IF EXISTS )?(\w+))", std::regex::icase);

@@ -32,13 +32,15 @@ struct StoredRow {
 };
 
 // The rows of a query of the books, in the text of either database's SQL.
-using ReadRows = std::function<bool(const char* sqlite, const char* server, const std::function<void(const StoredRow&)>&)>;
+using ReadRows =
+    std::function<bool(const char* sqlite, const char* server, const std::function<void(const StoredRow&)>&)>;
 
 const char* const BILLS_SQLITE =
     "SELECT bill_number, customer_number, bill_amount, tax_amount, balance_due, printed FROM TK_SCBHD";
 const char* const BILLS_SERVER =
     "SELECT bill_number, customer_number, bill_amount, tax_amount, balance_due, printed FROM \"TK_SCBHD\"";
-const char* const LINES_SQLITE = "SELECT line_key, quantity, service_code, tax, extension FROM TK_SCBLN ORDER BY line_key";
+const char* const LINES_SQLITE =
+    "SELECT line_key, quantity, service_code, tax, extension FROM TK_SCBLN ORDER BY line_key";
 const char* const LINES_SERVER =
     "SELECT line_key, quantity, service_code, tax, extension FROM \"TK_SCBLN\" ORDER BY line_key";
 

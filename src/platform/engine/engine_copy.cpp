@@ -261,7 +261,8 @@ std::unique_ptr<Backend> open_target(const BooksPlace& to, std::string* problem)
     std::unique_ptr<Backend> books;
     if (status == ENGINE_NO_SUCH_TABLE) books = open_server_books(to.connection, true, &status, &why);
     if (!books)
-        *problem = "the books cannot be made on the server " + to.shown + ": " + (why.empty() ? status_text(status) : why);
+        *problem = "the books cannot be made on the server " + to.shown + ": " +
+                   (why.empty() ? status_text(status) : why);
     return books;
 }
 
