@@ -100,6 +100,16 @@ int next_record(int slot) {
     return engine_get_record(table_handles[slot], record_handles[slot]);
 }
 
+// A scan inside visit sets the flag for its own first read, which takes it again, so
+// this scan reads on from where it stood.
+void for_each_record(int slot, const std::function<bool()>& visit) {
+    first_pending = true;
+    while (next_record(slot) == 0) {
+        get_record(slot);
+        if (!visit()) return;
+    }
+}
+
 int goto_record(int slot, int32_t number) {
     engine_goto_record(table_handles[slot], number);
     return engine_get_record(table_handles[slot], record_handles[slot]);

@@ -19,9 +19,10 @@
 //   slot's record buffer holds the key in field 1 and blanks elsewhere, so a get after a
 //   miss gives the key and empty values (start-up relies on this for the company); the
 //   record instance itself is never touched by find_key.
-// - Scan: first_pending = true right before the first next_record, then next_record and
-//   the get operation until next_record returns nonzero. At the end of the table the
-//   current record stays the last one.
+// - Scan: for_each_record. A scan that moves the table itself between its reads (the
+//   purge, which goes back after each deletion) sets first_pending = true right before the
+//   first next_record, then calls next_record and the get operation until next_record
+//   returns nonzero. At the end of the table the current record stays the last one.
 // - Write a new record: fill the instance, put operation, insert_record; the new record
 //   becomes current.
 // - Change a record: make it current (find or scan), change the instance, put operation,
@@ -33,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 constexpr int SLOT_COUNT = 8;
 
@@ -68,6 +70,11 @@ void close_all_tables();
 int find_key(int slot, const char* key);
 // The next record in key order, or the first one when first_pending is set.
 int next_record(int slot);
+// Every record of the slot's table in key order, each read into the slot's record
+// instance before visit sees it; visit returns false to stop. The table stays on the last
+// record visited, so that visit may update it or take its record number. A scan of
+// another slot inside visit leaves this one where it is.
+void for_each_record(int slot, const std::function<bool()>& visit);
 // The record at a 1-based position in key order becomes current and is read.
 int goto_record(int slot, int32_t number);
 // The current record's 1-based position in key order; -1 when there is none.
