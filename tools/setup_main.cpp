@@ -11,6 +11,7 @@
 #include "demo_book.h"
 #include "platform/books_lock.h"
 #include "platform/engine.h"
+#include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "ui/messages.h"
 
@@ -127,6 +128,17 @@ void take_the_lock(const std::string& directory) {
     }
 }
 
+// The book asked for and the company record, into the caller's transaction: 0.
+int write_books(const Options& options, int* bills) {
+    if (options.demo) *bills = write_demo_book();
+    if (options.bills) *bills = write_large_book(int(options.bills));
+    int32_t next_bill = NEW_COMPANY_FIRST_BILL;
+    if (options.demo) next_bill = NEW_COMPANY_FIRST_BILL + *bills;
+    if (options.bills) next_bill = *bills < LAST_BILL_NUMBER ? *bills + 1 : LAST_BILL_NUMBER;
+    write_company(options.company, next_bill, options.demo);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,15 +156,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (engine_init() != 0) fail(options, "the table engine does not start");
     if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
-    engine_begin_batch();
     int bills = 0;
-    if (options.demo) bills = write_demo_book();
-    if (options.bills) bills = write_large_book(int(options.bills));
-    int32_t next_bill = NEW_COMPANY_FIRST_BILL;
-    if (options.demo) next_bill = NEW_COMPANY_FIRST_BILL + bills;
-    if (options.bills) next_bill = bills < LAST_BILL_NUMBER ? bills + 1 : LAST_BILL_NUMBER;
-    write_company(options.company, next_bill, options.demo);
-    if (engine_end_batch(true) != 0) fail(options, "the books could not be written");
+    if (write_all_or_nothing(ERR_FILE_SYSTEM, [&] { return write_books(options, &bills); }) != 0)
+        fail(options, "the books could not be written");
     close_books();
     engine_exit();
     std::printf("Books of \"%s\" made in %s", options.company.c_str(), options.directory.c_str());

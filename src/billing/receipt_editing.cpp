@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "billing/all_or_nothing.h"
 #include "billing/receipt_screens.h"
 #include "billing/rules/balances.h"
 #include "billing/rules/lookups.h"
+#include "store/all_or_nothing.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"

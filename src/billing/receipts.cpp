@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "billing/all_or_nothing.h"
 #include "billing/receipt_screens.h"
 #include "billing/rules/balances.h"
+#include "store/all_or_nothing.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"

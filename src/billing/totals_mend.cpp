@@ -1,7 +1,7 @@
 #include "billing/totals_mend.h"
 
-#include "billing/all_or_nothing.h"
 #include "billing/rules/bill_totals.h"
+#include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/messages.h"
@@ -9,9 +9,8 @@
 
 namespace {
 
-// The header the table stands on, when editable and off its lines, takes their totals.
+// The header in memory, when editable and off its lines, takes their totals.
 int mend_header() {
-    get_bill_header();
     const BillHeaderRec& bill = bill_header_rec;
     if (!bill_is_editable(bill)) return 0;
     double amount = 0, tax = 0;
@@ -21,9 +20,9 @@ int mend_header() {
 }
 
 int mend_every_header() {
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0)
-        if (int error = mend_header()) return error;
+    int error = 0;
+    for_each_record(SLOT_BILL_HEADER, [&] { return (error = mend_header()) == 0; });
+    if (error) return error;
     return set_books_version(BOOKS_HEADERS_FOLLOW_LINES) == 0 ? 0 : ERR_UPDATE_BILL_HEADER;
 }
 
