@@ -78,11 +78,10 @@ BillRange scan_bills() {
     set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
     put_text_at(14, 20, "Scanning Files ...");
     BillRange range;
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         take_bill_into(&range);
-    }
+        return true;
+    });
     use_highlight_colour();
     clear_at(14, 1, 0);
     if (range.lowest >= NO_LOWEST_BILL) range.lowest = 0;
