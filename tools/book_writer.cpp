@@ -115,10 +115,7 @@ bool create_books(const std::string& directory, std::string* error) {
 
 bool open_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_open_table(table_path(directory, slot).c_str(), &table_handles[slot], 0, 1,
-                                           &table_fields(slot));
-        if (status == 0) status = engine_open_record_buffer(table_handles[slot], &record_handles[slot]);
-        if (status != 0) {
+        if (open_table_of(directory, slot) != 0) {
             *error = std::string("cannot open the table ") + table_name(slot);
             return false;
         }
@@ -126,14 +123,7 @@ bool open_books(const std::string& directory, std::string* error) {
     return true;
 }
 
-void close_books() {
-    for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        if (table_handles[slot] == -1) continue;
-        engine_close_record_buffer(record_handles[slot]);
-        engine_close_table(table_handles[slot]);
-        table_handles[slot] = record_handles[slot] = -1;
-    }
-}
+void close_books() { close_all_tables(); }
 
 void write_company(const std::string& name, int32_t next_bill_number, bool with_address) {
     std::memset(&company_rec, 0, sizeof company_rec);

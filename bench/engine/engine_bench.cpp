@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     Options options = read_options(argc, argv);
     only_rows = options.only;
     if (!db_start()) fail("the engine does not start");
+    fail_on_table_failures();
     std::string book = make_book(options);
     remove_on_failure(book);
     std::filesystem::current_path(book);

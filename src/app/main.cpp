@@ -6,6 +6,7 @@
 
 #include "app/config.h"
 #include "app/menus.h"
+#include "app/table_failures.h"
 #include "billing/totals_mend.h"
 #include "platform/books_lock.h"
 #include "platform/console.h"
@@ -91,6 +92,7 @@ void start_up() {
     take_todays_date();
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
+    end_the_run_on_table_failures();
     books_busy_wait = {keep_trying_busy_books, end_busy_books_wait};
     take_the_books();
     sort_remove_leftovers();

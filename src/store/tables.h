@@ -12,7 +12,9 @@
 // update_record and delete_record leave it alone, so an error window after a failed
 // update or delete shows the status of the last call before it.
 //
-// A failure to open or close a table ends the program with fatal error 1 and the status.
+// A failure to open or close a table goes to the table failure hook, which the program
+// sets to end the run through the error window; without a hook it is a status the caller
+// sees.
 //
 // Calling patterns:
 // - Find: find_key, then the table's get operation when it returned 0. On a miss the
@@ -35,6 +37,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr int SLOT_COUNT = 8;
 
@@ -58,13 +61,23 @@ struct BooksBusyWait {
 };
 extern BooksBusyWait books_busy_wait;
 
+// Called with the engine's status and the table's name when a table cannot be opened or
+// closed, once last_table_status holds the status. The program installs one that shows
+// fatal error 1 and ends the run (app/table_failures.h); when there is none, or it
+// returns, the call gives the status back and the slot is left closed.
+using TableFailureHook = void (*)(int status, const char* table);
+void set_table_failure_hook(TableFailureHook hook);  // nullptr: failures are statuses only
+
 int db_start();
 void db_stop();
 // Opens the table into a closed slot (the company table by bare name, the others after
 // data_directory); index 0 is the key order.
-void open_table(const char* name, int slot, int index);
-// Nothing for a closed slot.
-void close_table(int slot);
+int open_table(const char* name, int slot, int index);
+// Opens the slot's own table (store/records.h) from the books of a directory, in key
+// order, for the tools, which name the books they work on.
+int open_table_of(const std::string& directory, int slot);
+// 0 for a closed slot, which stays closed.
+int close_table(int slot);
 void close_all_tables();
 // The record whose key is this text becomes current and is read into the slot's buffer.
 int find_key(int slot, const char* key);
