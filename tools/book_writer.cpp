@@ -10,7 +10,6 @@
 #include "billing/rules/lookups.h"
 #include "billing/rules/new_bill.h"
 #include "billing/totals_mend.h"
-#include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
@@ -20,8 +19,6 @@
 #include "values/texts.h"
 
 namespace {
-
-std::string table_path(const std::string& directory, int slot) { return directory + "/" + table_name(slot); }
 
 const ServiceSpec* find_spec(const std::vector<ServiceSpec>& services, int code) {
     for (const ServiceSpec& s : services)
@@ -99,14 +96,13 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
 // The books are made as this version keeps them, with nothing for the program to mend.
 bool create_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_create_table(table_path(directory, slot).c_str(), table_fields(slot));
-        if (status != 0) {
+        if (int status = create_table_of(directory, slot)) {
             *error = std::string("cannot create the table ") + table_name(slot) + " (status " +
                      std::to_string(status) + ")";
             return false;
         }
     }
-    if (int16_t status = engine_set_books_version(directory, BOOKS_HEADERS_FOLLOW_LINES)) {
+    if (int status = set_books_version_of(directory, BOOKS_HEADERS_FOLLOW_LINES)) {
         *error = "cannot mark the books' version (status " + std::to_string(status) + ")";
         return false;
     }

@@ -9,11 +9,11 @@
 #include "billing/rules/lookups.h"
 #include "book_values.h"
 #include "book_writer.h"
-#include "platform/engine.h"
 #include "store/all_or_nothing.h"
+#include "store/backups.h"
+#include "store/books.h"
 #include "store/keys.h"
 #include "store/records.h"
-#include "store/table_layouts.h"
 #include "store/tables.h"
 #include "values/amounts.h"
 #include "values/error_numbers.h"
@@ -174,11 +174,11 @@ int mend_headers(const std::vector<int32_t>& bills) {
 
 BooksCheck check_books(const std::string& directory) {
     BooksCheck check;
-    if (!engine_database_exists(directory)) {
+    if (!books_exist(directory)) {
         check.problems.push_back("there are no books in " + directory);
         return check;
     }
-    if (!engine_check_database_file(engine_database_path(directory), table_layouts(), &check.problems)) return check;
+    if (!check_books_file(books_file(directory), &check.problems)) return check;
     std::string problem;
     if (open_books(directory, &problem)) check_rules(&check);
     else check.problems.push_back(problem);

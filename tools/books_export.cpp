@@ -6,9 +6,9 @@
 #include "book_values.h"
 #include "book_writer.h"
 #include "platform/cp437.h"
-#include "platform/engine.h"
 #include "platform/files.h"
 #include "reports/aging.h"
+#include "store/books.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
@@ -130,7 +130,7 @@ bool in_choice(const ExportChoice& choice, int32_t date) {
 
 bool write_files(const std::string& directory, const std::string& folder, const ExportChoice& choice,
                  std::vector<ExportedFile>* files, std::string* problem) {
-    const std::string database = engine_database_path(directory);
+    const std::string database = books_file(directory);
     std::set<long> bills;
     auto always = [] { return true; };
     const TableExport tables[] = {
@@ -169,7 +169,7 @@ bool write_files(const std::string& directory, const std::string& folder, const 
 
 bool export_books(const std::string& directory, const std::string& folder, const ExportChoice& choice,
                   std::vector<ExportedFile>* files, std::string* problem) {
-    if (!engine_database_exists(directory)) {
+    if (!books_exist(directory)) {
         *problem = "there are no books in " + directory;
         return false;
     }

@@ -10,9 +10,10 @@
 #include "book_writer.h"
 #include "demo_book.h"
 #include "platform/books_lock.h"
-#include "platform/engine.h"
 #include "store/all_or_nothing.h"
+#include "store/books.h"
 #include "store/records.h"
+#include "store/tables.h"
 #include "ui/messages.h"
 
 namespace {
@@ -96,13 +97,13 @@ bool make_directory(const std::string& directory) {
 
 // Removes what a failed run made, so that a second try starts clean.
 void remove_database(const std::string& directory) {
-    std::string db = engine_database_path(directory);
+    std::string db = books_file(directory);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((db + suffix).c_str());
 }
 
 [[noreturn]] void fail(const Options& options, const std::string& message) {
     std::fprintf(stderr, "tallyon-setup: %s\n", message.c_str());
-    engine_exit();
+    db_stop();
     remove_database(options.directory);
     std::exit(1);
 }
@@ -150,17 +151,17 @@ int main(int argc, char** argv) {
     }
     // The lock keeps a program from starting on half-made books; under it the check is
     // made again, as another setup may have made books meanwhile.
-    if (engine_database_exists(options.directory)) refuse_existing_books();
+    if (books_exist(options.directory)) refuse_existing_books();
     take_the_lock(options.directory);
-    if (engine_database_exists(options.directory)) refuse_existing_books();
+    if (books_exist(options.directory)) refuse_existing_books();
     std::string error;
-    if (engine_init() != 0) fail(options, "the table engine does not start");
+    if (!db_start()) fail(options, "the table engine does not start");
     if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
     int bills = 0;
     if (write_all_or_nothing(ERR_FILE_SYSTEM, [&] { return write_books(options, &bills); }) != 0)
         fail(options, "the books could not be written");
     close_books();
-    engine_exit();
+    db_stop();
     std::printf("Books of \"%s\" made in %s", options.company.c_str(), options.directory.c_str());
     if (bills) std::printf(" with %d bills", bills);
     std::printf(".\n");

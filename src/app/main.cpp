@@ -10,9 +10,9 @@
 #include "billing/totals_mend.h"
 #include "platform/books_lock.h"
 #include "platform/console.h"
-#include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "store/books.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/sort.h"
@@ -65,14 +65,14 @@ void show_title_screen() {
 // reports it.
 void take_the_books() {
     const std::string directory = current_directory();
-    if (!engine_database_exists(directory)) return;
+    if (!books_exist(directory)) return;
     const std::string books = "The books in " + directory;
     const std::string untouched = "TALLYON ends and leaves them untouched.\n";
     std::string problem;
-    if (!engine_database_writable(directory, &problem))
+    if (!books_writable(directory, &problem))
         leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
-    if (int names = engine_database_names(directory); names > 1)
-        leave_the_books(books + " cannot be used: " + engine_database_path(directory) + " has " +
+    if (int names = books_file_names(directory); names > 1)
+        leave_the_books(books + " cannot be used: " + books_file(directory) + " has " +
                         std::to_string(names) +
                         " names (hard links), and SQLite would keep a log of its own for each name of one "
                         "database. Remove every other name of the file first.\n" +

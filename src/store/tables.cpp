@@ -82,6 +82,10 @@ int open_table_of(const std::string& directory, int slot) {
     return open_table_at(directory + "/" + table_name(slot), table_name(slot), slot, 0);
 }
 
+int create_table_of(const std::string& directory, int slot) {
+    return engine_create_table((directory + "/" + table_name(slot)).c_str(), table_fields(slot));
+}
+
 // Closing the table closes its record buffer too, so a buffer that would not close still
 // leaves nothing open.
 int close_table(int slot) {
@@ -139,6 +143,12 @@ int32_t current_record_number(int slot) {
     return number;
 }
 
+int32_t record_count(int slot) {
+    int32_t count = 0;
+    engine_record_count(table_handles[slot], &count);
+    return count;
+}
+
 int insert_record(int slot) {
     last_table_status =
         int16_t(write_through([&] { return engine_insert_record(table_handles[slot], record_handles[slot]); }));
@@ -156,6 +166,10 @@ int delete_record(int slot) {
 int books_version(int32_t* version) { return engine_books_version(data_directory, version); }
 
 int set_books_version(int32_t version) { return engine_set_books_version(data_directory, version); }
+
+int set_books_version_of(const std::string& directory, int32_t version) {
+    return engine_set_books_version(directory, version);
+}
 
 int begin_transaction() {
     int status = while_books_busy([] { return engine_begin_batch(); });

@@ -4,11 +4,12 @@
 // its tables through these calls and the get and put operations of store/records.h.
 //
 // Results: every int operation returns 0 for success and the engine's nonzero status on
-// failure, except current_record_number (a number or -1) and db_start (1 ready, 0 not).
+// failure, except current_record_number (a number or -1), record_count (a count) and
+// db_start (1 ready, 0 not).
 //
 // last_table_status (ui/messages.h, shown by every error window) is set by db_start,
-// open_table, close_table, find_key, next_record and insert_record, to the status of the
-// engine call each makes (0 on success). goto_record, current_record_number,
+// open_table, open_table_of, close_table, find_key, next_record (and so for_each_record)
+// and insert_record, to the status of the engine call each makes (0 on success). goto_record, current_record_number,
 // update_record and delete_record leave it alone, so an error window after a failed
 // update or delete shows the status of the last call before it.
 //
@@ -76,6 +77,10 @@ int open_table(const char* name, int slot, int index);
 // Opens the slot's own table (store/records.h) from the books of a directory, in key
 // order, for the tools, which name the books they work on.
 int open_table_of(const std::string& directory, int slot);
+// Makes the slot's table, empty, in the books of a directory (their database made first
+// when missing, its owner's alone): for the setup tool, never the program.
+// ENGINE_EXISTS when it is there.
+int create_table_of(const std::string& directory, int slot);
 // 0 for a closed slot, which stays closed.
 int close_table(int slot);
 void close_all_tables();
@@ -92,6 +97,8 @@ void for_each_record(int slot, const std::function<bool()>& visit);
 int goto_record(int slot, int32_t number);
 // The current record's 1-based position in key order; -1 when there is none.
 int32_t current_record_number(int slot);
+// How many records the slot's table holds; 0 when it cannot tell.
+int32_t record_count(int slot);
 int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);
@@ -101,6 +108,8 @@ int delete_record(int slot);
 // writes. 0, or the engine's status.
 int books_version(int32_t* version);
 int set_books_version(int32_t version);
+// The same for the books of a directory named, as the setup tool marks those it makes.
+int set_books_version_of(const std::string& directory, int32_t version);
 
 // Records that belong together are written in one transaction: everything written between
 // begin_transaction and commit_transaction is on disk at once or not at all, and

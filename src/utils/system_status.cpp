@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
@@ -21,12 +20,6 @@ struct BillRange {
     int32_t earliest = 0;  // 0 until a dated bill is found
     int32_t latest = 0;
 };
-
-long record_count(int slot) {
-    int32_t count = 0;
-    engine_record_count(table_handles[slot], &count);
-    return long(count);
-}
 
 const char* form_type_name(int16_t forms_type) {
     switch (forms_type) {
@@ -52,9 +45,9 @@ void write_labels() {
 void write_counts() {
     use_highlight_colour();
     long bills = record_count(SLOT_BILL_HEADER), lines = record_count(SLOT_BILL_LINE);
-    put_fmt_at(2, 13, "%6ld", record_count(SLOT_CUSTOMER));
-    put_fmt_at(3, 13, "%6ld", record_count(SLOT_SERVICE));
-    put_fmt_at(4, 13, "%6ld", record_count(SLOT_RECEIPT));
+    put_fmt_at(2, 13, "%6ld", long(record_count(SLOT_CUSTOMER)));
+    put_fmt_at(3, 13, "%6ld", long(record_count(SLOT_SERVICE)));
+    put_fmt_at(4, 13, "%6ld", long(record_count(SLOT_RECEIPT)));
     put_fmt_at(5, 13, "%6ld", bills);
     put_fmt_at(5, 34, "%6ld", lines);
     put_fmt_at(5, 58, "%4ld", lines / (bills < 1 ? 1 : bills));

@@ -186,6 +186,19 @@ TEST_F(TableLayer, AnEmptyTableIsNeverVisited) {
     EXPECT_EQ(visits, 0);
 }
 
+TEST_F(TableLayer, TheCountOfATableIsItsNumberOfRecords) {
+    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    EXPECT_EQ(record_count(SLOT_CUSTOMER), 4);
+    EXPECT_EQ(record_count(SLOT_SERVICE), 2);
+    EXPECT_EQ(record_count(SLOT_COMPANY), 1);
+    EXPECT_EQ(record_count(SLOT_BILL_LINE), 0);
+    engine_end_reads();  // as before a key: another program's delete is seen after it
+    sql("DELETE FROM TK_SCCUS WHERE trim(number) = '3'");
+    EXPECT_EQ(record_count(SLOT_CUSTOMER), 3);
+    close_table(SLOT_SERVICE);
+    EXPECT_EQ(record_count(SLOT_SERVICE), 0);  // a closed slot
+}
+
 // Without a hook a table that cannot be opened is the caller's status, and the slot stays
 // closed; with one, the hook hears the status and the table's name.
 TEST_F(TableLayer, ATableThatCannotBeOpenedGoesToTheHookOrBackToTheCaller) {
