@@ -1,7 +1,8 @@
 // The table access layer: each table bound to a numbered slot (SLOT_SERVICE ..
 // SLOT_COMPANY of store/records.h), searched by key, scanned in key order and positioned
-// by record number, over the keyed-table engine. Every screen, report and utility reaches
-// its tables through these calls and the get and put operations of store/records.h.
+// by record number, over the keyed-table engine. Every screen, report, utility and tool
+// reaches its tables through these calls and the get and put operations of
+// store/records.h.
 //
 // Results: every int operation returns 0 for success and the engine's nonzero status on
 // failure, except current_record_number (a number or -1), record_count (a count) and
@@ -9,9 +10,10 @@
 //
 // last_table_status (ui/messages.h, shown by every error window) is set by db_start,
 // open_table, open_table_of, close_table, find_key, next_record (and so for_each_record)
-// and insert_record, to the status of the engine call each makes (0 on success). goto_record, current_record_number,
-// update_record and delete_record leave it alone, so an error window after a failed
-// update or delete shows the status of the last call before it.
+// and insert_record, to the status of the engine call each makes (0 on success).
+// goto_record, current_record_number, update_record and delete_record leave it alone, so
+// an error window after a failed update or delete shows the status of the last call
+// before it.
 //
 // A failure to open or close a table goes to the table failure hook, which the program
 // sets to end the run through the error window; without a hook it is a status the caller
@@ -115,7 +117,8 @@ int set_books_version_of(const std::string& directory, int32_t version);
 // begin_transaction and commit_transaction is on disk at once or not at all, and
 // roll_back_transaction (or a failed commit) undoes all of it. Reads in between see the
 // transaction's own writes. 0, or the engine's status. A transaction takes the books'
-// write lock when it begins, so its writes never find the books busy.
+// write lock when it begins, so its writes never find the books busy. The program's
+// writes go through write_all_or_nothing (store/all_or_nothing.h), which pairs them.
 int begin_transaction();
 int commit_transaction();
 void roll_back_transaction();
