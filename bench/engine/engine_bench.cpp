@@ -18,7 +18,6 @@
 #include "book_writer.h"
 #include "demo_book.h"
 #include "families.h"
-#include "platform/engine.h"
 #include "store/all_or_nothing.h"
 #include "store/tables.h"
 #include "values/error_numbers.h"
