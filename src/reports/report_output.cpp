@@ -10,6 +10,7 @@
 #include "platform/printer.h"
 #include "store/records.h"
 #include "ui/colours.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -173,24 +174,6 @@ bool edit_number_prompt(int row, const char* label, int32_t* number) {
 }
 
 }  // namespace
-
-DialogWindow::DialogWindow(int top, int bottom, int left, int right, const char* title)
-    : DialogWindow(top, bottom, left, right, title, scheme.C_EDITTXT, scheme.C_SELECT) {}
-
-DialogWindow::DialogWindow(int top, int bottom, int left, int right, const char* title, int fg, int bg)
-    : remembered_(current_window) {
-    window_ = open_window(top, bottom, left, right, fg, bg, 1, 1);
-    frame_window(window_, 1, title, fg, bg);
-}
-
-DialogWindow::~DialogWindow() { close(); }
-
-void DialogWindow::close() {
-    if (window_ == 0) return;
-    close_window(window_);
-    window_ = 0;
-    select_window(remembered_);
-}
 
 int select_report_output() {
     DialogWindow dialog(23, 23, 3, 76, "Report Output Selection");
