@@ -8,9 +8,11 @@
 #include "billing/receipt_screens.h"
 #include "billing/rules/allocation.h"
 #include "billing/rules/balances.h"
+#include "store/action_tables.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/date_field.h"
@@ -206,12 +208,8 @@ Pass one_allocation() {
 }  // namespace
 
 void credit_bill_application() {
-    int window = open_window(10, 21, 6, 76, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Apply Credit Bills", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Apply Credit Bills", {10, 21, 6, 76});
+    ActionTables tables{{RECEIPT_TABLE, SLOT_RECEIPT}, {BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     while (one_allocation() == Pass::again) {
     }
-    close_all_tables();
-    close_window(window);
 }

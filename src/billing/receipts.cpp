@@ -7,9 +7,11 @@
 #include "billing/all_or_nothing.h"
 #include "billing/receipt_screens.h"
 #include "billing/rules/balances.h"
+#include "store/action_tables.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
@@ -150,12 +152,8 @@ Pass one_receipt() {
 }  // namespace
 
 void enter_receipts() {
-    int window = open_window(6, 21, 16, 75, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Receipts", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Receipts", {6, 21, 16, 75});
+    ActionTables tables{{RECEIPT_TABLE, SLOT_RECEIPT}, {BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     while (one_receipt() == Pass::again) {
     }
-    close_all_tables();
-    close_window(window);
 }

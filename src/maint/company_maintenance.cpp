@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/action_tables.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
@@ -155,14 +157,13 @@ void show_name_on_desktop() {
 }  // namespace
 
 void company_maintenance() {
-    int window = open_window(5, 23, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Company Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
+    ActionScreen screen("Company Maintenance", {5, 23, 5, 70});
+    ActionTables tables{{COMPANY_TABLE, SLOT_COMPANY}};
     const CompanyRec active = company_rec;
     while (one_pass(active)) {
     }
     reload_company(active);
-    close_table(SLOT_COMPANY);
-    close_window(window);
+    tables.close();
+    screen.close();
     show_name_on_desktop();
 }

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/action_tables.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
@@ -265,26 +267,22 @@ Step one_customer(CustomerScreen* screen) {
 void customer_screen() {
     CustomerScreen screen;
     screen.called = customer_rec.number[0] != '\0';
-    int window = open_window(8, 23, 5, 65, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Customer Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
+    ActionScreen windows("Customer Maintenance", {8, 23, 5, 65});
+    // Called from bill entry, the screen works on bill entry's tables.
+    ActionTables tables;
     if (screen.called) {
         long number = field_whole_number(customer_rec.number);
-        if (number < FIRST_CUSTOMER_NUMBER || number > LAST_CUSTOMER_NUMBER) {  // never a key outside them
-            close_window(window);
-            return;
-        }
+        if (number < FIRST_CUSTOMER_NUMBER || number > LAST_CUSTOMER_NUMBER) return;  // never a key outside them
         screen.number = int16_t(number);
     } else {
-        open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
-        open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+        tables.take(CUSTOMER_TABLE, SLOT_CUSTOMER);
+        tables.take(SERVICE_TABLE, SLOT_SERVICE);
     }
     std::strcpy(screen.default_city, company_rec.city);
     std::strcpy(screen.default_state, company_rec.state);
     std::strcpy(screen.default_zip, company_rec.zip);
     while (one_customer(&screen) == Step::top) {
     }
-    if (!screen.called) close_all_tables();
-    close_window(window);
 }
 
 void customer_maintenance() {

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/action_tables.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
@@ -198,11 +200,8 @@ bool one_service() {
 }  // namespace
 
 void service_maintenance() {
-    int window = open_window(13, 22, 5, 65, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Service Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    ActionScreen screen("Service Maintenance", {13, 22, 5, 65});
+    ActionTables tables{{SERVICE_TABLE, SLOT_SERVICE}};
     while (one_service()) {
     }
-    close_table(SLOT_SERVICE);
-    close_window(window);
 }
