@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "billing/all_or_nothing.h"
 #include "billing/receipt_screens.h"
@@ -16,6 +15,7 @@
 #include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -87,23 +87,11 @@ int edit_or_next() {
     return key;
 }
 
-// False on Escape.
+// False on Escape. The receipt's date is offered, and offered again after a refused text;
+// given back as shown it keeps the stored date, whatever century it lies in.
 bool take_adjusted_date(int32_t* date) {
-    char shown[16];
-    format_date(shown, receipt_rec.receipt_date);
-    for (;;) {
-        char text[16];
-        std::strcpy(text, shown);
-        clear_at(12, 35, 12);
-        if (edit_field_at(12, 35, text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
-        // The date given back as shown keeps the stored one, whatever century it lies in.
-        *date = receipt_rec.receipt_date;
-        if (parse_edited_date(text, date)) break;
-        show_error(ERR_INVALID_DATE);
-    }
-    clear_at(12, 35, 12);
-    put_text_at(12, 35, format_date(nullptr, *date));
-    return true;
+    *date = receipt_rec.receipt_date;
+    return edit_date({12, 35, 12, false, true}, date) != KEY_ESCAPE_CODE;
 }
 
 // False on Escape; an empty field keeps the receipt's amount. An amount too wide for the

@@ -14,6 +14,7 @@
 #include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -60,17 +61,11 @@ bool show_bill() {
     return true;
 }
 
-// False on Escape.
+// False on Escape. Today is offered, and offered again after a refused text; the date
+// taken stays as typed.
 bool take_date(int32_t* date) {
     *date = today_date;
-    for (;;) {
-        char text[16];
-        format_date(text, *date);
-        clear_at(9, 20, 12);
-        if (edit_field_at(9, 20, text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
-        if (parse_edited_date(text, date)) return true;
-        show_error(ERR_INVALID_DATE);
-    }
+    return edit_date({9, 20, 12, false, false}, date) != KEY_ESCAPE_CODE;
 }
 
 // False on Escape. The offer is in the field; an amount of 0, or one too wide for the
