@@ -15,6 +15,7 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
+#include "ui/name_field.h"
 #include "ui/screen.h"
 #include "values/numbers.h"
 #include "values/texts.h"
@@ -58,8 +59,6 @@ void draw_labels() {
 PickField pick_field(int row, int col, void (*list)(), ListOn list_on) {
     return PickField{row, col, -4, list, list_on, -1, HINT_ROW, HINT_COL};
 }
-
-bool is_delete_word(const char* text) { return same_text_ignoring_case(text, "DELETE"); }
 
 // The number prompt of menu mode; false when the operator leaves the screen.
 bool ask_number(CustomerScreen* screen) {
@@ -109,19 +108,6 @@ void find_or_start_customer(CustomerScreen* screen) {
     put_text_at(3, 8, screen->is_new ? "NEW CUSTOMER" : "EDIT CUSTOMER");
     use_value_colour();
     if (!screen->is_new) show_stored_values();
-}
-
-enum class NameResult { entered, escape, remove };
-
-NameResult ask_name() {
-    for (;;) {
-        if (edit_field_at(4, 8, customer_rec.name, 35) == KEY_ESCAPE_CODE) return NameResult::escape;
-        if (customer_rec.name[0] == '\0') {
-            show_error(ERR_BLANK_FIELD);
-            continue;
-        }
-        return is_delete_word(customer_rec.name) ? NameResult::remove : NameResult::entered;
-    }
 }
 
 // Address to phone; false on Escape.
@@ -247,9 +233,9 @@ Step one_customer(CustomerScreen* screen) {
         if (screen->number == 0) return Step::top;
     }
     find_or_start_customer(screen);
-    NameResult name = ask_name();
-    if (name == NameResult::escape) return screen->called ? Step::leave : Step::top;
-    if (name == NameResult::remove) {
+    NameEntry name = edit_name_at(4, 8, customer_rec.name, 35);
+    if (name == NameEntry::escape) return screen->called ? Step::leave : Step::top;
+    if (name == NameEntry::delete_word) {
         delete_customer(*screen);
         return Step::top;
     }

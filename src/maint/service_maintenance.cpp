@@ -16,6 +16,7 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
+#include "ui/name_field.h"
 #include "ui/screen.h"
 #include "values/numbers.h"
 #include "values/texts.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int CODE_WIDTH = 3;
 constexpr int ENTRY_SIZE = 31;
-
-enum class Entry { escape, done, delete_word };
 
 void write_labels() {
     use_label_colour();
@@ -78,17 +77,6 @@ void show_service(bool existing) {
     put_text_at(6, 19, service_rec.unit);
     put_fmt_at(7, 19, "%7.2f", service_rec.price);
     put_fmt_at(8, 19, "%7.2f", service_rec.cost);
-}
-
-Entry edit_description() {
-    for (;;) {
-        if (edit_field_at(4, 19, service_rec.description, 30) == KEY_ESCAPE_CODE) return Entry::escape;
-        if (service_rec.description[0] == '\0') {
-            show_error(ERR_BLANK_FIELD);
-            continue;
-        }
-        return same_text_ignoring_case(service_rec.description, "DELETE") ? Entry::delete_word : Entry::done;
-    }
 }
 
 bool edit_taxable() {
@@ -173,9 +161,9 @@ void delete_service(bool existing) {
 // The fields after the code, in their fixed order; Escape in any of them drops the service.
 void edit_service(bool existing) {
     use_value_colour();
-    Entry description = edit_description();
-    if (description == Entry::escape) return;
-    if (description == Entry::delete_word) {
+    NameEntry description = edit_name_at(4, 19, service_rec.description, 30);
+    if (description == NameEntry::escape) return;
+    if (description == NameEntry::delete_word) {
         delete_service(existing);
         return;
     }
