@@ -1,7 +1,6 @@
 #include "billing/credit_bills.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "billing/all_or_nothing.h"
@@ -151,15 +150,13 @@ bool amount_accepted(const Allocation& a) {
 // offered again.
 bool take_amount(Allocation* a) {
     const double offer = a->target != 0 && a->target_balance < a->credit ? a->target_balance : a->credit;
-    char text[32];
-    std::snprintf(text, sizeof text, "%11.2f", offer);
+    AmountField field{.row = 10, .col = 24, .width = AMOUNT_WIDTH, .cents = true};
+    offer_amount(&field, "%11.2f", offer);
     for (;;) {
-        if (edit_field_at(10, 24, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-        a->amount = rounded_to_cents(field_amount(text));
-        if (wide_amount_refused(a->amount)) continue;
+        if (!edit_amount_until(&field, &a->amount, [](double x) { return !wide_amount_refused(x); })) return false;
         put_fmt_at(10, 24, "%11.2f", a->amount);
         if (amount_accepted(*a)) return true;
-        std::snprintf(text, sizeof text, "%11.2f", a->amount);
+        offer_amount(&field, "%11.2f", a->amount);
     }
 }
 

@@ -22,7 +22,6 @@
 #include "ui/screen.h"
 #include "values/amounts.h"
 #include "values/dates.h"
-#include "values/numbers.h"
 
 namespace {
 
@@ -97,15 +96,13 @@ bool take_adjusted_date(int32_t* date) {
 // False on Escape; an empty field keeps the receipt's amount. An amount too wide for the
 // field, or one that leaves a balance too wide for its own, is asked again as typed.
 bool take_adjusted_amount(double balance_without_it, Adjustment* a) {
-    char text[32] = "";
-    for (;;) {
-        clear_at(13, 35, 10);
-        if (edit_field_at(13, 35, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-        a->amount = rounded_to_cents(text[0] == '\0' ? receipt_rec.amount : field_amount(text));
-        if (wide_amount_refused(a->amount)) continue;
-        a->new_balance = rounded_to_cents(rounded_to_cents(balance_without_it) - a->amount);
-        if (!wide_amount_refused(a->new_balance)) break;
-    }
+    AmountField field{.row = 13, .col = 35, .width = AMOUNT_WIDTH, .cents = true, .when_empty = receipt_rec.amount};
+    auto fits = [&](double amount) {
+        if (wide_amount_refused(amount)) return false;
+        a->new_balance = rounded_to_cents(rounded_to_cents(balance_without_it) - amount);
+        return !wide_amount_refused(a->new_balance);
+    };
+    if (!edit_amount_until(&field, &a->amount, fits)) return false;
     put_fmt_at(13, 35, "%11.2f", a->amount);
     return true;
 }

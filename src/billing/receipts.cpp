@@ -1,7 +1,6 @@
 #include "billing/receipts.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "billing/all_or_nothing.h"
@@ -21,7 +20,6 @@
 #include "ui/screen.h"
 #include "values/amounts.h"
 #include "values/dates.h"
-#include "values/numbers.h"
 
 namespace {
 
@@ -68,18 +66,12 @@ bool take_date(int32_t* date) {
     return edit_date({9, 20, 12, false, false}, date) != KEY_ESCAPE_CODE;
 }
 
-// False on Escape. The offer is in the field; an amount of 0, or one too wide for the
-// field, is asked again as typed.
+// False on Escape. The offer is in the field; an amount of 0 (silently), or one too wide
+// for the field, is asked again as typed.
 bool take_amount(double offer, double* amount) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%11.2f", offer);
-    do {
-        do {
-            clear_at(10, 30, 12);
-            if (edit_field_at(10, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-            *amount = rounded_to_cents(field_amount(text));
-        } while (*amount == 0);
-    } while (wide_amount_refused(*amount));
+    AmountField field{.row = 10, .col = 30, .width = AMOUNT_WIDTH, .blank = 12, .cents = true};
+    offer_amount(&field, "%11.2f", offer);
+    if (!edit_amount_until(&field, amount, [](double a) { return a != 0 && !wide_amount_refused(a); })) return false;
     put_fmt_at(10, 30, "%11.2f", *amount);
     return true;
 }
@@ -89,13 +81,8 @@ bool take_amount(double offer, double* amount) {
 bool take_discount(double balance, double amount, double* discount) {
     *discount = 0;
     if (balance - amount == 0) return true;
-    char text[32] = "";
-    do {
-        clear_at(11, 30, 12);
-        if (edit_field_at(11, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-        *discount = rounded_to_cents(field_amount(text));
-    } while (wide_amount_refused(*discount));
-    return true;
+    AmountField field{.row = 11, .col = 30, .width = AMOUNT_WIDTH, .blank = 12, .cents = true};
+    return edit_amount_until(&field, discount, [](double d) { return !wide_amount_refused(d); });
 }
 
 // False on Escape. The balance is offered as the amount; a new balance too wide for its
