@@ -96,14 +96,16 @@ TEST_F(DateField, ARefusedTextIsOfferedAgainAsTypedOrTheDateAgain) {
     };
     clock_fix(ClockReading{2026, 12, 20, 10, 15, 0, 0});
     take_todays_date();
+    int32_t taken = 0;
+    ASSERT_EQ(parse_date("12/21/2026", &taken), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offered_again);
         put_text_at(2, 20, "XXXXXXXXXXXXXXXX");
         keys("1/40/26{Enter}{Enter}{Dump}12212026{Enter}");
         size_t first = dump_lines().size();
-        int32_t date = day_of(12, 20, 2026);
+        int32_t date = today_date;
         EXPECT_EQ(edit_date(::DateField{2, 20, 12, c.again_as_typed, c.show_taken}, &date), 1);
-        EXPECT_EQ(date, day_of(12, 21, 2026));
+        EXPECT_EQ(date, taken);
         EXPECT_EQ(keys_left(), 0);
         const std::string offered = c.offered_again;
         EXPECT_EQ(dumped_text(dump_lines(), first, 2, 20, int(offered.size()) + 1), offered + "\u2588");
@@ -115,9 +117,9 @@ TEST_F(DateField, EscapeAfterARefusalKeepsTheDate) {
     clock_fix(ClockReading{2026, 12, 20, 10, 15, 0, 0});
     take_todays_date();
     keys("13/13/13{Enter}{Enter}{Esc}");
-    int32_t date = day_of(3, 4, 2026);
+    int32_t date = today_date;
     EXPECT_EQ(edit_date(::DateField{2, 20, DATE_FIELD_WIDTH, false, true}, &date), KEY_ESCAPE_CODE);
-    EXPECT_EQ(date, day_of(3, 4, 2026));
+    EXPECT_EQ(date, today_date);
     EXPECT_EQ(keys_left(), 0);
 }
 
