@@ -90,7 +90,7 @@ int edit_or_next() {
 // given back as shown it keeps the stored date, whatever century it lies in.
 bool take_adjusted_date(int32_t* date) {
     *date = receipt_rec.receipt_date;
-    return edit_date({12, 35, 12, false, true}, date) != KEY_ESCAPE_CODE;
+    return edit_date({.row = 12, .col = 35, .blank = 12, .again_as_typed = false}, date) != KEY_ESCAPE_CODE;
 }
 
 // False on Escape; an empty field keeps the receipt's amount. An amount too wide for the

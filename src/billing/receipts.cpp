@@ -63,7 +63,8 @@ bool show_bill() {
 // taken stays as typed.
 bool take_date(int32_t* date) {
     *date = today_date;
-    return edit_date({9, 20, 12, false, false}, date) != KEY_ESCAPE_CODE;
+    const DateField field{.row = 9, .col = 20, .blank = 12, .again_as_typed = false, .show_taken = false};
+    return edit_date(field, date) != KEY_ESCAPE_CODE;
 }
 
 // False on Escape. The offer is in the field; an amount of 0 (silently), or one too wide

@@ -149,7 +149,7 @@ void choose_screen() {
 bool edit_date_prompt(int row, const char* label, int32_t* date) {
     clear_at(row, 2, 0);
     put_text_at(row, 2, label);
-    const DateField field{row, 2 + int(std::strlen(label)), DATE_FIELD_WIDTH, false, false};
+    const DateField field{.row = row, .col = 2 + int(std::strlen(label)), .again_as_typed = false, .show_taken = false};
     return edit_date(field, date) != KEY_ESCAPE_CODE;
 }
 

@@ -23,4 +23,4 @@ int edit_date(const DateField& field, int32_t* date) {
     return 1;
 }
 
-int edit_date_at(int row, int col, int32_t* date) { return edit_date({row, col, DATE_FIELD_WIDTH, true, true}, date); }
+int edit_date_at(int row, int col, int32_t* date) { return edit_date({.row = row, .col = col}, date); }
