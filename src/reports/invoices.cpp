@@ -12,6 +12,7 @@
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"

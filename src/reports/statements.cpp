@@ -14,6 +14,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "values/dates.h"
