@@ -274,6 +274,12 @@ int run_command(const Command& command, int argc, char** argv) {
         long keep = std::strtol(args.options["--keep"].c_str(), &end, 10);
         if (*end || keep < 1 || keep > 100000) return usage_error(command, "--keep needs a number from 1");
     }
+    // The commands read and write SQLite's file; books on a server are not touched.
+    const BooksPlace place = books_place(args.positional[0]);
+    if (place.on_server)
+        return failed("the books of " + args.positional[0] + " are on the server" +
+                      (place.shown.empty() ? "" : " " + place.shown) + "; " + command.name +
+                      " works on SQLite's books only. Nothing was changed.");
     return command.run(args);
 }
 

@@ -59,12 +59,30 @@ void show_title_screen() {
     end_program(0);
 }
 
+// A clause as the end of a sentence.
+std::string ended(const std::string& clause) {
+    return !clause.empty() && (clause.back() == '?' || clause.back() == '!') ? clause : clause + ".";
+}
+
+// Books on a server must be reached and must hold every table as the program lays it out;
+// otherwise the program says which books and why in one sentence, and ends. The
+// one-program lock is SQLite's, and has no meaning there.
+void reach_server_books(const std::string& directory, const BooksPlace& place) {
+    if (!place.problem.empty())
+        leave_the_books("The books of " + directory + " cannot be opened: " + ended(place.problem) + "\n");
+    std::string problem;
+    if (!books_usable(directory, &problem))
+        leave_the_books("The books on the server " + place.shown + " cannot be used: " + ended(problem) + "\n");
+}
+
 // The books of the current directory must be writable, their database must have one
 // name, and no other program may have them open; the lock is held until the program
 // ends. Without a database there is nothing to take, and opening the company table
 // reports it.
 void take_the_books() {
     const std::string directory = current_directory();
+    const BooksPlace place = books_place(directory);
+    if (place.on_server) return reach_server_books(directory, place);
     if (!books_exist(directory)) return;
     const std::string books = "The books in " + directory;
     const std::string untouched = "TALLYON ends and leaves them untouched.\n";

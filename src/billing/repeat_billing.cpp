@@ -8,11 +8,14 @@
 #include "billing/rules/earlier_repeat_bills.h"
 #include "billing/rules/new_bill.h"
 #include "billing/rules/repeat_bill.h"
+#include "store/action_tables.h"
 #include "store/all_or_nothing.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -32,14 +35,6 @@ struct Run {
     int count = 0;
     int left_out = 0;
 };
-
-void open_repeat_tables() {
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
-    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
-    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
-}
 
 int ask_at(int row, const char* question) {
     use_label_colour();
@@ -201,15 +196,11 @@ void bill_all_customers(Run& run) {
 
 // Before a run for all customers: those already billed this month are counted, and left
 // out unless the operator says Y.
-bool bill_them_again(int repeat_window, size_t already_billed) {
-    int w = open_window(12, 13, 10, 65, scheme.C_EDITTXT, scheme.C_SELECT, 0, 1);
-    frame_window(w, 1, nullptr, scheme.C_EDITTXT, scheme.C_SELECT);
+bool bill_them_again(size_t already_billed) {
+    DialogWindow question({12, 13, 10, 65}, {scheme.C_EDITTXT, scheme.C_SELECT, 0, 1});
     put_fmt_at(1, 3, "%zu CUSTOMERS ALREADY BILLED THIS MONTH", already_billed);
     put_text_at(2, 3, "BILL THEM AGAIN (Y/N)? N");
-    int answer = yes_no_or_enter('n');
-    close_window(w);
-    select_window(repeat_window);
-    return answer == 'y';
+    return yes_no_or_enter('n') == 'y';
 }
 
 void show_completion(const Run& run) {
@@ -221,27 +212,25 @@ void show_completion(const Run& run) {
 }  // namespace
 
 void generate_repeat_bills() {
-    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Repeat Billing", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_repeat_tables();
+    ActionScreen screen("Repeat Billing", {5, 21, 5, 70});
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER},
+                        {BILL_LINE_TABLE, SLOT_BILL_LINE},
+                        {SERVICE_TABLE, SLOT_SERVICE},
+                        {CUSTOMER_TABLE, SLOT_CUSTOMER},
+                        {COMPANY_TABLE, SLOT_COMPANY}};
     Run run;
     run.date = today_date;
     run.mode = choose_mode();
-    if (run.mode == Mode::leave) {
-        close_all_tables();
-        close_window(window);
-        return;
-    }
+    if (run.mode == Mode::leave) return;
     run.billed_this_month = repeat_bills_of_month(run.date);
     if (run.mode == Mode::all_customers && !run.billed_this_month.empty())
-        run.bill_again = bill_them_again(window, run.billed_this_month.size());
+        run.bill_again = bill_them_again(run.billed_this_month.size());
     write_labels();
     if (run.mode == Mode::all_customers)
         bill_all_customers(run);
     else
         scan_customers(run);
-    close_all_tables();
+    tables.close();
     show_completion(run);
     read_key();
-    close_window(window);
 }

@@ -1,6 +1,7 @@
 #include "billing/totals_mend.h"
 
 #include "billing/rules/bill_totals.h"
+#include "store/action_tables.h"
 #include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -31,10 +32,8 @@ int mend_every_header() {
 void mend_header_totals_once() {
     int32_t version = 0;
     if (books_version(&version) != 0 || version >= BOOKS_HEADERS_FOLLOW_LINES) return;
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {BILL_LINE_TABLE, SLOT_BILL_LINE}};
     int error = write_all_or_nothing(ERR_UPDATE_BILL_HEADER, mend_every_header);
-    close_table(SLOT_BILL_LINE);
-    close_table(SLOT_BILL_HEADER);
+    tables.close();
     if (error) show_error(error);
 }

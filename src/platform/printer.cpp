@@ -47,6 +47,14 @@ std::string printer_failure() { return backend().failure(); }
 
 void printer_end_job() { backend().end_job(); }
 
+void printer_name_job(const std::string& title, const std::string& author) { backend().name_job(title, author); }
+
+void printer_set_form_lines(int lines) { backend().set_form_lines(lines); }
+
+void printer_begin_document(PrinterDocument kind, long number, int32_t date) {
+    backend().begin_document(kind, number, date);
+}
+
 void delay_ms(int ms) {
     before_blocking_wait();
     backend().delay(ms);

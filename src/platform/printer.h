@@ -4,7 +4,8 @@
 // - unset or empty: appended to PRINTER.TXT in the current (data) directory;
 // - a path: appended to that file, or written to that device or FIFO;
 // - "|command": the standard input of that shell command (for example "|lp -d office"),
-//   whose own output and error output are discarded.
+//   whose own output and error output are discarded;
+// - "pdf:DIR": PDF files in the folder DIR, one a document (printer_pdf.h).
 // A file the port creates gets the mode of the books' database whatever the umask, and is
 // never created through a symbolic link; a path that is a symbolic link owned by another
 // user than this one or root is refused (printer_destination.h says why). The bytes sent
@@ -24,7 +25,8 @@
 // synced to disk, a command ended with status 0. printer_bytes_delivered tells how many of
 // the job's bytes have surely reached the destination before that: for a regular file
 // those written and synced (printer_deliver), for a device or FIFO those written, for a
-// command none until it has ended with status 0.
+// command none until it has ended with status 0, for PDF files those of the documents
+// whose files are in place.
 //
 // A job fails for good when a write cannot go on (the reader of a FIFO or the command
 // went away: EPIPE; EIO; a device gone), when the command cannot be started, or when it
@@ -34,6 +36,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -95,10 +98,25 @@ long long printer_bytes_delivered();
 std::string printer_failure();
 
 // Ends the current job. A job that is not complete is abandoned: a regular file keeps
-// what had been taken, other destinations lose what the port still held, and a command's
-// whole process group is ended and waited for. Does nothing when no job is open; a FIFO
-// or device that choosing the printer opened stays open when no byte was sent.
+// what had been taken, other destinations lose what the port still held (a PDF document
+// not ended makes no file), and a command's whole process group is ended and waited for.
+// A FIFO or device that choosing the printer opened stays open when no byte was sent. The
+// job's name, forms and documents are forgotten.
 void printer_end_job();
+
+// What a job holds, for a destination that keeps each document in a file of its own
+// (pdf:); the others take no notice, and their bytes stay exactly as they are.
+enum class PrinterDocument { invoice, statement };
+// The run's title and its author (the company's name), which the files carry.
+void printer_name_job(const std::string& title, const std::string& author);
+// The job prints pre-printed forms of this many lines, a page each; 0 (as every job
+// begins): pages end at form feeds.
+void printer_set_form_lines(int lines);
+// The bytes from here on are a document of their own: the invoice of a bill (its number
+// and date), or a customer's statement (the customer's number and the last day of the
+// period). The document before it ends here; when its file cannot be written the job fails
+// (printer_failure). Without this call the whole job is one document.
+void printer_begin_document(PrinterDocument kind, long number, int32_t date);
 
 // Waits ms milliseconds (the printer time-out warning) after the wait step, so with the
 // screen brought up to date; a key that comes ends the wait early.
@@ -121,6 +139,9 @@ struct PrinterBackend {
     virtual std::string failure() = 0;
     virtual void end_job() = 0;
     virtual void delay(int ms) = 0;
+    virtual void name_job(const std::string& title, const std::string& author) = 0;
+    virtual void set_form_lines(int lines) = 0;
+    virtual void begin_document(PrinterDocument kind, long number, int32_t date) = 0;
 };
 
 // Installs a backend in place of the port, or gives the port back when null. The port

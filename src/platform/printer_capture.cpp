@@ -51,6 +51,10 @@ public:
 
     void delay(int ms) override { delay_total += ms; }
 
+    void name_job(const std::string&, const std::string&) override {}
+    void set_form_lines(int) override {}
+    void begin_document(PrinterDocument, long, int32_t) override {}
+
     int test_status = PRINTER_READY;
     bool refusal_planned = false;
     int accepted_left = 0;

@@ -6,8 +6,9 @@
 
 // From now on the printer writes into *sink instead (every byte as sent, the opening
 // carriage return included) and reports PRINTER_READY; TALLYON_PRINTER is not looked at,
-// printer_wait and delay_ms return at once, and every byte taken counts as delivered. A
-// new capture starts afresh. printer_capture_off goes back to the real destination.
+// printer_wait and delay_ms return at once, and every byte taken counts as delivered; the
+// job's name, forms and documents change nothing. A new capture starts afresh.
+// printer_capture_off goes back to the real destination.
 void printer_capture(std::string* sink);
 void printer_capture_off();
 // The status the capture reports from now on. While it holds the time-out, I/O error or

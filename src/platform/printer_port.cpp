@@ -14,6 +14,7 @@
 #include "platform/broken_pipe.h"
 #include "platform/printer_command.h"
 #include "platform/printer_destination.h"
+#include "platform/printer_pdf.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct Job {
     std::string blanks;       // line ends and form feeds before the first other byte
     bool open = false;        // the destination was opened for the job
     bool command_job = false;
+    bool pdf_job = false;     // PDF files, written as each document ends
     int fd = -1;              // the file, device or FIFO
     PrinterCommand command;
     bool regular = false;     // a regular file: synced before its bytes count as delivered
@@ -81,13 +83,14 @@ void fail(const std::string& failure) {
     job.pending.clear();
 }
 
-// A command that went away is named by how it ended when it has.
+// A command that went away is named by how it ended when it has. Its input closes while it
+// exits, a moment before its status can be had, so it is given that moment.
 void fail_write(int error) {
     if (!job.command_job) {
         fail(std::string("PRINTER OUTPUT FAILED: ") + std::strerror(error));
         return;
     }
-    if (printer_command_ended(job.command)) {
+    if (printer_command_ends_soon(job.command)) {
         std::string ending = collect_printer_command(&job.command);
         if (!ending.empty()) {
             fail("PRINTER COMMAND " + ending);
@@ -98,6 +101,7 @@ void fail_write(int error) {
 }
 
 void write_pending() {
+    if (job.pdf_job) return;
     while (!job.pending.empty() && job.failure.empty()) {
         ssize_t written = write(output_fd(), job.pending.data(), job.pending.size());
         if (written > 0) {
@@ -179,6 +183,8 @@ bool path_ready(const std::string& path) {
 }
 
 bool destination_ready() {
+    PdfTarget pdf;
+    if (pdf_printer_chosen(&pdf)) return pdf_folder_ready(pdf);
     PrinterDestination destination = printer_destination();
     if (destination.command) return !is_blank(destination.target) && printer_shell_available();
     return path_ready(destination.target);
@@ -203,10 +209,28 @@ bool open_path(const std::string& path) {
     return true;
 }
 
+// The bytes held before the job opened begin its first document.
+bool open_pdf_job(const PdfTarget& target) {
+    std::string failure;
+    if (!pdf_job_open(target, &failure)) {
+        fail(failure);
+        return false;
+    }
+    for (char byte : job.blanks) pdf_job_take(byte);
+    job.blanks.clear();
+    return true;
+}
+
 // A destination that cannot be opened leaves the job as it was, so that the byte sent
 // again can still open it (the directory made, the reader come).
 bool open_job() {
     ignore_broken_pipes();
+    PdfTarget pdf;
+    if (pdf_printer_chosen(&pdf)) {
+        job.pdf_job = true;
+        job.open = open_pdf_job(pdf);
+        return job.open;
+    }
     PrinterDestination destination = printer_destination();
     job.command_job = destination.command;
     job.open = destination.command ? open_command(destination.target) : open_path(destination.target);
@@ -229,6 +253,11 @@ int take_byte(unsigned char byte) {
         }
         if (!open_job()) return PRINTER_IO_ERROR;
     }
+    if (job.pdf_job) {
+        pdf_job_take(char(byte));
+        ++job.taken;
+        return PRINTER_READY;
+    }
     if (job.pending.size() >= job.write_at) write_pending();
     if (!job.failure.empty()) return PRINTER_IO_ERROR;
     if (job.pending.size() >= HOLD_LIMIT) return job_status();
@@ -236,6 +265,17 @@ int take_byte(unsigned char byte) {
     ++job.taken;
     keep_screen_shown();
     return PRINTER_READY;
+}
+
+// The document so far made a file; its bytes count as delivered once it is in place.
+bool end_pdf_document() {
+    std::string failure;
+    if (!pdf_job_end_document(&failure)) {
+        fail(failure);
+        return false;
+    }
+    job.delivered = job.taken;
+    return true;
 }
 
 bool command_closing() { return job.command_job && job.command.input < 0; }
@@ -290,7 +330,9 @@ public:
     int finish_job() override {
         if (!job.failure.empty()) return PRINTER_IO_ERROR;
         if (job.complete) return PRINTER_READY;
-        if (job.open) {
+        if (job.open && job.pdf_job) {
+            if (!end_pdf_document()) return PRINTER_IO_ERROR;
+        } else if (job.open) {
             write_pending();
             if (!job.failure.empty() || !job.pending.empty()) return job_status();
             if (job.command_job) {
@@ -332,6 +374,7 @@ public:
     std::string failure() override { return job.failure; }
 
     void end_job() override {
+        pdf_job_forget();
         if (job.open) {
             if (job.regular && !job.complete) write_pending();
             if (job.command_job)
@@ -345,6 +388,15 @@ public:
     void delay(int ms) override {
         screen_shown = Clock::now();
         if (ms > 0) wait_for_key_or(-1, 0, ms);
+    }
+
+    void name_job(const std::string& title, const std::string& author) override { pdf_job_name(title, author); }
+
+    void set_form_lines(int lines) override { pdf_job_form_lines(lines); }
+
+    void begin_document(PrinterDocument kind, long number, int32_t date) override {
+        if (job.open && job.pdf_job && job.failure.empty() && !job.complete) end_pdf_document();
+        pdf_job_plan_document(kind, number, date);
     }
 };
 

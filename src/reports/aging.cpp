@@ -11,6 +11,7 @@
 #include "store/sort.h"
 #include "store/tables.h"
 #include "ui/date_field.h"
+#include "ui/dialog_window.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "values/dates.h"

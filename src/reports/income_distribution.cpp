@@ -9,6 +9,7 @@
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "values/numbers.h"

@@ -9,6 +9,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

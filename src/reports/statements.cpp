@@ -6,6 +6,7 @@
 
 #include "billing/rules/balances.h"
 #include "billing/rules/lookups.h"
+#include "platform/printer.h"
 #include "reports/report_run.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
@@ -13,6 +14,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "values/dates.h"
@@ -94,16 +96,19 @@ void emit_statement_heading(long customer) {
     emit_text(STATEMENT_RULE);
 }
 
-// A later statement closes the one before with its totals and starts on a new page: the
-// line of a single blank, emitted past the page limit, breaks the page and is printed in
-// front of the company's name.
+// A later statement closes the one before with its totals and starts on a new page: a
+// line of a single blank, emitted past the page limit, would break the page and be printed
+// in front of the company's name. The page is broken first, so that the printer learns
+// between the two that a customer's statement begins (a document of its own).
 void start_statement(Statement* statement, long customer) {
-    if (statement->started) {
+    const bool later = statement->started;
+    if (later) {
         emit_totals(*statement);
-        line_number = int16_t(page_limit + 1);
-        emit_text(" ");
+        if (!report_aborted) new_page();
         *statement = Statement{};
     }
+    if (to_printer) printer_begin_document(PrinterDocument::statement, customer, date_to);
+    if (later) emit_text(" ");
     statement->started = true;
     statement->customer = customer;
     emit_statement_heading(customer);

@@ -2,9 +2,11 @@
 
 #include <cctype>
 
+#include "store/action_tables.h"
 #include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
@@ -156,26 +158,23 @@ bool sure_to_clear(int mode) {
 }  // namespace
 
 void mark_bills_printed() {
-    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Mark Bills", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Mark Bills", {5, 21, 5, 70});
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     use_label_colour();
     put_text_at(5, 5, "Mark ALL Unprinted Bills as Printed (Y/N)?");
     int answer = ask_yes_no();
     Tally tally;
     if (answer != KEY_ESCAPE_CODE)
         walk_every_bill({show_for_marking, answer == 'y' ? nullptr : ask_to_mark, mark_printed}, &tally);
-    close_table(SLOT_BILL_HEADER);
+    tables.close();
     put_fmt_at(12, 5, "Bills Processed = %5d   Bills Marked = %5d", tally.processed, tally.changed);
     put_text_at(14, 22, "*** COMPLETED ***");
     read_key();
-    close_window(window);
 }
 
 void clear_bill_balances() {
-    int window = open_window(5, 22, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Clear Bills", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Clear Bills", {5, 22, 5, 70});
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     write_clearing_warning();
     int mode = choose_clearing_mode();
     if (mode != KEY_ESCAPE_CODE && sure_to_clear(mode)) {
@@ -188,6 +187,4 @@ void clear_bill_balances() {
             read_key();
         }
     }
-    close_table(SLOT_BILL_HEADER);
-    close_window(window);
 }

@@ -8,10 +8,12 @@
 #include "billing/rules/balances.h"
 #include "billing/rules/bill_totals.h"
 #include "billing/rules/lookups.h"
+#include "store/action_tables.h"
 #include "store/all_or_nothing.h"
 #include "store/backups.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
@@ -196,19 +198,16 @@ int delete_bill(const char* key, int* error) {
 }
 
 void purge_old_bills() {
-    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Bill Purge", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
+    ActionScreen screen("Bill Purge", {5, 21, 5, 70});
+    ActionTables tables{
+        {BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {BILL_LINE_TABLE, SLOT_BILL_LINE}, {RECEIPT_TABLE, SLOT_RECEIPT}};
     write_labels();
     int deleted = 0;
     Range range;
     if (enter_range(&range) && confirmed(range)) deleted = delete_range(range);
-    close_all_tables();
+    tables.close();
     use_highlight_colour();
     clear_at(13, 1, 0);
     put_fmt_at(13, 2, "%6d Bills Deleted - Press <ENTER> to Continue ..", deleted);
     read_key();
-    close_window(window);
 }

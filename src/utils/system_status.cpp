@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "store/action_tables.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -93,17 +95,15 @@ void write_range(const BillRange& range) {
 }  // namespace
 
 void system_status() {
-    int window = open_window(7, 20, 6, 74, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "System Status Display", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    ActionScreen screen("System Status Display", {7, 20, 6, 74});
+    ActionTables tables{{CUSTOMER_TABLE, SLOT_CUSTOMER},
+                        {BILL_HEADER_TABLE, SLOT_BILL_HEADER},
+                        {BILL_LINE_TABLE, SLOT_BILL_LINE},
+                        {RECEIPT_TABLE, SLOT_RECEIPT},
+                        {SERVICE_TABLE, SLOT_SERVICE}};
     write_labels();
     write_counts();
     write_range(scan_bills());
-    close_all_tables();
+    tables.close();
     read_key();
-    close_window(window);
 }

@@ -161,6 +161,34 @@ TEST(InvoicesEndToEnd, AFullDiskAtTheLastBillGivesTheWarningAndMarksOnlyTheBills
     }
 }
 
+// PDF files on a disk that is full: the first file cannot be written, which is named in the
+// selections window; no file is left in the folder, not even in part, and no bill is marked.
+TEST(InvoicesEndToEnd, PdfFilesOnAFullDiskAreNamedAndLeaveNoFileAndNoMark) {
+    DataDir data;
+    add_invoice_book(data, 0);
+    const fs::path folder = fs::canonical(data.path()) / "invoices";
+    TmuxOptions options = program_in(data);
+    options.env.push_back({"TALLYON_PRINTER", "pdf:" + folder.string()});
+    options.env.push_back({"TALLYON_FULL_DISK_FILE", folder.string() + "/"});
+    options.env.push_back({"TALLYON_FULL_DISK_ROOM", "1000"});
+    options.preload.push_back(built_program("full_disk.so"));
+    TmuxSession tm(options);
+    choose_invoice_printing(tm);
+    tm.send_text("y");
+    ASSERT_TRUE(tm.wait_for("** READY PRINTER -- PRESS ENTER WHEN READY **"));
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for("** PRINTING FAILED -- PRESS ESC TO LEAVE **"));
+    EXPECT_NE(tm.screen().find("invoice-00101.pdf NOT WRITTEN: No space left on device"), std::string::npos)
+        << tm.screen();
+    EXPECT_EQ(tm.screen().find("** COMPLETED:"), std::string::npos);
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_gone(SELECTIONS_TITLE));
+    leave_program(tm);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(printed_flags(data), "0000");
+}
+
 // A print command that fails: named in the selections window, nothing marked.
 TEST(InvoicesEndToEnd, APrintCommandThatFailsIsNamedAndMarksNothing) {
     DataDir data;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "pdf_files.h"
 #include "platform/printer.h"
 #include "receivables_reports_fixture.h"
 #include "reports/aging.h"
@@ -34,6 +35,24 @@ protected:
         return printed_.size() > headings ? printed_.substr(headings) : "";
     }
 };
+
+// On a PDF printer a report is one file, named after the report and the time it ran,
+// holding its printed text page for page.
+TEST_F(AgingReport, APrintedReportIsOnePdfFile) {
+    add_aging_book();
+    const fs::path folder = dir_ / "reports";
+    {
+        PrintingToPdf pdf(folder, &printed_);
+        captured_ = false;
+        run(aging_report, "p{Enter}1");
+    }
+    const std::string file = "accounts-receivable-aging-1993-01-07-1015.pdf";
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{file});
+    const std::string printed = golden_printer_bytes("aging_by_date");
+    EXPECT_EQ(pdf_page_count(folder / file), int(std::count(printed.begin(), printed.end(), '\f')));
+    EXPECT_EQ(pdf_page_texts(folder / file), printed_page_texts(printed));
+    EXPECT_NE(pdf_info(folder / file).find("Title:           Accounts Receivable Aging\n"), std::string::npos);
+}
 
 TEST_F(AgingReport, TheTitleAndTheSelectionsWindowAndTheirColours) {
     fill_pattern();

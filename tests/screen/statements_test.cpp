@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "pdf_files.h"
 #include "platform/printer.h"
 #include "receivables_reports_fixture.h"
 #include "reports/report_output.h"
@@ -32,6 +34,39 @@ protected:
 };
 
 const char* const PERIOD_KEYS = "12/01/92{Enter}01/07/93{Enter}";
+
+// On a PDF printer every customer's statement is a file of its own, named by the customer
+// and the last day of the period, holding that customer's pages of the printed text: the
+// second begins after the form feed that ends the first, with its blank.
+TEST_F(Statements, EachCustomersStatementIsAPdfFileOfItsOwn) {
+    add_statement_book();
+    const fs::path folder = dir_ / "statements";
+    const std::string all = golden_printer_bytes("statements");
+    const size_t second = all.find("\f           Harbor") + 1;
+    const struct {
+        const char* keys;
+        const char* file;
+        std::string printed;
+    } cases[] = {
+        {"p2{Enter}5{Enter}", "statement-0002-1993-01-07.pdf", all.substr(0, second)},
+        {"", "statement-0005-1993-01-07.pdf", all.substr(second)},
+    };
+    {
+        PrintingToPdf pdf(folder, &printed_);
+        captured_ = false;
+        run(statements, std::string(cases[0].keys) + PERIOD_KEYS);
+    }
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{cases[0].file, cases[1].file}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(pdf_page_count(folder / c.file), int(std::count(c.printed.begin(), c.printed.end(), '\f')));
+        EXPECT_EQ(pdf_page_texts(folder / c.file), printed_page_texts(c.printed));
+    }
+    const std::string info = pdf_info(folder / cases[1].file);
+    EXPECT_NE(info.find("Title:           Statement of account of customer 5 to 1993-01-07\n"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Author:          Harbor Light Services\n"), std::string::npos) << info;
+}
 
 TEST_F(Statements, TheTitleAndTheDialogs) {
     fill_pattern();

@@ -46,7 +46,9 @@ void ReportTest::run(void (*report)(), const std::string& script) {
     EXPECT_EQ(keys_left(), 0) << script;
     for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
     for (int n = 1; n < WINDOW_COUNT; ++n) EXPECT_EQ(window_table[n].bottom, 0) << "window " << n;
-    EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+    if (captured_) {
+        EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+    }
 }
 
 std::vector<std::vector<std::string>> ReportTest::body_dumps() {

@@ -31,6 +31,7 @@ protected:
 
     std::string printed_;
     size_t first_line_ = 0;
+    bool captured_ = true;  // false: the printer's own destination, whose job ends are not counted
 
 private:
     std::optional<std::string> saved_tmp_;

@@ -53,7 +53,7 @@ bool never_includes(const std::string& room, const std::string& target) {
 const char* const platform_only_headers[] = {
     "sqlite3.h", "curses.h", "ncurses.h", "ncursesw/", "term.h", "unistd.h", "fcntl.h", "sys/",
     "strings.h", "signal.h", "dirent.h", "termios.h", "pwd.h", "pthread.h", "langinfo.h", "pty.h",
-    "poll.h", "dlfcn.h", "wchar.h",
+    "poll.h", "dlfcn.h", "wchar.h", "cairo", "fontconfig/", "ft2build.h", "hpdf",
 };
 
 struct Include {
@@ -154,6 +154,8 @@ TEST(Layers, TheRuleRefusesIncludesThatCrossTheLayersTheWrongWay) {
         {"app", false, {"unistd.h", true}, false},
         {"tools", false, {"sys/stat.h", true}, false},
         {"platform", false, {"sqlite3.h", true}, true},
+        {"reports", false, {"cairo-pdf.h", true}, false},
+        {"platform", false, {"cairo-pdf.h", true}, true},
         {"ui", false, {"cstdio", true}, true},
     };
     for (const auto& c : cases)
