@@ -63,18 +63,9 @@ void show_time_out_warning() {
 
 // Reads every waiting key; true (and the report abandoned) when one of them is Escape.
 bool escape_waiting() {
-    while (key_waiting()) {
-        int key = get_key();
-        if (key == 0) {
-            get_key();  // an extended key's second code is no key of its own
-            continue;
-        }
-        if (key == KEY_ESCAPE_CODE) {
-            report_aborted = 1;
-            return true;
-        }
-    }
-    return false;
+    if (!escape_among_waiting_keys()) return false;
+    report_aborted = 1;
+    return true;
 }
 
 // Waits for a printer that took nothing, with the keyboard watched; the time-out warning
