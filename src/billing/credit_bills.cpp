@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "billing/all_or_nothing.h"
 #include "billing/receipt_screens.h"
 #include "billing/rules/allocation.h"
 #include "billing/rules/balances.h"
 #include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"

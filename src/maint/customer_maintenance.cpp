@@ -194,14 +194,12 @@ void write_customer(CustomerScreen* screen) {
 }
 
 bool has_bills(const char* number) {
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     bool found = false;
-    first_pending = true;
-    while (!found && next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         found = same_text_ignoring_case(bill_header_rec.customer_number, number);
-    }
-    close_table(SLOT_BILL_HEADER);
+        return !found;
+    });
     return found;
 }
 

@@ -130,14 +130,12 @@ void write_service(bool existing) {
 }
 
 bool used_on_bill_lines() {
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    ActionTables tables{{BILL_LINE_TABLE, SLOT_BILL_LINE}};
     bool used = false;
-    first_pending = true;
-    while (!used && next_record(SLOT_BILL_LINE) == 0) {
-        get_bill_line();
+    for_each_record(SLOT_BILL_LINE, [&] {
         used = same_text_ignoring_case(bill_line_rec.service_code, service_rec.code);
-    }
-    close_table(SLOT_BILL_LINE);
+        return !used;
+    });
     return used;
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/action_screen.h"
@@ -34,34 +35,53 @@ bool failed_run(Tally* tally) {
     return true;
 }
 
+// The walk's change made to the bill in memory and written; false when it was refused.
+bool change_bill(const BillWalk& walk) {
+    walk.change();
+    put_bill_header();
+    return update_record(SLOT_BILL_HEADER) == 0;
+}
+
+// Every bill changed, into the caller's transaction: 0, or the error of the first
+// refused write, which ends the walk.
+int change_every_bill(const BillWalk& walk, Tally* tally) {
+    int error = 0;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        walk.show();
+        ++tally->processed;
+        if (!change_bill(walk)) error = ERR_UPDATE_BILL_HEADER;
+        else ++tally->changed;
+        return error == 0;
+    });
+    return error;
+}
+
+// The bills the operator says yes to changed, each on its own; false when Escape ended
+// the walk. A refused write is reported and the walk goes on.
+bool change_chosen_bills(const BillWalk& walk, Tally* tally) {
+    bool left = false;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        walk.show();
+        int answer = walk.ask();
+        left = answer == KEY_ESCAPE_CODE;
+        if (left) return false;
+        ++tally->processed;
+        if (answer != 'y') return true;
+        if (change_bill(walk)) ++tally->changed;
+        else show_error(ERR_UPDATE_BILL_HEADER);
+        return true;
+    });
+    return !left;
+}
+
 // Every bill header in key order; false when the operator ended the walk with Escape.
 // All at once, the first refused write or a failed commit undoes the whole walk and
 // leaves the counts at 0; bill by bill, a refused write is reported and the walk goes on.
 bool walk_every_bill(const BillWalk& walk, Tally* tally) {
     *tally = {};
-    const bool all = walk.ask == nullptr;
-    if (all && begin_transaction() != 0) return failed_run(tally);
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        walk.show();
-        int answer = all ? 'y' : walk.ask();
-        if (answer == KEY_ESCAPE_CODE) return false;
-        ++tally->processed;
-        if (answer != 'y') continue;
-        walk.change();
-        put_bill_header();
-        if (update_record(SLOT_BILL_HEADER) != 0) {
-            if (!all) {
-                show_error(ERR_UPDATE_BILL_HEADER);
-                continue;
-            }
-            roll_back_transaction();
-            return failed_run(tally);
-        }
-        ++tally->changed;
-    }
-    if (all && commit_transaction() != 0) return failed_run(tally);
+    if (walk.ask) return change_chosen_bills(walk, tally);
+    if (write_all_or_nothing(ERR_UPDATE_BILL_HEADER, [&] { return change_every_bill(walk, tally); }) != 0)
+        return failed_run(tally);
     return true;
 }
 

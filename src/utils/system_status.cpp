@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
 #include "store/action_tables.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -23,12 +22,6 @@ struct BillRange {
     int32_t earliest = 0;  // 0 until a dated bill is found
     int32_t latest = 0;
 };
-
-long record_count(int slot) {
-    int32_t count = 0;
-    engine_record_count(table_handles[slot], &count);
-    return long(count);
-}
 
 const char* form_type_name(int16_t forms_type) {
     switch (forms_type) {
@@ -54,9 +47,9 @@ void write_labels() {
 void write_counts() {
     use_highlight_colour();
     long bills = record_count(SLOT_BILL_HEADER), lines = record_count(SLOT_BILL_LINE);
-    put_fmt_at(2, 13, "%6ld", record_count(SLOT_CUSTOMER));
-    put_fmt_at(3, 13, "%6ld", record_count(SLOT_SERVICE));
-    put_fmt_at(4, 13, "%6ld", record_count(SLOT_RECEIPT));
+    put_fmt_at(2, 13, "%6ld", long(record_count(SLOT_CUSTOMER)));
+    put_fmt_at(3, 13, "%6ld", long(record_count(SLOT_SERVICE)));
+    put_fmt_at(4, 13, "%6ld", long(record_count(SLOT_RECEIPT)));
     put_fmt_at(5, 13, "%6ld", bills);
     put_fmt_at(5, 34, "%6ld", lines);
     put_fmt_at(5, 58, "%4ld", lines / (bills < 1 ? 1 : bills));
@@ -80,11 +73,10 @@ BillRange scan_bills() {
     set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
     put_text_at(14, 20, "Scanning Files ...");
     BillRange range;
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         take_bill_into(&range);
-    }
+        return true;
+    });
     use_highlight_colour();
     clear_at(14, 1, 0);
     if (range.lowest >= NO_LOWEST_BILL) range.lowest = 0;
