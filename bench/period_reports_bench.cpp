@@ -63,6 +63,7 @@ ReportRunResult run_report(const fs::path& book, const fs::path& output, void (*
     script_console_start(script, dumps);
     init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
     if (!db_start()) fail("the engine did not start");
+    fail_on_table_failures();
     load_company();
     close_table(SLOT_COMPANY);
     if (!company_loaded()) fail("no company in the book");

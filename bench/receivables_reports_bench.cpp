@@ -53,6 +53,7 @@ double run_report(const fs::path& dir, const fs::path& printed, void (*report)()
     script_console_start(script, dumps);
     init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
     if (!db_start()) fail("the engine did not start");
+    fail_on_table_failures();
     take_todays_date();
     load_company();
     close_table(SLOT_COMPANY);

@@ -45,6 +45,7 @@ double run_screen(const fs::path& dir, void (*action)(), const std::string& scri
     script_console_start(script, dumps);
     init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
     if (!db_start()) fail("the engine did not start");
+    fail_on_table_failures();
     Timer timer;
     action();
     double seconds = timer.seconds();

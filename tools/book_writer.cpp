@@ -10,7 +10,6 @@
 #include "billing/rules/lookups.h"
 #include "billing/rules/new_bill.h"
 #include "billing/totals_mend.h"
-#include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
@@ -20,8 +19,6 @@
 #include "values/texts.h"
 
 namespace {
-
-std::string table_path(const std::string& directory, int slot) { return directory + "/" + table_name(slot); }
 
 const ServiceSpec* find_spec(const std::vector<ServiceSpec>& services, int code) {
     for (const ServiceSpec& s : services)
@@ -99,14 +96,13 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
 // The books are made as this version keeps them, with nothing for the program to mend.
 bool create_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_create_table(table_path(directory, slot).c_str(), table_fields(slot));
-        if (status != 0) {
+        if (int status = create_table_of(directory, slot)) {
             *error = std::string("cannot create the table ") + table_name(slot) + " (status " +
                      std::to_string(status) + ")";
             return false;
         }
     }
-    if (int16_t status = engine_set_books_version(directory, BOOKS_HEADERS_FOLLOW_LINES)) {
+    if (int status = set_books_version_of(directory, BOOKS_HEADERS_FOLLOW_LINES)) {
         *error = "cannot mark the books' version (status " + std::to_string(status) + ")";
         return false;
     }
@@ -115,10 +111,7 @@ bool create_books(const std::string& directory, std::string* error) {
 
 bool open_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_open_table(table_path(directory, slot).c_str(), &table_handles[slot], 0, 1,
-                                           &table_fields(slot));
-        if (status == 0) status = engine_open_record_buffer(table_handles[slot], &record_handles[slot]);
-        if (status != 0) {
+        if (open_table_of(directory, slot) != 0) {
             *error = std::string("cannot open the table ") + table_name(slot);
             return false;
         }
@@ -126,14 +119,7 @@ bool open_books(const std::string& directory, std::string* error) {
     return true;
 }
 
-void close_books() {
-    for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        if (table_handles[slot] == -1) continue;
-        engine_close_record_buffer(record_handles[slot]);
-        engine_close_table(table_handles[slot]);
-        table_handles[slot] = record_handles[slot] = -1;
-    }
-}
+void close_books() { close_all_tables(); }
 
 void write_company(const std::string& name, int32_t next_bill_number, bool with_address) {
     std::memset(&company_rec, 0, sizeof company_rec);

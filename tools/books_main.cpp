@@ -12,9 +12,9 @@
 #include "books_check.h"
 #include "books_export.h"
 #include "platform/books_lock.h"
-#include "platform/engine.h"
 #include "store/backups.h"
-#include "store/table_layouts.h"
+#include "store/books.h"
+#include "store/tables.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ bool refuse_books_in_use(const std::string& directory, const char* what) {
 // connected to them.
 bool server_books_free(const std::string& directory, const BooksPlace& place, const char* what) {
     std::string problem;
-    int programs = engine_programs_on_server(place, &problem);
+    int programs = programs_on_books_server(place, &problem);
     if (programs > 0) return refuse_books_in_use(directory, what);
     if (programs < 0)
         failed("cannot ask the server who is connected to the books: " + problem + ". Nothing was changed.");
@@ -67,7 +67,7 @@ bool server_books_free(const std::string& directory, const BooksPlace& place, co
 // The lock for a command that writes the books: false after the message when another
 // program has them or they cannot be locked.
 bool take_books(const std::string& directory, const char* what) {
-    const BooksPlace place = engine_books_place(directory);
+    const BooksPlace place = books_place(directory);
     if (place.on_server) return server_books_free(directory, place, what);
     std::string problem;
     switch (lock_books(directory, &problem)) {
@@ -84,11 +84,11 @@ bool take_books(const std::string& directory, const char* what) {
 
 // Whether the directory has books: SQLite's file, or on a server a database that holds them.
 bool books_there(const std::string& directory) {
-    const BooksPlace place = engine_books_place(directory);
-    if (!place.on_server) return engine_database_exists(directory);
+    const BooksPlace place = books_place(directory);
+    if (!place.on_server) return books_exist(directory);
     std::string problem;
-    bool there = engine_init() == 0 && engine_reach_books(directory, &problem) == ENGINE_OK;
-    engine_exit();
+    bool there = db_start() && reach_books(directory, &problem) == ENGINE_OK;
+    db_stop();
     return there;
 }
 
@@ -97,8 +97,7 @@ int run_backup(const Arguments& args) {
     std::string problem, file;
     if (args.positional.size() > 1) {
         file = args.positional[1];
-        if (!engine_backup_books(directory, file, table_layouts(), &problem))
-            return failed("no backup was made: " + problem);
+        if (!back_up_books_to(directory, file, &problem)) return failed("no backup was made: " + problem);
     } else {
         int keep = DEFAULT_BACKUPS_KEPT;
         if (args.options.count("--keep")) keep = std::atoi(args.options.at("--keep").c_str());
@@ -117,12 +116,12 @@ int run_restore(const Arguments& args) {
     const std::string& directory = args.positional[0];
     const std::string& file = args.positional[1];
     if (!std::filesystem::is_directory(directory)) return failed(directory + " is no directory. Nothing was changed.");
-    const bool on_server = engine_books_place(directory).on_server;
-    if (!on_server && same_file(file, engine_database_path(directory)))
+    const bool on_server = books_place(directory).on_server;
+    if (!on_server && same_file(file, books_file(directory)))
         return failed(file + " is the books themselves. Nothing was changed.");
     if (!take_books(directory, "restore")) return EXIT_FAILED;
     std::vector<std::string> problems;
-    if (!engine_check_database_file(file, table_layouts(), &problems)) {
+    if (!check_books_file(file, &problems)) {
         for (const std::string& problem : problems) failed(problem);
         return failed(file + " is not restored: it is no sound copy of the books. Nothing was changed.");
     }
@@ -130,7 +129,7 @@ int run_restore(const Arguments& args) {
     // Nothing is removed here: the file being restored may be the oldest backup.
     if (books_there(directory) && !back_up_books(directory, 0, &kept, &problem))
         return failed("cannot keep the books as they are: " + problem + ". Nothing was changed.");
-    if (!engine_restore_books(directory, file, table_layouts(), &problem)) {
+    if (!restore_books(directory, file, &problem)) {
         failed("the books were not restored: " + problem + ".");
         if (!kept.empty()) failed("the books as they were are kept in " + kept + ".");
         return EXIT_FAILED;
@@ -172,13 +171,13 @@ int repair(const std::string& directory, BooksCheck* check) {
 int run_check(const Arguments& args) {
     const std::string& directory = args.positional[0];
     bool mend = args.options.count("--repair") > 0;
-    if (engine_init() != 0) return failed("the table engine does not start");
+    if (!db_start()) return failed("the table engine does not start");
     if (mend && !take_books(directory, "--repair")) return EXIT_FAILED;
     BooksCheck check = check_books(directory);
     print_check(directory, check);
     int status = check.problems.empty() ? EXIT_DONE : EXIT_FAILED;
     if (mend && !check.mendable.empty()) status = repair(directory, &check);
-    engine_exit();
+    db_stop();
     return status;
 }
 
@@ -201,11 +200,11 @@ int run_export(const Arguments& args) {
         return EXIT_USAGE;
     }
     if (!choice.aging_date) choice.aging_date = choice.to ? choice.to : program_today();
-    if (engine_init() != 0) return failed("the table engine does not start");
+    if (!db_start()) return failed("the table engine does not start");
     std::vector<ExportedFile> files;
     std::string problem;
     bool exported = export_books(directory, folder, choice, &files, &problem);
-    engine_exit();
+    db_stop();
     if (!exported) return failed("the export is not complete: " + problem);
     std::printf("Exported the books in %s to %s, aged on %s:\n", directory.c_str(), folder.c_str(),
                 iso_date(choice.aging_date).c_str());
@@ -227,8 +226,8 @@ struct NamedBooks {
 };
 
 NamedBooks named_books(const std::string& argument, const char* from) {
-    if (!names_a_server(argument)) return {engine_books_place(argument), argument};
-    BooksPlace place = engine_server_place(argument, from);
+    if (!names_a_server(argument)) return {books_place(argument), argument};
+    BooksPlace place = books_server_place(argument, from);
     return {place, "the server " + place.shown};
 }
 
@@ -259,7 +258,7 @@ int run_copy(const Arguments& args) {
     }
     long records = 0;
     std::string problem;
-    if (!engine_copy_books(from.place, to.place, table_layouts(), &records, &problem)) {
+    if (!copy_books(from.place, to.place, &records, &problem)) {
         std::error_code error;
         if (made) std::filesystem::remove(directory, error);
         return failed("the books were not copied: " + problem + ".");
@@ -380,7 +379,7 @@ int run_command(const Command& command, int argc, char** argv) {
         if (*end || keep < 1 || keep > 100000) return usage_error(command, "--keep needs a number from 1");
     }
     if (std::string(command.name) != "copy") {
-        const BooksPlace place = engine_books_place(args.positional[0]);
+        const BooksPlace place = books_place(args.positional[0]);
         if (!place.problem.empty()) return failed(place.problem + ". Nothing was changed.");
     }
     return command.run(args);
@@ -389,7 +388,7 @@ int run_command(const Command& command, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine_set_application_name("tallyon-books");
+    name_the_connections("tallyon-books");
     std::string first = argc > 1 ? argv[1] : "";
     if (first == "--version") {
         std::printf("tallyon-books %s\n", TALLYON_VERSION);

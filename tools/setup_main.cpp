@@ -11,8 +11,10 @@
 #include "book_writer.h"
 #include "demo_book.h"
 #include "platform/books_lock.h"
-#include "platform/engine.h"
+#include "store/all_or_nothing.h"
+#include "store/books.h"
 #include "store/records.h"
+#include "store/tables.h"
 #include "ui/messages.h"
 
 namespace {
@@ -81,7 +83,7 @@ Options read_options(int argc, char** argv) {
     if (options.company.size() > 35) usage("the company name has at most 35 characters");
     if (options.demo && options.bills) usage("--demo and --bills exclude each other");
     if (!options.server.empty()) {
-        std::string problem = engine_connection_problem(options.server, "--books");
+        std::string problem = books_connection_problem(options.server, "--books");
         if (!problem.empty()) usage(problem.c_str());
     }
     return options;
@@ -105,17 +107,17 @@ bool make_directory(const std::string& directory) {
     return true;
 }
 
-// Removes what a failed run made, so that a second try starts clean; on a server, the
-// engine's exit undoes the one transaction in which the books are made.
+// Removes what a failed run made, so that a second try starts clean; on a server, stopping
+// the table layer undoes the one transaction in which the books are made.
 void remove_database(const std::string& directory) {
-    std::string db = engine_database_path(directory);
+    std::string db = books_file(directory);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((db + suffix).c_str());
-    std::remove(engine_books_file(directory).c_str());
+    std::remove(books_server_file(directory).c_str());
 }
 
 [[noreturn]] void fail(const Options& options, const std::string& message) {
     std::fprintf(stderr, "tallyon-setup: %s\n", message.c_str());
-    engine_exit();
+    db_stop();
     remove_database(options.directory);
     std::exit(1);
 }
@@ -141,42 +143,56 @@ void take_the_lock(const std::string& directory) {
     }
 }
 
+// The tables made and opened, then the book asked for and the company record, into the
+// caller's transaction: 0. A table that cannot be made or opened ends the run.
+int make_books(const Options& options, int* bills) {
+    std::string error;
+    if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
+    if (options.demo) *bills = write_demo_book();
+    if (options.bills) *bills = write_large_book(int(options.bills));
+    int32_t next_bill = NEW_COMPANY_FIRST_BILL;
+    if (options.demo) next_bill = NEW_COMPANY_FIRST_BILL + *bills;
+    if (options.bills) next_bill = *bills < LAST_BILL_NUMBER ? *bills + 1 : LAST_BILL_NUMBER;
+    write_company(options.company, next_bill, options.demo);
+    return 0;
+}
+
 bool holds_books(const std::string& directory) {
-    return engine_database_exists(directory) || std::filesystem::exists(engine_books_file(directory));
+    return books_exist(directory) || std::filesystem::exists(books_server_file(directory));
 }
 
 // The books go where the options say, whatever TALLYON_BOOKS says for the program.
 void place_the_books(const Options& options) {
     if (!options.server.empty()) {
         std::string problem;
-        if (!engine_name_server(options.directory, options.server, &problem))
+        if (!name_books_server(options.directory, options.server, &problem))
             fail(options, "cannot name the server of the books: " + problem);
     } else if (std::getenv("TALLYON_BOOKS") && *std::getenv("TALLYON_BOOKS")) {
         std::fprintf(stderr, "tallyon-setup: warning: TALLYON_BOOKS is set, so the program will look for the books "
                              "on the server it names, not in %s\n",
-                     engine_database_path(options.directory).c_str());
+                     books_file(options.directory).c_str());
     }
-    engine_place_books(options.server);
+    place_books(options.server);
 }
 
 // The server must take the connection, and its database must not hold books yet.
 void check_the_server(const Options& options) {
     if (options.server.empty()) return;
     std::string problem;
-    int16_t status = engine_reach_books(options.directory, &problem);
+    int status = reach_books(options.directory, &problem);
     if (status == ENGINE_NO_SUCH_TABLE) return;
     if (status != ENGINE_OK)
-        fail(options, "the books cannot be made on the server " + engine_books_place(options.directory).shown + ": " +
+        fail(options, "the books cannot be made on the server " + books_place(options.directory).shown + ": " +
                           problem);
-    engine_exit();
-    std::remove(engine_books_file(options.directory).c_str());
+    db_stop();
+    std::remove(books_server_file(options.directory).c_str());
     refuse_existing_books();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine_set_application_name("tallyon-setup");
+    name_the_connections("tallyon-setup");
     Options options = read_options(argc, argv);
     if (!make_directory(options.directory)) {
         std::fprintf(stderr, "tallyon-setup: cannot make the directory %s: %s\n", options.directory.c_str(),
@@ -189,27 +205,24 @@ int main(int argc, char** argv) {
     take_the_lock(options.directory);
     if (holds_books(options.directory)) refuse_existing_books();
     place_the_books(options);
-    std::string error;
-    if (engine_init() != 0) fail(options, "the table engine does not start");
+    if (!db_start()) fail(options, "the table engine does not start");
     check_the_server(options);
     // Made in one transaction, the books are all there or not at all.
-    if (engine_begin_batch() != 0) fail(options, "the books could not be begun");
-    if (!create_books(options.directory, &error) || !open_books(options.directory, &error)) fail(options, error);
     int bills = 0;
-    if (options.demo) bills = write_demo_book();
-    if (options.bills) bills = write_large_book(int(options.bills));
-    int32_t next_bill = NEW_COMPANY_FIRST_BILL;
-    if (options.demo) next_bill = NEW_COMPANY_FIRST_BILL + bills;
-    if (options.bills) next_bill = bills < LAST_BILL_NUMBER ? bills + 1 : LAST_BILL_NUMBER;
-    write_company(options.company, next_bill, options.demo);
-    if (engine_end_batch(true) != 0) fail(options, "the books could not be written");
+    bool begun = false;
+    auto make = [&] {
+        begun = true;
+        return make_books(options, &bills);
+    };
+    if (write_all_or_nothing(ERR_FILE_SYSTEM, make) != 0)
+        fail(options, begun ? "the books could not be written" : "the books could not be begun");
     close_books();
-    engine_exit();
+    db_stop();
     if (options.server.empty())
         std::printf("Books of \"%s\" made in %s", options.company.c_str(), options.directory.c_str());
     else
         std::printf("Books of \"%s\" made on the server %s for %s", options.company.c_str(),
-                    engine_books_place(options.directory).shown.c_str(), options.directory.c_str());
+                    books_place(options.directory).shown.c_str(), options.directory.c_str());
     if (bills) std::printf(" with %d bills", bills);
     std::printf(".\n");
     return 0;

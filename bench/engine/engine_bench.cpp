@@ -18,8 +18,9 @@
 #include "book_writer.h"
 #include "demo_book.h"
 #include "families.h"
-#include "platform/engine.h"
+#include "store/all_or_nothing.h"
 #include "store/tables.h"
+#include "values/error_numbers.h"
 #include "yardstick.h"
 
 using namespace engine_bench;
@@ -54,10 +55,13 @@ std::string make_book(const Options& options) {
     std::string error;
     double start = wall_now();
     if (!create_books(pattern, &error) || !open_books(pattern, &error)) fail(error);
-    engine_begin_batch();
-    int written = write_large_book(int(options.bills));
-    write_company("Bench Co", written + 1, false);
-    if (engine_end_batch(true) != 0) fail("the book could not be written");
+    int written = 0;
+    auto write_book = [&] {
+        written = write_large_book(int(options.bills));
+        write_company("Bench Co", written + 1, false);
+        return 0;
+    };
+    if (write_all_or_nothing(ERR_FILE_SYSTEM, write_book) != 0) fail("the book could not be written");
     close_books();
     std::fprintf(stderr, "engine_bench: %d bills made in %s in %.1f s\n", written, pattern.c_str(),
                  wall_now() - start);
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
     Options options = read_options(argc, argv);
     only_rows = options.only;
     if (!db_start()) fail("the engine does not start");
+    fail_on_table_failures();
     std::string book = make_book(options);
     remove_on_failure(book);
     std::filesystem::current_path(book);

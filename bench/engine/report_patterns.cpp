@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -44,14 +45,13 @@ Outcome aging_program(int32_t aging_date) {
     open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
     open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
     if (sort_begin(DATE_KEY) != 0) fail("sort_begin");
-    first_pending = true;
     char key[KEY_ROOM];
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        if (bill_header_rec.bill_date > aging_date) continue;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        if (bill_header_rec.bill_date > aging_date) return true;
         date_key(key, bill_header_rec.bill_date, bill_header_rec.bill_number);
         sort_add(key, current_record_number(SLOT_BILL_HEADER));
-    }
+        return true;
+    });
     if (sort_finish() != 0) fail("sort_finish");
     for (int32_t number; (number = sort_next()) >= 0;) {
         goto_record(SLOT_BILL_HEADER, number);
@@ -128,13 +128,12 @@ Outcome bills_by_date_program() {
     open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
     open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
     sort_begin(DATE_KEY);
-    first_pending = true;
     char key[KEY_ROOM];
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         date_key(key, bill_header_rec.bill_date, bill_header_rec.bill_number);
         sort_add(key, current_record_number(SLOT_BILL_HEADER));
-    }
+        return true;
+    });
     sort_finish();
     for (int32_t number; (number = sort_next()) >= 0;) {
         goto_record(SLOT_BILL_HEADER, number);
@@ -232,21 +231,15 @@ Outcome scan_all_program() {
     open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
     open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
     open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    first_pending = true;
-    for (; next_record(SLOT_BILL_HEADER) == 0; ++out.count) {
-        get_bill_header();
-        out.cents += to_cents(bill_header_rec.bill_amount);
-    }
-    first_pending = true;
-    for (; next_record(SLOT_BILL_LINE) == 0; ++out.count) {
-        get_bill_line();
-        out.cents += to_cents(bill_line_rec.extension);
-    }
-    first_pending = true;
-    for (; next_record(SLOT_RECEIPT) == 0; ++out.count) {
-        get_receipt();
-        out.cents += to_cents(receipt_rec.amount);
-    }
+    const std::pair<int, const double*> amounts[] = {{SLOT_BILL_HEADER, &bill_header_rec.bill_amount},
+                                                      {SLOT_BILL_LINE, &bill_line_rec.extension},
+                                                      {SLOT_RECEIPT, &receipt_rec.amount}};
+    for (const auto& [slot, amount] : amounts)
+        for_each_record(slot, [&] {
+            ++out.count;
+            out.cents += to_cents(*amount);
+            return true;
+        });
     close_all_tables();
     return out;
 }

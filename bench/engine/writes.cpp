@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "families.h"
 #include "platform/script_console.h"
+#include "store/all_or_nothing.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -18,6 +19,7 @@
 #include "ui/screen.h"
 #include "utils/mark_and_clear.h"
 #include "utils/purge.h"
+#include "values/error_numbers.h"
 #include "yardstick.h"
 
 namespace engine_bench {
@@ -29,17 +31,20 @@ namespace {
 Outcome update_headers_program(long first, long last, int16_t printed, bool one_transaction) {
     Outcome out;
     open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    if (one_transaction) begin_transaction();
-    char key[6];
-    for (long bill = first; bill <= last; ++bill) {
-        make_bill_key(key, sizeof key, bill);
-        if (find_key(SLOT_BILL_HEADER, key) != 0) continue;
-        get_bill_header();
-        bill_header_rec.printed = printed;
-        put_bill_header();
-        if (update_record(SLOT_BILL_HEADER) == 0) ++out.count;
-    }
-    if (one_transaction && commit_transaction() != 0) fail("commit_transaction");
+    auto updates = [&] {
+        char key[6];
+        for (long bill = first; bill <= last; ++bill) {
+            make_bill_key(key, sizeof key, bill);
+            if (find_key(SLOT_BILL_HEADER, key) != 0) continue;
+            get_bill_header();
+            bill_header_rec.printed = printed;
+            put_bill_header();
+            if (update_record(SLOT_BILL_HEADER) == 0) ++out.count;
+        }
+        return 0;
+    };
+    if (!one_transaction) updates();
+    else if (write_all_or_nothing(ERR_UPDATE_BILL_HEADER, updates) != 0) fail("the transaction");
     close_all_tables();
     return out;
 }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "store/tables.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,6 +27,12 @@ void fail(const std::string& what) {
 }
 
 void remove_on_failure(const fs::path& work) { work_to_remove = work; }
+
+void fail_on_table_failures() {
+    set_table_failure_hook([](int status, const char* table) {
+        fail(std::string("cannot open or close the table ") + table + " (status " + std::to_string(status) + ")");
+    });
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -16,6 +16,9 @@ struct Timer {
 // remove_on_failure removed, exit status 1.
 [[noreturn]] void fail(const std::string& what);
 void remove_on_failure(const std::filesystem::path& work);
+// A table that cannot be opened or closed fails the benchmark, naming the table and the
+// engine's status.
+void fail_on_table_failures();
 
 double median(std::vector<double> values);
 std::string file_contents(const std::filesystem::path& file);

@@ -6,16 +6,16 @@
 
 #include "app/config.h"
 #include "app/menus.h"
+#include "app/table_failures.h"
 #include "billing/totals_mend.h"
 #include "platform/books_lock.h"
 #include "platform/console.h"
-#include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "store/books.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/sort.h"
-#include "store/table_layouts.h"
 #include "store/tables.h"
 #include "ui/books_busy.h"
 #include "ui/colours.h"
@@ -71,7 +71,7 @@ void reach_server_books(const std::string& directory, const BooksPlace& place) {
     if (!place.problem.empty())
         leave_the_books("The books of " + directory + " cannot be opened: " + ended(place.problem) + "\n");
     std::string problem;
-    if (!engine_books_usable(directory, table_layouts(), &problem))
+    if (!books_usable(directory, &problem))
         leave_the_books("The books on the server " + place.shown + " cannot be used: " + ended(problem) + "\n");
 }
 
@@ -81,16 +81,16 @@ void reach_server_books(const std::string& directory, const BooksPlace& place) {
 // reports it.
 void take_the_books() {
     const std::string directory = current_directory();
-    const BooksPlace place = engine_books_place(directory);
+    const BooksPlace place = books_place(directory);
     if (place.on_server) return reach_server_books(directory, place);
-    if (!engine_database_exists(directory)) return;
+    if (!books_exist(directory)) return;
     const std::string books = "The books in " + directory;
     const std::string untouched = "TALLYON ends and leaves them untouched.\n";
     std::string problem;
-    if (!engine_database_writable(directory, &problem))
+    if (!books_writable(directory, &problem))
         leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
-    if (int names = engine_database_names(directory); names > 1)
-        leave_the_books(books + " cannot be used: " + engine_database_path(directory) + " has " +
+    if (int names = books_file_names(directory); names > 1)
+        leave_the_books(books + " cannot be used: " + books_file(directory) + " has " +
                         std::to_string(names) +
                         " names (hard links), and SQLite would keep a log of its own for each name of one "
                         "database. Remove every other name of the file first.\n" +
@@ -110,6 +110,7 @@ void start_up() {
     take_todays_date();
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
+    end_the_run_on_table_failures();
     books_busy_wait = {keep_trying_busy_books, end_busy_books_wait};
     take_the_books();
     sort_remove_leftovers();

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/all_or_nothing.h"
 #include "billing/rules/bill_totals.h"
 #include "billing/rules/lookups.h"
+#include "store/all_or_nothing.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"

@@ -83,13 +83,14 @@ void fail(const std::string& failure) {
     job.pending.clear();
 }
 
-// A command that went away is named by how it ended when it has.
+// A command that went away is named by how it ended when it has. Its input closes while it
+// exits, a moment before its status can be had, so it is given that moment.
 void fail_write(int error) {
     if (!job.command_job) {
         fail(std::string("PRINTER OUTPUT FAILED: ") + std::strerror(error));
         return;
     }
-    if (printer_command_ended(job.command)) {
+    if (printer_command_ends_soon(job.command)) {
         std::string ending = collect_printer_command(&job.command);
         if (!ending.empty()) {
             fail("PRINTER COMMAND " + ending);

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "billing/all_or_nothing.h"
 #include "billing/rules/bill_totals.h"
 #include "platform/printer.h"
 #include "reports/report_run.h"
+#include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -297,20 +298,21 @@ bool print_chosen_bills(bool unprinted_only, Tally* tally) {
     const InvoiceLayout& layout = company_rec.forms_type == 0 ? PLAIN_PAPER : PRE_PRINTED_FORMS;
     const CompanyHeading heading = company_heading();
     printer_set_form_lines(layout.form_length);
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        if (!selected(unprinted_only)) continue;
+    bool abandoned = false;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        if (!selected(unprinted_only)) return true;
         ++tally->selected;
         put_fmt_at(7, 5, "PRINTING BILL: %-5s", bill_header_rec.bill_number);
-        if (report_aborted) return false;
+        abandoned = report_aborted;
+        if (abandoned) return false;
         print_bill(layout, heading);
-        if (report_aborted) continue;
+        if (report_aborted) return true;
         tally->waiting.push_back({bill_header_rec.bill_number, printer_bytes_taken(), bill_header_rec.printed == 0});
         printer_deliver();
         mark_delivered(tally);
-    }
-    return true;
+        return true;
+    });
+    return !abandoned;
 }
 
 // The end of the job: complete it when the run came to its end without Escape, then mark

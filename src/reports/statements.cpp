@@ -14,6 +14,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "values/dates.h"
@@ -41,17 +42,16 @@ long bill_customer() { return field_whole_number(bill_header_rec.customer_number
 
 // Every bill of the period and the customer range into the sort; the number added.
 int32_t collect_bills() {
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [] {
         const BillHeaderRec& bill = bill_header_rec;
         long customer = bill_customer();
         if (bill.bill_date < date_from || bill.bill_date > date_to || customer < range_from || customer > range_to)
-            continue;
+            return true;
         char key[KEY_ROOM];
         std::snprintf(key, sizeof key, "%-5.5s%8ld%-5.5s", bill.customer_number, long(bill.bill_date), bill.bill_number);
         sort_add(key, current_record_number(SLOT_BILL_HEADER));
-    }
+        return true;
+    });
     return sort_count;
 }
 

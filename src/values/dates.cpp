@@ -73,6 +73,8 @@ int read_year(const char* p) {
     return window_end - ((window_end - year) % 100 + 100) % 100;
 }
 
+}  // namespace
+
 // The engine reads the years 0 to 99 as 19xx; the calendar repeats every 400 years, so
 // such a year is reached through the same day 400 years later.
 bool encode_date(int month, int day, int year, int32_t* date) {
@@ -87,8 +89,6 @@ bool encode_date(int month, int day, int year, int32_t* date) {
     *date = result;
     return true;
 }
-
-}  // namespace
 
 void take_todays_date() {
     int year, month, day;

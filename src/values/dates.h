@@ -35,3 +35,6 @@ int parse_edited_date(const char* text, int32_t* date);
 const char* format_date(char* destination, int32_t date);
 // The month, day and four-digit year of a date; false for the date 0 or one out of range.
 bool split_date(int32_t date, int* month, int* day, int* year);
+// The date of a month, day and year (1 to 9999, taken as written); false, and nothing
+// stored, for a day the calendar does not have.
+bool encode_date(int month, int day, int year, int32_t* date);

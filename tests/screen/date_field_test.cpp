@@ -7,6 +7,7 @@
 #include "screen_fixture.h"
 #include "ui/date_field.h"
 #include "ui/keyboard.h"
+#include "ui/screen.h"
 #include "values/dates.h"
 
 namespace {
@@ -72,6 +73,50 @@ TEST_F(DateField, TakesTenCharactersAndNoMore) {
     EXPECT_EQ(edit_date_at(2, 69, &date), 1);
     EXPECT_EQ(bells(), 1);
     EXPECT_EQ(date, day_number(12, 20, 2026));
+}
+
+
+// The receipt screens and the report dialogs offer the date again after a refused text
+// and may leave the date taken as it was typed; the field blanks its cells before each entry.
+TEST_F(DateField, ARefusedTextIsOfferedAgainAsTypedOrTheDateAgain) {
+    const struct {
+        bool again_as_typed;
+        bool show_taken;
+        const char* offered_again;  // after error 10
+        const char* shown;          // the fourteen cells from the field afterwards
+    } cases[] = {
+        {true, true, "1/40/26", "12/21/26    XX"},
+        {false, true, "12/20/26", "12/21/26    XX"},
+        {true, false, "1/40/26", "12212026    XX"},
+        {false, false, "12/20/26", "12212026    XX"},
+    };
+    clock_fix(ClockReading{2026, 12, 20, 10, 15, 0, 0});
+    take_todays_date();
+    int32_t taken = 0;
+    ASSERT_EQ(parse_date("12/21/2026", &taken), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered_again);
+        put_text_at(2, 20, "XXXXXXXXXXXXXXXX");
+        keys("1/40/26{Enter}{Enter}{Dump}12212026{Enter}");
+        size_t first = dump_lines().size();
+        int32_t date = today_date;
+        EXPECT_EQ(edit_date(::DateField{2, 20, 12, c.again_as_typed, c.show_taken}, &date), 1);
+        EXPECT_EQ(date, taken);
+        EXPECT_EQ(keys_left(), 0);
+        const std::string offered = c.offered_again;
+        EXPECT_EQ(dumped_text(dump_lines(), first, 2, 20, int(offered.size()) + 1), offered + "\u2588");
+        EXPECT_EQ(text_at(2, 20, 14), c.shown);
+    }
+}
+
+TEST_F(DateField, EscapeAfterARefusalKeepsTheDate) {
+    clock_fix(ClockReading{2026, 12, 20, 10, 15, 0, 0});
+    take_todays_date();
+    keys("13/13/13{Enter}{Enter}{Esc}");
+    int32_t date = today_date;
+    EXPECT_EQ(edit_date(::DateField{2, 20, DATE_FIELD_WIDTH, false, true}, &date), KEY_ESCAPE_CODE);
+    EXPECT_EQ(date, today_date);
+    EXPECT_EQ(keys_left(), 0);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ protected:
     // books have (their file, their lock) says false.
     virtual bool books_on_server() const { return !test_server().empty(); }
     bool on_server() const { return server_ != nullptr; }
+    // The connection string of the test's database on the server; "" on SQLite.
+    std::string server_connection() const { return server_ ? server_->connection() : ""; }
 
     // The books' database file, and SQL on the books behind the engine's back (books_sql.h,
     // on a server server_sql.h).

@@ -1,5 +1,6 @@
 #include "screen_fixture.h"
 
+#include "app/table_failures.h"
 #include "platform/fixed_clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -23,6 +24,7 @@ unsigned char pattern_attr(int row, int col) { return static_cast<unsigned char>
 
 void ScreenTest::SetUp() {
     set_program_end_hook(throw_program_end);
+    end_the_run_on_table_failures();
     clock_fix(ClockReading{1993, 1, 7, 10, 15, 0, 4});
     take_todays_date();
     keys("");
@@ -47,6 +49,7 @@ void ScreenTest::TearDown() {
     dump_buffer_ = nullptr;
     clock_release();
     set_program_end_hook(nullptr);
+    set_table_failure_hook(nullptr);
 }
 
 void ScreenTest::keys(const std::string& script) {

@@ -3,9 +3,11 @@
 // bottom, the only room that talks to SQLite, curses or the operating system; tools sit
 // beside app. The billing rules, a room of billing/ beside maint, never include the
 // screen library, so that they run without a screen. Only the engine's own files reach
-// its inner headers.
+// its inner headers, and no room above the store reaches the engine itself: the table
+// layer is the way to the books.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +38,8 @@ std::string room_of(const std::string& path) {
         if (path.rfind(room + "/", 0) == 0 && room.size() > found.size()) found = room;
     return found;
 }
+
+bool above_the_store(const std::string& room) { return room_rank.at(room) > room_rank.at("store"); }
 
 bool never_includes(const std::string& room, const std::string& target) {
     auto never = never_included.find(room);
@@ -71,6 +75,8 @@ std::string layer_violation(const std::string& room, bool in_engine_folder, cons
     auto to = room_rank.find(target);
     if (include.text.rfind("platform/engine/", 0) == 0 && !in_engine_folder)
         return "only the engine includes its inner header " + include.text;
+    if (include.text == "platform/engine.h" && above_the_store(room))
+        return room + " may not include " + include.text + " (the engine is reached through the store)";
     if (target == room) return "";
     if (never_includes(room, target)) return room + " never includes " + include.text;
     if (target == "tools" || target == "app") return room + " may not include " + include.text + " (a room on top)";
@@ -121,6 +127,13 @@ TEST(Layers, TheRuleRefusesIncludesThatCrossTheLayersTheWrongWay) {
         {"ui", false, {"values/dates.h", false}, true},
         {"billing", false, {"values/amounts.h", false}, true},
         {"values", false, {"platform/engine.h", false}, true},
+        {"ui", false, {"platform/engine.h", false}, true},
+        {"maint", false, {"platform/engine.h", false}, false},
+        {"billing/rules", false, {"platform/engine.h", false}, false},
+        {"utils", false, {"platform/engine.h", false}, false},
+        {"app", false, {"platform/engine.h", false}, false},
+        {"tools", false, {"platform/engine.h", false}, false},
+        {"app", false, {"platform/books_lock.h", false}, true},
         {"values", false, {"ui/messages.h", false}, false},
         {"values", false, {"store/records.h", false}, false},
         {"values", false, {"curses.h", true}, false},
@@ -174,6 +187,65 @@ TEST(Layers, EverySourceFileIncludesOnlyRoomsBelowIt) {
     for (const auto& [room, count] : files) all += count;
     EXPECT_GT(all, 50);
     for (const char* room : {"values", "billing/rules"}) EXPECT_GT(files[room], 0) << room;
+    for (const std::string& v : violations) ADD_FAILURE() << v;
+}
+
+// An engine operation called on a line of code, as its name; "" for none. Store headers
+// such as records.h include the engine's header, so a room above the store could call
+// the engine without including it: its calls are looked for as well.
+std::string engine_call_in(const std::string& line) {
+    std::string code = line.substr(0, line.find("//"));
+    for (size_t at = code.find("engine_"); at != std::string::npos; at = code.find("engine_", at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) continue;
+        size_t end = at;
+        while (end < code.size() && (std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_')) ++end;
+        size_t open = code.find_first_not_of(" \t", end);
+        if (open != std::string::npos && code[open] == '(') return code.substr(at, end - at);
+    }
+    return "";
+}
+
+TEST(Layers, EngineCallsAreFoundInCodeAndNotInComments) {
+    const struct {
+        const char* line;
+        const char* call;
+    } cases[] = {
+        {"    engine_record_count(table_handles[slot], &count);", "engine_record_count"},
+        {"    if (!engine_database_exists(directory)) return;", "engine_database_exists"},
+        {"    int16_t s = engine_first_record (table);", "engine_first_record"},
+        {"    return x; // engine_begin_batch() groups the writes", ""},
+        {"// engine_end_reads ends the read transaction", ""},
+        {"    check_engine_state(1);", ""},
+        {"    if (status == ENGINE_BUSY) return status;", ""},
+        {"    bool engine_ready = true;", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine_call_in(c.line), c.call) << c.line;
+}
+
+TEST(Layers, NoRoomAboveTheStoreCallsTheEngine) {
+    const fs::path top = TALLYON_SOURCE_DIR;
+    std::vector<std::string> violations;
+    int files = 0;
+    for (const auto& [room, rank] : room_rank) {
+        if (!above_the_store(room)) continue;
+        fs::path dir = room == "tools" ? top / "tools" : top / "src" / room;
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            std::string extension = entry.path().extension().string();
+            if (extension != ".cpp" && extension != ".h") continue;
+            if (room != "tools" && room_of(fs::relative(entry.path(), top / "src").string()) != room) continue;
+            ++files;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                std::string call = engine_call_in(line);
+                if (!call.empty())
+                    violations.push_back(fs::relative(entry.path(), top).string() + ":" + std::to_string(number) +
+                                         ": " + room + " calls " + call + " (the engine is reached through the store)");
+            }
+        }
+    }
+    EXPECT_GT(files, 40);
     for (const std::string& v : violations) ADD_FAILURE() << v;
 }
 

@@ -31,11 +31,10 @@ bool same_month(int32_t date, const Month& month) {
 // The repeat service code of every customer that has a repeat service, as a number.
 std::map<std::string, long> repeat_codes() {
     std::map<std::string, long> codes;
-    first_pending = true;
-    while (next_record(SLOT_CUSTOMER) == 0) {
-        get_customer();
+    for_each_record(SLOT_CUSTOMER, [&] {
         if (find_repeat_service()) codes[customer_rec.number] = field_whole_number(customer_rec.repeat_service_code);
-    }
+        return true;
+    });
     return codes;
 }
 
@@ -56,15 +55,14 @@ std::map<std::string, EarlierRepeatBill> repeat_bills_of_month(int32_t date) {
     std::map<std::string, EarlierRepeatBill> billed;
     if (codes.empty() || month.year == 0) return billed;
     // Bills come in number order, so the last one kept is the customer's latest.
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         const BillHeaderRec& bill = bill_header_rec;
         auto code = codes.find(bill.customer_number);
-        if (code == codes.end() || !same_month(bill.bill_date, month)) continue;
+        if (code == codes.end() || !same_month(bill.bill_date, month)) return true;
         const int32_t number = int32_t(std::atol(bill.bill_number));
         if (bill_holds_service(number, code->second))
             billed[bill.customer_number] = EarlierRepeatBill{number, bill.bill_date};
-    }
+        return true;
+    });
     return billed;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "billing/rules/lookups.h"
+#include "store/all_or_nothing.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
@@ -71,18 +72,11 @@ int advance_bill_number() {
 }
 
 int store_new_bill() {
-    const CompanyRec kept_company = company_rec;
-    const int32_t kept_counter = next_bill_counter;
-    if (begin_transaction() != 0) return ERR_WRITE_BILL_HEADER;
-    int error = insert_new_bill();
-    if (!error) error = advance_bill_number();
-    if (error)
-        roll_back_transaction();
-    else if (commit_transaction() != 0)
-        error = ERR_WRITE_BILL_HEADER;
-    if (error) {
-        company_rec = kept_company;
-        next_bill_counter = kept_counter;
-    }
-    return error;
+    return write_all_or_nothing(
+        ERR_WRITE_BILL_HEADER,
+        [] {
+            if (int error = insert_new_bill()) return error;
+            return advance_bill_number();
+        },
+        Snapshot::company);
 }
