@@ -66,6 +66,8 @@ enum EngineStatus : int16_t {
                                  // text key compared as bytes, every field TEXT, INTEGER or
                                  // REAL) or not as the layout it was opened with
     ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
+    ENGINE_SERVER_LOST = 16,     // the connection to the books' server broke and cannot
+                                 // be made again for now
 };
 
 // A field of a record layout. Alpha fields are declared TEXT, number fields REAL, the
@@ -232,6 +234,24 @@ int16_t engine_begin_batch();
 // 0 or below is the default of about two seconds.
 int16_t engine_set_busy_wait(int milliseconds);
 int16_t engine_end_batch(bool commit);
+// Books on a server whose connection broke (the server stopped, the session ended): the
+// beginning of reads and of a batch connects again by itself, since nothing of theirs is
+// lost; a batch under way is lost with its connection, and whether a commit whose answer
+// never came went through is known only from its confirmation. engine_server_lost says
+// whether an open database's connection is broken; engine_reconnect connects every such
+// one again (ENGINE_OK, or ENGINE_SERVER_LOST while the server cannot be reached), its
+// records then read from the books again.
+bool engine_server_lost();
+int16_t engine_reconnect();
+// A new id for one confirmation, unique among the programs on the books.
+std::string engine_confirmation_id();
+// Inside a batch: the id is written into the confirmations table of every database of the
+// batch on a server, in the batch's transaction, so that it is there exactly when the
+// batch's writes are. SQLite's books have no such table and need none.
+int16_t engine_note_confirmation(const std::string& id);
+// Whether the writes of a confirmation reached the books: its id is in the confirmations
+// table of a database on a server.
+int16_t engine_confirmation_stored(const std::string& id, bool* stored);
 // Ends the read transaction that the reads have shared, on every open database. The
 // program calls it before every blocking wait (a key read, the printer's delays), so
 // that no transaction is held while the operator thinks and other programs can write

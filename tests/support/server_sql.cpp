@@ -146,7 +146,8 @@ std::string server_books_dump(const std::string& connection) {
     std::string names;
     if (!append_rows(server.db,
                      "SELECT relname FROM pg_catalog.pg_class WHERE relkind = 'r' AND relnamespace = "
-                     "pg_catalog.to_regnamespace(pg_catalog.current_schema()) AND relname <> 'tallyon_engine' "
+                     "pg_catalog.to_regnamespace(pg_catalog.current_schema()) "
+                     "AND relname NOT IN ('tallyon_engine', 'tallyon_confirmations') "
                      "ORDER BY relname COLLATE \"C\"",
                      &names))
         return "";

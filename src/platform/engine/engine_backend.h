@@ -87,6 +87,19 @@ public:
     // Inside the reads' transaction or the batch.
     virtual int16_t books_version(int32_t* version) = 0;
     virtual int16_t set_books_version(int32_t version) = 0;
+
+    // A connection to a server can break; SQLite's file stays open.
+    virtual bool connection_lost() const { return false; }
+    // Connects again, with every statement prepared again: ENGINE_SERVER_LOST when the
+    // server cannot be reached.
+    virtual int16_t reconnect() { return ENGINE_OK; }
+    // Inside the batch, the confirmation's id written with its writes; and whether it is
+    // there (engine_note_confirmation).
+    virtual int16_t note_confirmation(const std::string&) { return ENGINE_OK; }
+    virtual int16_t confirmation_stored(const std::string&, bool* stored) {
+        *stored = false;
+        return ENGINE_OK;
+    }
 };
 
 // How long every connection waits for books held busy before it gives ENGINE_BUSY.
