@@ -40,8 +40,9 @@ void close_wait_window() {
 bool keep_trying_books_server(int) {
     if (wait_window == 0) open_wait_window();
     // A key ends the pause at once; only Escape gives up.
-    if (!escape_among_waiting_keys()) wait_for_key_or(-1, 0, TRY_EVERY_MS);
-    if (!escape_among_waiting_keys()) return true;
+    bool escape = escape_among_waiting_keys();
+    if (!escape && wait_for_key_or(-1, 0, TRY_EVERY_MS) == WaitWake::key) escape = escape_among_waiting_keys();
+    if (!escape) return true;
     close_wait_window();
     return false;
 }

@@ -3,6 +3,7 @@
 // errors are shown while it cannot be reached, and the work is stored once, the screen
 // going on as after any write.
 #include <string>
+#include <vector>
 
 #include "billing/receipts.h"
 #include "billing_fixture.h"
@@ -17,7 +18,8 @@ namespace {
 // shown at the first time.
 int tries_seen = 0;
 std::string wait_shown;
-std::string refused_database;  // connections are let in again at the first try
+std::string refused_database;  // connections are let in again at the first try, when let_in_at_first_try
+bool let_in_at_first_try = true;
 
 // The moment of the cut, once: the first row written, or the commit of its transaction.
 enum class Cut { in_write, at_commit };
@@ -27,7 +29,7 @@ protected:
     static bool keep_trying_in_test(int tries) {
         const bool going_on = keep_trying_books_server(tries);
         if (++tries_seen == 1) wait_shown = row_text(21) + "\n" + row_text(22);
-        let_in_again();
+        if (let_in_at_first_try) let_in_again();
         return going_on;
     }
     static void let_in_again() {
@@ -40,6 +42,7 @@ protected:
         if (!on_server()) GTEST_SKIP() << "no test server: TALLYON_TEST_BOOKS is not set";
         tries_seen = 0;
         wait_shown.clear();
+        let_in_at_first_try = true;
         books_server_wait = {keep_trying_in_test, end_books_server_wait};
     }
     void TearDown() override {
@@ -118,6 +121,23 @@ TEST_F(ServerLostScreens, AReceiptCutOffIsStoredOnce) {
                   "");
         ++number;
     }
+}
+
+// Escape gives the write up, which the screen reports as any failed write; nothing of the
+// receipt is stored.
+TEST_F(ServerLostScreens, EscapeWhileTheServerIsAwayGivesTheReceiptUp) {
+    add_bill(200, 150.5, 150.5);
+    const std::string before = books();
+    cut_once(RECEIPT_TABLE, Cut::in_write, true);
+    let_in_at_first_try = false;
+    run_screen(enter_receipts, "200{Enter}{Enter}{Enter}y{Ahead}{Esc}{Dump}{Enter}");
+    EXPECT_EQ(tries_seen, 1);  // the window it showed went with the Escape
+    const std::vector<std::string> lines = dump_lines();
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_TRUE(contains(lines[21], " ERROR Writing RECEIPT Record")) << lines[21];
+    EXPECT_FALSE(contains(lines[21] + lines[22], "BOOKS SERVER"));
+    let_in_again();
+    EXPECT_EQ(books(), before);
 }
 
 // A line changed applies the difference to the bill's totals: written twice, they would
