@@ -99,4 +99,22 @@ TEST_F(ServerLost, WhileTheServerTakesNoConnectionTheBooksStayLost) {
     EXPECT_EQ(count(), 2);
 }
 
+// Books made before confirmations were noted get their table when they are opened.
+TEST_F(ServerLost, BooksWithoutTheConfirmationsTableGetIt) {
+    engine_exit();
+    ASSERT_EQ(::on_server(server->connection(), "DROP TABLE tallyon_confirmations"), "");
+    ASSERT_EQ(engine_init(), ENGINE_OK);
+    open_t();
+    EXPECT_EQ(count(), 2);
+    std::string there;
+    ASSERT_EQ(::on_server(server->connection(), "SELECT to_regclass('tallyon_confirmations') IS NOT NULL", &there),
+              "");
+    EXPECT_EQ(there, "t");
+    const std::string id = engine_confirmation_id();
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    ASSERT_EQ(engine_note_confirmation(id), ENGINE_OK);
+    ASSERT_EQ(engine_end_batch(true), ENGINE_OK);
+    EXPECT_TRUE(stored(id));
+}
+
 }  // namespace
