@@ -174,12 +174,20 @@ int mend_headers(const std::vector<int32_t>& bills) {
 
 BooksCheck check_books(const std::string& directory) {
     BooksCheck check;
-    if (!books_exist(directory)) {
+    std::string problem;
+    const BooksPlace place = books_place(directory);
+    if (place.on_server) {
+        // The server keeps its own files sound; what it gives must be the books.
+        if (!books_usable(directory, &problem)) {
+            check.problems.push_back("the books on the server " + place.shown + " cannot be used: " + problem);
+            return check;
+        }
+    } else if (!books_exist(directory)) {
         check.problems.push_back("there are no books in " + directory);
         return check;
+    } else if (!check_books_file(books_file(directory), &check.problems)) {
+        return check;
     }
-    if (!check_books_file(books_file(directory), &check.problems)) return check;
-    std::string problem;
     if (open_books(directory, &problem)) check_rules(&check);
     else check.problems.push_back(problem);
     close_books();

@@ -1,6 +1,6 @@
-// The books tool's check: SQLite's integrity check, the tables' layouts and the rules the
-// books keep, read through the table layer; and the mending of bill headers whose
-// amounts disagree with their lines.
+// The books tool's check: SQLite's integrity check (on a server, that it gives the books),
+// the tables' layouts and the rules the books keep, read through the table layer; and the
+// mending of bill headers whose amounts disagree with their lines.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,8 @@ struct BooksCheck {
 // - every line and receipt has a key of its bill and sequence and belongs to a bill
 //   that is there, and the sequences of each bill run from 0 without a hole;
 // - the company record is there and its next bill number is free.
-// The rules are looked at only when the file is sound and every table has its layout.
+// The rules are looked at only when the file is sound (on a server: the server gives the
+// books) and every table has its layout.
 // The engine must be started; the tables are closed again at the end.
 BooksCheck check_books(const std::string& directory);
 

@@ -130,7 +130,7 @@ bool in_choice(const ExportChoice& choice, int32_t date) {
 
 bool write_files(const std::string& directory, const std::string& folder, const ExportChoice& choice,
                  std::vector<ExportedFile>* files, std::string* problem) {
-    const std::string database = books_file(directory);
+    const std::string model = books_model(directory);
     std::set<long> bills;
     auto always = [] { return true; };
     const TableExport tables[] = {
@@ -155,12 +155,12 @@ bool write_files(const std::string& directory, const std::string& folder, const 
     for (const TableExport& table : tables) {
         std::string csv;
         long rows = table_csv(table, &csv);
-        if (!write_file_like(folder + "/" + table.file, csv, database, problem)) return false;
+        if (!write_file_like(folder + "/" + table.file, csv, model, problem)) return false;
         files->push_back(ExportedFile{table.file, rows});
     }
     std::string csv;
     long rows = aging_csv(choice.aging_date, &csv);
-    if (!write_file_like(folder + "/aging.csv", csv, database, problem)) return false;
+    if (!write_file_like(folder + "/aging.csv", csv, model, problem)) return false;
     files->push_back(ExportedFile{"aging.csv", rows});
     return true;
 }
@@ -169,7 +169,13 @@ bool write_files(const std::string& directory, const std::string& folder, const 
 
 bool export_books(const std::string& directory, const std::string& folder, const ExportChoice& choice,
                   std::vector<ExportedFile>* files, std::string* problem) {
-    if (!books_exist(directory)) {
+    const BooksPlace place = books_place(directory);
+    std::string why;
+    if (place.on_server && reach_books(directory, &why) != ENGINE_OK) {
+        *problem = "the books on the server " + place.shown + " cannot be read: " + why;
+        return false;
+    }
+    if (!place.on_server && !books_exist(directory)) {
         *problem = "there are no books in " + directory;
         return false;
     }

@@ -30,7 +30,8 @@ struct ExportedFile {
 // customers.csv and services.csv hold every record, bills.csv the bills dated in the
 // choice, bill_lines.csv their lines, receipts.csv the receipts dated in it; aging.csv
 // every bill the aging report lists on the aging date. The folder is made like the data
-// directory when missing; each file has the database's mode and group, replacing one of
-// its name. The engine must be started. False with the reason in problem.
+// directory when missing; each file has the mode and group of engine_books_model (the
+// database's), replacing one of its name. The engine must be started. False with the
+// reason in problem.
 bool export_books(const std::string& directory, const std::string& folder, const ExportChoice& choice,
                   std::vector<ExportedFile>* files, std::string* problem);

@@ -1,5 +1,5 @@
 // tallyon-books: backups of the books, restoring one, checking the books against their
-// rules, and exporting them for an accountant.
+// rules, exporting them for an accountant, and copying them between SQLite and a server.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,22 +47,49 @@ int usage_error(const Command& command, const std::string& message) {
     return EXIT_USAGE;
 }
 
+bool refuse_books_in_use(const std::string& directory, const char* what) {
+    failed("the books in " + directory + " are open in a TALLYON program; " + what +
+           " needs them to itself. Nothing was changed.");
+    return false;
+}
+
+// Books on a server have no programs' lock: they are the command's while no program is
+// connected to them.
+bool server_books_free(const std::string& directory, const BooksPlace& place, const char* what) {
+    std::string problem;
+    int programs = programs_on_books_server(place, &problem);
+    if (programs > 0) return refuse_books_in_use(directory, what);
+    if (programs < 0)
+        failed("cannot ask the server who is connected to the books: " + problem + ". Nothing was changed.");
+    return programs == 0;
+}
+
 // The lock for a command that writes the books: false after the message when another
 // program has them or they cannot be locked.
 bool take_books(const std::string& directory, const char* what) {
+    const BooksPlace place = books_place(directory);
+    if (place.on_server) return server_books_free(directory, place, what);
     std::string problem;
     switch (lock_books(directory, &problem)) {
     case BooksLock::taken:
         return true;
     case BooksLock::in_use:
-        failed("the books in " + directory + " are open in a TALLYON program; " + what +
-               " needs them to itself. Nothing was changed.");
-        return false;
+        return refuse_books_in_use(directory, what);
     case BooksLock::failed:
         failed("cannot lock the books: " + problem + ". Nothing was changed.");
         return false;
     }
     return false;
+}
+
+// Whether the directory has books: SQLite's file, or on a server a database that holds them.
+bool books_there(const std::string& directory) {
+    const BooksPlace place = books_place(directory);
+    if (!place.on_server) return books_exist(directory);
+    std::string problem;
+    bool there = db_start() && reach_books(directory, &problem) == ENGINE_OK;
+    db_stop();
+    return there;
 }
 
 int run_backup(const Arguments& args) {
@@ -89,7 +116,8 @@ int run_restore(const Arguments& args) {
     const std::string& directory = args.positional[0];
     const std::string& file = args.positional[1];
     if (!std::filesystem::is_directory(directory)) return failed(directory + " is no directory. Nothing was changed.");
-    if (same_file(file, books_file(directory)))
+    const bool on_server = books_place(directory).on_server;
+    if (!on_server && same_file(file, books_file(directory)))
         return failed(file + " is the books themselves. Nothing was changed.");
     if (!take_books(directory, "restore")) return EXIT_FAILED;
     std::vector<std::string> problems;
@@ -99,7 +127,7 @@ int run_restore(const Arguments& args) {
     }
     std::string kept, problem;
     // Nothing is removed here: the file being restored may be the oldest backup.
-    if (books_exist(directory) && !back_up_books(directory, 0, &kept, &problem))
+    if (books_there(directory) && !back_up_books(directory, 0, &kept, &problem))
         return failed("cannot keep the books as they are: " + problem + ". Nothing was changed.");
     if (!restore_books(directory, file, &problem)) {
         failed("the books were not restored: " + problem + ".");
@@ -184,15 +212,72 @@ int run_export(const Arguments& args) {
     return EXIT_DONE;
 }
 
+// A command's argument that names books: a connection string (a postgresql:// URI, or
+// libpq's keyword=value form where no directory has that name), or a data directory.
+bool names_a_server(const std::string& argument) {
+    if (argument.rfind("postgresql://", 0) == 0 || argument.rfind("postgres://", 0) == 0) return true;
+    std::error_code error;
+    return argument.find('=') != std::string::npos && !std::filesystem::is_directory(argument, error);
+}
+
+struct NamedBooks {
+    BooksPlace place;
+    std::string shown;  // the directory, or "the server ..." without a password
+};
+
+NamedBooks named_books(const std::string& argument, const char* from) {
+    if (!names_a_server(argument)) return {books_place(argument), argument};
+    BooksPlace place = books_server_place(argument, from);
+    return {place, "the server " + place.shown};
+}
+
+// A data directory made for a copy is its owner's alone, as the setup tool makes one; made
+// says whether it was made here.
+bool make_data_directory(const std::string& directory, bool* made) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    *made = false;
+    if (fs::is_directory(directory, error)) return true;
+    if (!fs::create_directories(directory, error)) return false;
+    *made = true;
+    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::replace, error);
+    return !error;
+}
+
+int run_copy(const Arguments& args) {
+    const NamedBooks from = named_books(args.positional[0], "FROM"), to = named_books(args.positional[1], "TO");
+    for (const NamedBooks* books : {&from, &to})
+        if (!books->place.problem.empty()) return failed(books->place.problem + ". Nothing was copied.");
+    // A program that started on half-made books in the target directory would find tables missing.
+    const std::string& directory = args.positional[1];
+    bool made = false;
+    if (!to.place.on_server) {
+        if (!make_data_directory(directory, &made))
+            return failed("cannot make the directory " + directory + ". Nothing was copied.");
+        if (!take_books(directory, "copy")) return EXIT_FAILED;
+    }
+    long records = 0;
+    std::string problem;
+    if (!copy_books(from.place, to.place, &records, &problem)) {
+        std::error_code error;
+        if (made) std::filesystem::remove(directory, error);
+        return failed("the books were not copied: " + problem + ".");
+    }
+    std::printf("Copied the books of %s to %s: %ld records; both hold the same records.\n", from.shown.c_str(),
+                to.shown.c_str(), records);
+    return EXIT_DONE;
+}
+
 const char* const OVERVIEW =
     "usage: tallyon-books COMMAND DIR ...\n"
-    "Backups, restoring, checking and exporting the TALLYON books kept in DIR.\n"
+    "Backups, restoring, checking, exporting and copying the TALLYON books of DIR.\n"
     "\n"
     "  backup DIR [FILE] [--keep N]   a consistent copy of the books, also while programs run\n"
     "  restore DIR FILE               the books replaced by a backup, the old ones kept\n"
     "  check DIR [--repair]           the books checked against their rules\n"
     "  export DIR OUTDIR [--from DATE] [--to DATE] [--aging DATE]\n"
     "                                 CSV files of the books for an accountant\n"
+    "  copy FROM TO                   the books copied between SQLite and a PostgreSQL server\n"
     "\n"
     "  tallyon-books COMMAND --help   what a command does\n"
     "  tallyon-books --version        the version\n"
@@ -203,8 +288,11 @@ const char* const OVERVIEW =
 const Command commands[] = {
     {"backup", "tallyon-books backup DIR [FILE] [--keep N]",
      "Writes a copy of the books in DIR through SQLite's online backup: every confirmed record, also\n"
-     "while TALLYON programs work on the books; no program has to stop. The copy is checked with\n"
-     "SQLite's integrity check and gets the database's mode and group.\n"
+     "while TALLYON programs work on the books; no program has to stop. Of books on a server the\n"
+     "copy is an SQLite database of the same tables and records, read in one REPEATABLE READ\n"
+     "transaction, which restore and copy take as they take any backup. The copy is checked with\n"
+     "SQLite's integrity check and gets the database's mode and group (on a server, those of\n"
+     "DIR/tallyon.books).\n"
      "\n"
      "Without FILE the copy goes into DIR/backups/tallyon-YYYY-MM-DD-HHMM.db (the date and time;\n"
      "-2, -3, ... when that name is taken), and only the newest N of those backups are kept.\n"
@@ -214,17 +302,20 @@ const Command commands[] = {
      1, 2, {{"--keep", true}}, run_backup},
     {"restore", "tallyon-books restore DIR FILE",
      "Replaces the books in DIR by the backup FILE. It refuses while a TALLYON program has the books\n"
-     "open, and checks FILE first (SQLite's integrity check and the layout of every table); nothing\n"
-     "is replaced when either fails. The books as they were are kept as a dated backup in\n"
-     "DIR/backups, then FILE is written into the live database through SQLite's online backup.\n",
+     "open (on a server: while one is connected to their database), and checks FILE first (SQLite's\n"
+     "integrity check and the layout of every table); nothing is replaced when either fails. The\n"
+     "books as they were are kept as a dated backup in DIR/backups, then FILE is written into the\n"
+     "live database through SQLite's online backup, or on a server into its tables in one\n"
+     "transaction, which is then compared with FILE record for record.\n",
      2, 2, {}, run_restore},
     {"check", "tallyon-books check DIR [--repair]",
-     "Checks the books in DIR: SQLite's integrity check, the layout of every table, and the rules of\n"
-     "the books: each bill's amount and tax are the totals of its lines; its balance due is its\n"
-     "amount less its receipts, discounts and allocations, or 0; every line and receipt belongs to\n"
-     "a bill; the lines and receipts of a bill are numbered without a hole; the company's next bill\n"
-     "number is free. Each problem is one line; the exit status is 0 when the books pass, 1 when\n"
-     "not, so that the check can run from cron. It may run while programs work on the books.\n"
+     "Checks the books in DIR: SQLite's integrity check (on a server, that it gives the books), the\n"
+     "layout of every table, and the rules of the books: each bill's amount and tax are the totals\n"
+     "of its lines; its balance due is its amount less its receipts, discounts and allocations, or\n"
+     "0; every line and receipt belongs to a bill; the lines and receipts of a bill are numbered\n"
+     "without a hole; the company's next bill number is free. Each problem is one line; the exit\n"
+     "status is 0 when the books pass, 1 when not, so that the check can run from cron. It may run\n"
+     "while programs work on the books.\n"
      "\n"
      "  --repair   bills whose amounts disagree with their lines take the lines' totals, all in one\n"
      "             transaction, after a backup into DIR/backups; it refuses while a program has the\n"
@@ -241,6 +332,19 @@ const Command commands[] = {
      "  --to DATE     only those dated on or before DATE\n"
      "  --aging DATE  the aging date of aging.csv; --to, or else today, unless given\n",
      2, 2, {{"--from", true}, {"--to", true}, {"--aging", true}}, run_export},
+    {"copy", "tallyon-books copy FROM TO",
+     "Copies the books of FROM to TO, each a data directory or the connection string of a\n"
+     "PostgreSQL database (a postgresql:// URI or libpq's keyword=value form, without a password):\n"
+     "from SQLite to a server, from a server to SQLite, or between two servers. A directory's books\n"
+     "are where the program finds them: on the server that TALLYON_BOOKS or DIR/tallyon.books\n"
+     "names, else DIR/tallyon.db, which the copy makes (and DIR, its owner's alone) when TO has no\n"
+     "books. It refuses a TO that holds books already.\n"
+     "\n"
+     "FROM is read as one moment saw it (SQLite's read transaction, the server's REPEATABLE READ),\n"
+     "so that programs may go on working on it; TO is written in one transaction. Then every record\n"
+     "of TO is compared with FROM at that moment: the copy says that both hold the same records,\n"
+     "or fails naming the first record that differs.\n",
+     2, 2, {}, run_copy},
 };
 
 int run_command(const Command& command, int argc, char** argv) {
@@ -274,18 +378,17 @@ int run_command(const Command& command, int argc, char** argv) {
         long keep = std::strtol(args.options["--keep"].c_str(), &end, 10);
         if (*end || keep < 1 || keep > 100000) return usage_error(command, "--keep needs a number from 1");
     }
-    // The commands read and write SQLite's file; books on a server are not touched.
-    const BooksPlace place = books_place(args.positional[0]);
-    if (place.on_server)
-        return failed("the books of " + args.positional[0] + " are on the server" +
-                      (place.shown.empty() ? "" : " " + place.shown) + "; " + command.name +
-                      " works on SQLite's books only. Nothing was changed.");
+    if (std::string(command.name) != "copy") {
+        const BooksPlace place = books_place(args.positional[0]);
+        if (!place.problem.empty()) return failed(place.problem + ". Nothing was changed.");
+    }
     return command.run(args);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    name_the_connections("tallyon-books");
     std::string first = argc > 1 ? argv[1] : "";
     if (first == "--version") {
         std::printf("tallyon-books %s\n", TALLYON_VERSION);

@@ -192,6 +192,7 @@ void check_the_server(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    name_the_connections("tallyon-setup");
     Options options = read_options(argc, argv);
     if (!make_directory(options.directory)) {
         std::fprintf(stderr, "tallyon-setup: cannot make the directory %s: %s\n", options.directory.c_str(),

@@ -18,6 +18,7 @@
 #include "store/sort.h"
 #include "store/tables.h"
 #include "ui/books_busy.h"
+#include "ui/books_server_wait.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
@@ -112,6 +113,7 @@ void start_up() {
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
     end_the_run_on_table_failures();
     books_busy_wait = {keep_trying_busy_books, end_busy_books_wait};
+    books_server_wait = {keep_trying_books_server, end_books_server_wait};
     take_the_books();
     sort_remove_leftovers();
     show_title_screen();

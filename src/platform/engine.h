@@ -66,6 +66,8 @@ enum EngineStatus : int16_t {
                                  // text key compared as bytes, every field TEXT, INTEGER or
                                  // REAL) or not as the layout it was opened with
     ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
+    ENGINE_SERVER_LOST = 16,     // the connection to the books' server broke and cannot
+                                 // be made again for now
 };
 
 // A field of a record layout. Alpha fields are declared TEXT, number fields REAL, the
@@ -163,8 +165,16 @@ struct BooksPlace {
     // Why the connection string cannot be used, as a clause ("the connection string in
     // TALLYON_BOOKS holds a password; ..."); empty when it can.
     std::string problem;
+    std::string file;  // in SQLite: the database file, through any symbolic link to it
 };
 BooksPlace engine_books_place(const std::string& directory);
+// The place of books on a server named by a connection string itself (from says where it
+// was given, for the problem), as engine_books_place gives that of a directory.
+BooksPlace engine_server_place(const std::string& connection, const std::string& from);
+// The file whose mode and group the copies made from a directory's books take (backups,
+// exports): the database file; for books on a server the directory's tallyon.books, or the
+// directory itself when TALLYON_BOOKS names them.
+std::string engine_books_model(const std::string& directory);
 // The file of a directory that names its server: directory + "/tallyon.books".
 std::string engine_books_file(const std::string& directory);
 // Writes a connection string into the directory's tallyon.books, a new file (never one that
@@ -224,6 +234,24 @@ int16_t engine_begin_batch();
 // 0 or below is the default of about two seconds.
 int16_t engine_set_busy_wait(int milliseconds);
 int16_t engine_end_batch(bool commit);
+// Books on a server whose connection broke (the server stopped, the session ended): the
+// beginning of reads and of a batch connects again by itself, since nothing of theirs is
+// lost; a batch under way is lost with its connection, and whether a commit whose answer
+// never came went through is known only from its confirmation. engine_server_lost says
+// whether an open database's connection is broken; engine_reconnect connects every such
+// one again (ENGINE_OK, or ENGINE_SERVER_LOST while the server cannot be reached), its
+// records then read from the books again.
+bool engine_server_lost();
+int16_t engine_reconnect();
+// A new id for one confirmation, unique among the programs on the books.
+std::string engine_confirmation_id();
+// Inside a batch: the id is written into the confirmations table of every database of the
+// batch on a server, in the batch's transaction, so that it is there exactly when the
+// batch's writes are. SQLite's books have no such table and need none.
+int16_t engine_note_confirmation(const std::string& id);
+// Whether the writes of a confirmation reached the books: its id is in the confirmations
+// table of a database on a server.
+int16_t engine_confirmation_stored(const std::string& id, bool* stored);
 // Ends the read transaction that the reads have shared, on every open database. The
 // program calls it before every blocking wait (a key read, the printer's delays), so
 // that no transaction is held while the operator thinks and other programs can write
@@ -246,13 +274,17 @@ struct TableLayout {
     const std::vector<FieldDef>* fields;
 };
 // Writes a backup of a directory's books into a new file (never over one that is there).
-// The copy is SQLite's online backup in one step: it holds the books as one moment saw
-// them, every transaction committed by then and nothing of one still being written,
-// while programs go on working; it takes no lock of the programs. The file is a single
-// file (rollback journal, not a write-ahead log), passes the integrity check, and has
-// the database's permission bits and group (files.h). False with the reason in problem;
-// a file that could not be completed is removed.
-bool engine_backup_books(const std::string& directory, const std::string& file, std::string* problem);
+// The copy holds the books as one moment saw them, every transaction committed by then and
+// nothing of one still being written, while programs go on working; it takes no lock of
+// the programs. Of SQLite's books it is SQLite's online backup in one step; of books on a
+// server, an SQLite database of the same tables and records read in one REPEATABLE READ
+// transaction, so that a restore and a copy take either. The file is a single file
+// (rollback journal, not a write-ahead log), passes the integrity check, and has the
+// permission bits and group of engine_books_model (files.h). False with the reason in
+// problem; a file that could not be completed is removed.
+// The tables are those of the books; SQLite's copy takes every page whatever they are.
+bool engine_backup_books(const std::string& directory, const std::string& file, const std::vector<TableLayout>& tables,
+                         std::string* problem);
 // Checks a database file read-only: SQLite's integrity check, then each table against
 // its layout as engine_open_table checks it. True when all is well; otherwise false with
 // one plain line a problem (a file that is no database gives one line).
@@ -266,4 +298,29 @@ bool engine_check_database_file(const std::string& file, const std::vector<Table
 // holds the programs' lock (books_lock.h). False with the reason in problem: when the
 // copy could not be made the books are as they were; after it, the integrity check of
 // the books is the one that failed.
-bool engine_restore_books(const std::string& directory, const std::string& file, std::string* problem);
+// Books on a server have their tables emptied and filled from the file (or made, in a
+// database without books) in one transaction that holds the books' write lock, then
+// compared with the file record for record. It refuses, changing nothing, while a program is connected to them
+// (engine_programs_on_server); the caller has checked the file.
+bool engine_restore_books(const std::string& directory, const std::string& file,
+                          const std::vector<TableLayout>& tables, std::string* problem);
+// How many TALLYON programs are connected to books on a server: the server's sessions on
+// their database whose application name is the program's, "tallyon", unless the
+// connection string names another. -1 with the reason in problem when the server cannot
+// be asked.
+int engine_programs_on_server(const BooksPlace& place, std::string* problem);
+// The application name the connections to a server give unless their connection string
+// names one: "tallyon", or the tool's own name, so that the tools are not taken for programs.
+void engine_set_application_name(const std::string& name);
+
+// Copies books from one place to another that holds none: every table of the list, with
+// its records and the books' version, read from the source as one moment saw them (of
+// SQLite's books a read transaction, on a server one REPEATABLE READ transaction), so that
+// programs may go on working on the source meanwhile; written in one transaction of the
+// target, SQLite's file made new (its owner's alone) or the tables made in the server's
+// database. Afterwards the target is read again and compared record for record with the
+// source at that same moment. records counts the records copied. False with the reason in
+// problem: the target then holds nothing of the copy, unless the comparison failed, which
+// names the first record that differs.
+bool engine_copy_books(const BooksPlace& from, const BooksPlace& to, const std::vector<TableLayout>& tables,
+                       long* records, std::string* problem);

@@ -50,6 +50,6 @@ bool printer_path_creatable(const std::string& path) {
 
 mode_t printer_file_mode() {
     struct stat info {};
-    if (stat(engine_database_path("").c_str(), &info) != 0) return 0600;
+    if (stat(engine_books_model("").c_str(), &info) != 0) return 0600;
     return (info.st_mode & 0666) | 0600;
 }

@@ -27,6 +27,6 @@ int open_printer_path(const std::string& path);
 // Whether a missing path could be created: its directory may be written.
 bool printer_path_creatable(const std::string& path);
 // The mode of the files the port creates: the mode of the books' database (tallyon.db of
-// the data directory), so that the invoices are as private as the books; 0600 when the
-// database cannot be looked at.
+// the data directory; for books on a server its tallyon.books, engine_books_model), so that
+// the invoices are as private as the books; 0600 when it cannot be looked at.
 mode_t printer_file_mode();

@@ -118,7 +118,7 @@ bool write_all(int fd, const std::string& data) {
 bool write_temporary(const std::string& path, const std::string& data) {
     std::string problem;
     unlink(path.c_str());  // left by a program of this process number that was stopped
-    int fd = create_file_like(path, engine_database_path(""), &problem);
+    int fd = create_file_like(path, engine_books_model(""), &problem);
     if (fd < 0) return false;
     bool written = write_all(fd, data) && fdatasync(fd) == 0;
     const int error = errno;

@@ -13,5 +13,8 @@ enum class Snapshot { none, company };
 // returns an error, or the transaction cannot begin or commit, nothing it wrote stays,
 // and the snapshot is put back. The result is writes' error, failure_error for a
 // transaction that failed, or 0. While another program holds the books, the beginning
-// waits as begin_transaction does.
+// waits as begin_transaction does. When the connection to the books' server breaks, the
+// writes are made again once it is back (books_server_wait in store/tables.h), the
+// snapshot put back first, unless the confirmation's id shows that the commit went
+// through: they are stored once, and given up only when the wait is.
 int write_all_or_nothing(int failure_error, const std::function<int()>& writes, Snapshot snapshot = Snapshot::none);

@@ -104,7 +104,7 @@ bool back_up_books(const std::string& directory, int keep, std::string* file, st
 }
 
 bool back_up_books_to(const std::string& directory, const std::string& file, std::string* problem) {
-    return engine_backup_books(directory, file, problem);
+    return engine_backup_books(directory, file, table_layouts(), problem);
 }
 
 bool check_books_file(const std::string& file, std::vector<std::string>* problems) {
@@ -112,5 +112,5 @@ bool check_books_file(const std::string& file, std::vector<std::string>* problem
 }
 
 bool restore_books(const std::string& directory, const std::string& file, std::string* problem) {
-    return engine_restore_books(directory, file, problem);
+    return engine_restore_books(directory, file, table_layouts(), problem);
 }

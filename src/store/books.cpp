@@ -16,6 +16,22 @@ std::string books_connection_problem(const std::string& connection, const std::s
     return engine_connection_problem(connection, from);
 }
 
+BooksPlace books_server_place(const std::string& connection, const std::string& from) {
+    return engine_server_place(connection, from);
+}
+
+std::string books_model(const std::string& directory) { return engine_books_model(directory); }
+
+void name_the_connections(const std::string& name) { engine_set_application_name(name); }
+
+int programs_on_books_server(const BooksPlace& place, std::string* problem) {
+    return engine_programs_on_server(place, problem);
+}
+
+bool copy_books(const BooksPlace& from, const BooksPlace& to, long* records, std::string* problem) {
+    return engine_copy_books(from, to, table_layouts(), records, problem);
+}
+
 int reach_books(const std::string& directory, std::string* problem) { return engine_reach_books(directory, problem); }
 
 bool books_usable(const std::string& directory, std::string* problem) {

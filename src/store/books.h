@@ -25,6 +25,21 @@ void place_books(const std::string& connection);
 // Why a connection string cannot be used, as books_place would say it (from names where
 // it was found); empty when it can.
 std::string books_connection_problem(const std::string& connection, const std::string& from);
+// The place of books on a server named by a connection string itself, as books_place
+// gives that of a directory (from says where the string was given, for its problem).
+BooksPlace books_server_place(const std::string& connection, const std::string& from);
+// The file whose mode and group the copies made of a directory's books take (backups,
+// exports, printed files).
+std::string books_model(const std::string& directory);
+// The name the connections to a server give unless their connection string names one, so
+// that a tool is not taken for a program.
+void name_the_connections(const std::string& name);
+// How many programs are connected to books on a server; -1 with the reason in problem.
+int programs_on_books_server(const BooksPlace& place, std::string* problem);
+// Copies the books from one place to another, SQLite's or a server's, at one moment of
+// the source and in one transaction of the target, and compares them record for record
+// afterwards; records counts the records copied. False with the reason in problem.
+bool copy_books(const BooksPlace& from, const BooksPlace& to, long* records, std::string* problem);
 // Reaches the directory's books: ENGINE_OK when they are there, ENGINE_NO_SUCH_TABLE when
 // there are none yet, another status when they cannot be reached, with why as a clause in
 // problem (the server's refusal of the connection, a missing database).

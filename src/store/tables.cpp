@@ -10,6 +10,7 @@ int16_t record_handles[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
 bool first_pending = false;
 
 BooksBusyWait books_busy_wait;
+BooksServerWait books_server_wait;
 
 namespace {
 
@@ -186,3 +187,13 @@ void roll_back_transaction() {
     in_transaction = false;
     engine_end_batch(false);
 }
+
+bool books_server_lost() { return engine_server_lost(); }
+
+int reconnect_books() { return engine_reconnect(); }
+
+std::string new_confirmation_id() { return engine_confirmation_id(); }
+
+int note_confirmation(const std::string& id) { return engine_note_confirmation(id); }
+
+int confirmation_stored(const std::string& id, bool* stored) { return engine_confirmation_stored(id, stored); }

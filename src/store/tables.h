@@ -64,6 +64,28 @@ struct BooksBusyWait {
 };
 extern BooksBusyWait books_busy_wait;
 
+// When the connection to the books' server breaks, the writes of a transaction are lost
+// with it, or its commit goes unanswered. write_all_or_nothing (store/all_or_nothing.h)
+// then connects again, trying for as long as keep_trying says (called after every try
+// that could not reach the server, tries counting from 1), and calls done once the trying
+// is over; the screens install a wait that says so and lets the operator give up, while
+// the screen keeps what was typed. Without keep_trying one try is made.
+struct BooksServerWait {
+    bool (*keep_trying)(int tries) = nullptr;
+    void (*done)() = nullptr;
+};
+extern BooksServerWait books_server_wait;
+
+// Whether the connection to the books' server broke; connecting again (0, or
+// ENGINE_SERVER_LOST while the server cannot be reached).
+bool books_server_lost();
+int reconnect_books();
+// Each confirmation's id goes into the books inside its transaction, so that after a lost
+// connection its writes are known to be stored or not (books on a server; nothing on SQLite).
+std::string new_confirmation_id();
+int note_confirmation(const std::string& id);
+int confirmation_stored(const std::string& id, bool* stored);
+
 // Called with the engine's status and the table's name when a table cannot be opened or
 // closed, once last_table_status holds the status. The program installs one that shows
 // fatal error 1 and ends the run (app/table_failures.h); when there is none, or it

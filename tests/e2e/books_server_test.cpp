@@ -1,6 +1,6 @@
-// Books made on a PostgreSQL server by the setup tool: the same records as in SQLite, a data
-// directory that names the server in a private file, books that are there refused, a
-// connection string with a password refused, and the program working on them.
+// Books made on a PostgreSQL server by the setup tool: the same records and the same export
+// as in SQLite, a data directory that names the server in a private file, books that are
+// there refused, a connection string with a password refused, and the program working on them.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include "books_tool.h"
 #include "data_dir.h"
 #include "engine_dump.h"
+#include "fresh_directory.h"
 #include "platform/engine.h"
 #include "server_books.h"
 #include "tmux_session.h"
@@ -17,45 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define NEEDS_TEST_SERVER()                                                                    \
-    do {                                                                                       \
-        if (test_server().empty()) GTEST_SKIP() << "no test server: TALLYON_TEST_BOOKS is not set"; \
-    } while (false)
-
 const char* const COMPANY = "'Harbor Light Services'";
-
-// The first line where two dumps differ, with both; "" when they are the same.
-std::string first_difference(const std::string& a, const std::string& b) {
-    size_t start = 0;
-    while (start < a.size() || start < b.size()) {
-        size_t end_a = a.find('\n', start), end_b = b.find('\n', start);
-        std::string line_a = a.substr(start, end_a - start), line_b = b.substr(start, end_b - start);
-        if (line_a != line_b) return "\n  " + line_a + "\n  " + line_b;
-        if (end_a == std::string::npos) break;
-        start = end_a + 1;
-    }
-    return a == b ? "" : "(their lengths differ)";
-}
-
-// A data directory's path for the setup tool to make, removed afterwards.
-class FreshDirectory {
-public:
-    FreshDirectory() {
-        static int serial = 0;
-        path_ = (fs::temp_directory_path() / ("tallyon-server-" + std::to_string(getpid()) + "-" +
-                                              std::to_string(serial++)))
-                    .string();
-        fs::remove_all(path_);
-    }
-    ~FreshDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 ToolRun set_up(const std::string& directory, const std::string& extra) {
     return run_setup_tool(shell_word(directory) + " --company " + COMPANY + " " + extra, "", FIXED_CLOCK);
@@ -84,6 +47,19 @@ TEST(BooksServerSetup, TheDemoBookHoldsTheSameRecordsInSQLiteAndOnTheServer) {
     EXPECT_EQ(first_difference(in_sqlite, on_server), "");
     EXPECT_GT(local_version, 0);
     EXPECT_EQ(remote_version, local_version);
+
+    // What the accountant gets of each is the same, byte for byte.
+    for (const FreshDirectory* made : {&local, &remote}) {
+        ToolRun exported = run_books_tool("export " + shell_word(made->path()) + " " +
+                                          shell_word(made->path() + "/out") + " --aging 1993-01-07");
+        ASSERT_EQ(exported.status, 0) << exported.err;
+    }
+    for (const char* file :
+         {"customers.csv", "services.csv", "bills.csv", "bill_lines.csv", "receipts.csv", "aging.csv"}) {
+        const std::string from_sqlite = file_text(local.path() + "/out/" + file);
+        EXPECT_GT(from_sqlite.size(), 100u) << file;
+        EXPECT_EQ(first_difference(from_sqlite, file_text(remote.path() + "/out/" + file)), "") << file;
+    }
 }
 
 TEST(BooksServerSetup, TheDirectoryNamesTheServerInAPrivateFileAndBooksThereAreRefused) {
@@ -154,30 +130,6 @@ TEST(BooksServerSetup, BooksOnAServerThatRefusesTheConnectionAreNotMade) {
         << refused.err;
     EXPECT_FALSE(fs::exists(engine_books_file(directory.path())));
     EXPECT_FALSE(engine_database_exists(directory.path()));
-}
-
-// Its commands read and write SQLite's file: books that the directory or TALLYON_BOOKS
-// puts on a server are left alone, whichever file the directory holds besides.
-TEST(BooksServerSetup, TheBooksToolLeavesBooksOnAServerAlone) {
-    DataDir data;
-    const std::string dir = shell_word(data.path().string());
-    const std::string commands[] = {"backup " + dir, "check " + dir, "export " + dir + " " + dir + "/out",
-                                    "restore " + dir + " " + shell_word(data.database())};
-    for (bool by_variable : {false, true}) {
-        if (!by_variable) name_server_in(data.path().string(), "host=/nowhere dbname=books");
-        else fs::remove(engine_books_file(data.path().string()));
-        for (const std::string& command : commands) {
-            SCOPED_TRACE(command);
-            ToolRun run = run_books_tool(command, by_variable ? "TALLYON_BOOKS='host=/nowhere dbname=books'" : "");
-            EXPECT_EQ(run.status, 1);
-            const std::string name = command.substr(0, command.find(' '));
-            EXPECT_EQ(run.err, "tallyon-books: the books of " + data.path().string() +
-                                   " are on the server host=/nowhere dbname=books; " + name +
-                                   " works on SQLite's books only. Nothing was changed.\n");
-        }
-    }
-    EXPECT_FALSE(fs::exists(data.path() / "backups"));
-    EXPECT_FALSE(fs::exists(data.path() / "out"));
 }
 
 TEST(BooksServerSetup, TheProgramWorksOnTheBooksOnTheServer) {

@@ -5,7 +5,8 @@
 // number of kills. After each kill the books must be intact, every bill header must hold
 // the totals of its lines as they stand on disk, the number the next new bill takes must
 // be free and a new bill must then be made under it, and every bill completed again must
-// carry the totals of its lines.
+// carry the totals of its lines. With TALLYON_TEST_BOOKS the books are on the test server,
+// and a kill at a step may come before one of the program's sends to it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,7 +215,7 @@ void expect_new_bill_and_completions(const DataDir& data, const StoredBooks& boo
     ASSERT_FALSE(run.killed);
     ASSERT_EQ(run.status, 0) << "the program stopped before the end of its keys: " << run.errors;
 
-    StoredBooks after = read_stored_books(data.database());
+    StoredBooks after = data.stored();
     ASSERT_TRUE(sound(after));
     ASSERT_EQ(after.bills.count(number), 1u) << "no new bill " << number;
     const StoredBill& bill = after.bills.at(number);
@@ -234,7 +235,7 @@ struct Tally {
 struct Campaign {
     explicit Campaign(unsigned s) : seed(s) {}
     unsigned seed;
-    DataDir data{"Harbor Light Services", "--demo"};
+    DataDir data{"Harbor Light Services", "--demo", TestBooks::on_test_server};
     Extent extents[2];  // editing, new bill
     Tally tally;
 };
@@ -252,7 +253,7 @@ void kill_round(Campaign& c) {
     // Now and then the company's number falls behind the numbers on file, as when it is
     // typed back in company maintenance.
     if (rewind) c.data.sql("UPDATE COMPANY SET next_bill_number = next_bill_number - " + std::to_string(back));
-    const StoredBooks before = read_stored_books(c.data.database());
+    const StoredBooks before = c.data.stored();
     ASSERT_TRUE(sound(before)) << "seed " << c.seed << ", before round " << round;
     const Work work = draw_work(before, new_bill, d, round);
     Extent& extent = c.extents[work.new_bill];
@@ -264,7 +265,7 @@ void kill_round(Campaign& c) {
     if (run.killed) {
         ++c.tally.kills;
         ++(kill.by == Kill::By::step ? c.tally.by_step : c.tally.by_delay);
-        if (log_holds_unfinished_transaction(c.data.database())) ++c.tally.in_transaction;
+        if (!c.data.on_server() && log_holds_unfinished_transaction(c.data.database())) ++c.tally.in_transaction;
     } else {
         ASSERT_EQ(run.status, 0) << "the program stopped before the end of its keys: " << run.errors;
         // A run to its end measures the work again for the rounds after it.
@@ -272,7 +273,7 @@ void kill_round(Campaign& c) {
         if (run.steps > 0) extent.steps = run.steps;
     }
 
-    const StoredBooks after = read_stored_books(c.data.database());
+    const StoredBooks after = c.data.stored();
     ASSERT_TRUE(sound(after));
     expect_numbers_kept(before, after, work);
     // Every line goes to disk with its header's totals, so no kill leaves a header off.
@@ -290,7 +291,7 @@ void kill_round(Campaign& c) {
 void complete_every_editable_bill(Campaign& c) {
     Draw d(c.seed, 0);
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", completing every editable bill");
-    const StoredBooks books = read_stored_books(c.data.database());
+    const StoredBooks books = c.data.stored();
     std::vector<long> every;
     for (const auto& [number, bill] : books.bills)
         if (bill.editable()) every.push_back(number);

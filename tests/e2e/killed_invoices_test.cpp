@@ -4,7 +4,7 @@
 // a file and once to a command. TALLYON_KILL_SEED=n repeats the draws and TALLYON_KILLS=n
 // asks for another number of kills. After each run, killed or not, every bill marked
 // printed has its whole invoice in what the printer received, the books are sound, and no
-// bill marked before was unmarked.
+// bill marked before was unmarked. With TALLYON_TEST_BOOKS the books are on the test server.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,7 +109,7 @@ struct Campaign {
     Campaign(unsigned s, Destination d) : seed(s), destination(d) {}
     unsigned seed;
     Destination destination;
-    DataDir data{"Harbor Light Services", "--demo"};
+    DataDir data{"Harbor Light Services", "--demo", TestBooks::on_test_server};
     Extent extent;
     Tally tally;
 };
@@ -151,8 +151,8 @@ void kill_round(Campaign& c) {
     // seed even where a kill after a delay landed elsewhere in a round before.
     const bool by_delay = d.one_in(3);
     const double moment = double(d.below(1 << 20)) / (1 << 20);
-    unprint_some(c, d, read_stored_books(c.data.database()));
-    const StoredBooks before = read_stored_books(c.data.database());
+    unprint_some(c, d, c.data.stored());
+    const StoredBooks before = c.data.stored();
     ASSERT_TRUE(sound(before)) << "seed " << c.seed << ", before round " << round;
 
     const Round where = round_destination(c.data, c.destination, round);
@@ -169,7 +169,7 @@ void kill_round(Campaign& c) {
         if (run.steps > 0) c.extent.steps = run.steps;
     }
 
-    const StoredBooks after = read_stored_books(c.data.database());
+    const StoredBooks after = c.data.stored();
     ASSERT_TRUE(sound(after));
     expect_marks_follow_invoices(before, after, where, c.tally, run.killed);
     if (run.killed) return;

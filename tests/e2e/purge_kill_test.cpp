@@ -1,5 +1,6 @@
 // The purge of a large range killed at many moments: the books must always be sound and
-// either exactly as before the run or exactly as after a completed one.
+// either exactly as before the run or exactly as after a completed one, in SQLite's file or,
+// with TALLYON_TEST_BOOKS, on the test server.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,26 +53,18 @@ int wait_for(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The data directory made again from the copy, whatever the killed run left in it.
-void restore(const fs::path& dir, const fs::path& copy) {
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
-    for (const auto& entry : fs::directory_iterator(copy)) fs::copy(entry.path(), dir / entry.path().filename());
-}
-
 unsigned chosen_seed() {
     const char* given = std::getenv("TALLYON_KILL_SEED");
     return given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
 }
 
 TEST(PurgeKilled, TheBooksAreAsBeforeOrAsAfterWhereverThePurgeDies) {
-    DataDir data("Harbor Light Services", "--bills 3000");
+    DataDir data("Harbor Light Services", "--bills 3000", TestBooks::on_test_server);
     const fs::path dir = data.path();
-    const fs::path copy = dir.string() + "-before";
     const fs::path script = dir.string() + "-keys.txt";
-    fs::remove_all(copy);
-    fs::copy(dir, copy, fs::copy_options::recursive);
+    data.keep_books();
     { std::ofstream(script) << PURGE_SCRIPT; }
-    const std::string before = books_dump(data.database());
+    const std::string before = data.books();
     ASSERT_FALSE(before.empty());
 
     // A run left to finish gives the books after and how long a run takes, over which the
@@ -79,8 +72,8 @@ TEST(PurgeKilled, TheBooksAreAsBeforeOrAsAfterWhereverThePurgeDies) {
     Clock::time_point start = Clock::now();
     ASSERT_EQ(wait_for(start_program(dir, script)), 0);
     const auto run_length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    ASSERT_EQ(integrity_check(data.database()), "ok");
-    const std::string after = books_dump(data.database());
+    ASSERT_EQ(data.integrity(), "ok");
+    const std::string after = data.books();
     ASSERT_NE(after, before);
     ASSERT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), "1000");
     ASSERT_EQ(data.query("SELECT min(bill_number) FROM TK_SCBHD"), " 2001");
@@ -93,22 +86,21 @@ TEST(PurgeKilled, TheBooksAreAsBeforeOrAsAfterWhereverThePurgeDies) {
     std::uniform_int_distribution<long long> moment(0, run_length.count() * 11 / 10);
     int as_before = 0, as_after = 0;
     for (int kill_number = 0; kill_number < KILLS; ++kill_number) {
-        restore(dir, copy);
+        data.put_kept_books_back();
         const auto delay = std::chrono::microseconds(moment(random));
         SCOPED_TRACE("kill " + std::to_string(kill_number) + " after " + std::to_string(delay.count()) + " us");
         pid_t pid = start_program(dir, script);
         std::this_thread::sleep_for(delay);
         kill(pid, SIGKILL);
         wait_for(pid);
-        ASSERT_EQ(integrity_check(data.database()), "ok");
-        const std::string books = books_dump(data.database());
+        ASSERT_EQ(data.integrity(), "ok");
+        const std::string books = data.books();
         if (books == before) ++as_before;
         else if (books == after) ++as_after;
         else ADD_FAILURE() << "the books are neither as before nor as after the purge";
     }
     std::printf("%d kills left the books as before, %d as after\n", as_before, as_after);
     std::error_code ignored;
-    fs::remove_all(copy, ignored);
     fs::remove(script, ignored);
 }
 

@@ -18,6 +18,8 @@ namespace {
 
 class BooksBusy : public BooksTest {
 protected:
+    // Another connection holds SQLite's write lock here; the server's is the engine tests'.
+    bool books_on_server() const override { return false; }
     void SetUp() override {
         BooksTest::SetUp();
         open_table(SERVICE_TABLE, SLOT_SERVICE, 0);

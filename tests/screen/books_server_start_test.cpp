@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define NEEDS_TEST_SERVER()                                                                         \
-    do {                                                                                            \
-        if (test_server().empty()) GTEST_SKIP() << "no test server: TALLYON_TEST_BOOKS is not set"; \
-    } while (false)
-
 // An environment variable set for one test and put back afterwards.
 class Variable {
 public:

@@ -185,6 +185,7 @@ TEST_F(PickList, ALongShipToNameIsCutToItsRow) {
 // While the list waits for a key it holds no transaction on the books: another program
 // may write and even checkpoint the log to its end, and the next page shows its changes.
 TEST_F(PickList, AnotherProgramsWritesBetweenPagesShowOnTheNextPage) {
+    SQLITE_BOOKS_ONLY("another program writes to SQLite's file and its log is checkpointed");
     for (int i = 1; i <= 45; ++i)
         if (i != 24) add_customer(i, ("Cust " + std::to_string(i)).c_str());
     open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "books_sql.h"
+#include "engine_dump.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -122,9 +123,20 @@ TEST_F(Purge, EscapeZeroABadEndOrNoEndsAtOnceWithNothingDeleted) {
     }
 }
 
+// The backup is an SQLite file also of books on a server; its records are read from a
+// directory of its own.
+std::string records_of_backup(const std::filesystem::path& backup) {
+    const std::filesystem::path copy = backup.parent_path() / "read";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(backup, engine_database_path(copy.string()));
+    std::string records = engine_dump(copy.string());
+    std::filesystem::remove_all(copy);
+    return records;
+}
+
 TEST_F(Purge, ABackupIsOfferedBeforeTheConfirmationAndHoldsTheBooksAsTheyWere) {
     add_book();
-    const std::string before = books_dump(engine_database_path(dir_.string()));
+    const std::string before = engine_dump(dir_.string());
     purge("101{Enter}104{Enter}{Dump}{DumpAttr}y{Dump}y{Enter}");
     auto lines = dump_lines();
     ASSERT_EQ(lines.size(), 75u);
@@ -138,7 +150,8 @@ TEST_F(Purge, ABackupIsOfferedBeforeTheConfirmationAndHoldsTheBooksAsTheyWere) {
     EXPECT_TRUE(shows(lines, 50, row(12), col(2), "BACKUP MADE: backups/tallyon-1993-01-07-1015.db   "));
 
     const std::filesystem::path backup = dir_ / "backups" / "tallyon-1993-01-07-1015.db";
-    EXPECT_EQ(books_dump(backup.string()), before);
+    EXPECT_EQ(integrity_check(backup.string()), "ok");
+    EXPECT_EQ(records_of_backup(backup), before);
     EXPECT_EQ(std::filesystem::status(backup).permissions() & std::filesystem::perms::mask,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(count(SLOT_BILL_HEADER), 2) << "the purge went on after the backup";

@@ -95,6 +95,7 @@ TEST_F(StartUp, WithoutACompanyRecordTheProgramEndsAfterError45) {
 
 // The table is named, and where it was looked for; books are made with the setup tool.
 TEST_F(StartUp, AMissingTableOrDatabaseIsFatalAndNamed) {
+    SQLITE_BOOKS_ONLY("the books on a server are named as the server tests of start-up show");
     const std::string database = engine_database_path(fs::canonical(dir_).string());
     const std::string setup_line = "Books are made with the setup tool: tallyon-setup DIR --company \"NAME\"\n";
     const struct {
@@ -152,6 +153,7 @@ std::string company_table(const std::string& field, const std::string& definitio
 }
 
 TEST_F(StartUp, ACompanyTableUnlikeItsRecordLayoutIsRefusedAndNamed) {
+    SQLITE_BOOKS_ONLY("the tables are made again in SQLite's own types");
     struct Case {
         const char* what;
         std::string sql;
@@ -191,6 +193,7 @@ bool lock_is_free() {
 }
 
 TEST_F(StartUp, TheProgramHoldsTheBooksLockedUntilItEnds) {
+    SQLITE_BOOKS_ONLY("books on a server have no programs' lock");
     add_company("Harbor Light Services");
     EXPECT_TRUE(lock_is_free());
     EXPECT_EQ(run_program(" X"), 0);
@@ -201,6 +204,7 @@ TEST_F(StartUp, TheProgramHoldsTheBooksLockedUntilItEnds) {
 }
 
 TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
+    SQLITE_BOOKS_ONLY("books on a server have no programs' lock");
     add_company("Harbor Light Services");
     int other = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
@@ -264,7 +268,7 @@ TEST_F(StartUp, EditableBillsOffTheirLinesAreMendedOnceAtTheFirstStart) {
 
     // Mended once: a bill put off its lines afterwards waits for its own completion.
     db_stop();
-    ASSERT_TRUE(sql_on(database(), "UPDATE TK_SCBHD SET bill_amount = 0, balance_due = 0 WHERE bill_number = '  201'"));
+    sql("UPDATE TK_SCBHD SET bill_amount = 0, balance_due = 0 WHERE bill_number = '  201'");
     EXPECT_EQ(run_program(" X"), 0);
     unlock_books();
     ASSERT_EQ(db_start(), 1);

@@ -25,7 +25,8 @@ protected:
     // What another program finds on disk.
     std::string on_disk(const std::string& statement) const { return query(statement); }
     std::string numbers_on_disk() const {
-        return on_disk("SELECT group_concat(trim(number), ',') FROM (SELECT number FROM TK_SCCUS ORDER BY number)");
+        return on_disk(
+            "SELECT group_concat(trim(number), ',') FROM (SELECT number FROM TK_SCCUS ORDER BY number) AS numbers");
     }
 
     static std::string numbers_read() {

@@ -168,6 +168,7 @@ TEST_F(Tables, EveryFieldOfEveryRecordRoundTrips) {
 // Books made before negative zeros were stored as 0.0 hold a paid bill's balance as the
 // eight bytes of -0.0; the bill reads back with a balance of 0 and is written back plain.
 TEST_F(Tables, ABookMadeBeforeNegativeZerosWereStoredAsZero) {
+    SQLITE_BOOKS_ONLY("only SQLite's books were made before");
     insert(SLOT_BILL_HEADER, [] {
         std::strcpy(bill_header_rec.bill_number, "  101");
         bill_header_rec.bill_amount = 25;
@@ -193,9 +194,10 @@ TEST_F(Tables, ATableThatCannotBeOpenedEndsTheProgram) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.rfind("FATAL ERROR - File Manager # ", 0), 0u);
+    const std::string database = on_server() ? "the server " + engine_books_place(".").shown
+                                             : engine_database_path(std::filesystem::canonical(dir_).string());
     EXPECT_EQ(out, "FATAL ERROR - File Manager # " + std::to_string(last_table_status) + "\n" +
-                       "Table NO_SUCH is not in the database " +
-                       engine_database_path(std::filesystem::canonical(dir_).string()) + "\n" +
+                       "Table NO_SUCH is not in the database " + database + "\n" +
                        "Books are made with the setup tool: tallyon-setup DIR --company \"NAME\"\n");
     EXPECT_NE(last_table_status, 0);
 }

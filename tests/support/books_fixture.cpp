@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "books_sql.h"
+#include "server_sql.h"
 #include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
@@ -70,6 +71,11 @@ void BooksTest::SetUp() {
     dir_ = fs::temp_directory_path() / ("tallyon-books-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    if (books_on_server()) {
+        server_ = std::make_unique<ServerDatabase>();
+        ASSERT_EQ(add_sqlite_functions(server_->connection()), "");
+        name_server_in(dir_.string(), server_->connection());
+    }
     ASSERT_EQ(db_start(), 1);
     for (int slot = 0; slot < TABLE_COUNT; ++slot)
         ASSERT_EQ(engine_create_table((dir_ / table_name(slot)).c_str(), table_fields(slot)), 0);
@@ -79,6 +85,7 @@ void BooksTest::SetUp() {
 void BooksTest::TearDown() {
     close_all_tables();
     db_stop();
+    server_.reset();
     unlock_books();  // a run of the program took the books' lock
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
@@ -136,8 +143,18 @@ void BooksTest::add_service(int code, const char* description, char taxable, dou
 
 std::string BooksTest::database() const { return engine_database_path(dir_.string()); }
 
-void BooksTest::sql(const std::string& statements) const { EXPECT_TRUE(sql_on(database(), statements)); }
+void BooksTest::sql(const std::string& statements) const {
+    // The engine's read transaction would hold off the server's locks of a trigger or table
+    // change, which SQLite's writers do not wait for; the program ends it at every key wait.
+    if (server_) engine_end_reads();
+    if (server_) EXPECT_TRUE(sql_on_server(server_->connection(), statements));
+    else EXPECT_TRUE(sql_on(database(), statements));
+}
 
-std::string BooksTest::query(const std::string& statement) const { return query_on(database(), statement); }
+std::string BooksTest::query(const std::string& statement) const {
+    return server_ ? query_on_server(server_->connection(), statement) : query_on(database(), statement);
+}
 
-std::string BooksTest::books() const { return books_dump(database()); }
+std::string BooksTest::books() const {
+    return server_ ? server_books_dump(server_->connection()) : books_dump(database());
+}

@@ -1,12 +1,17 @@
 // Screen tests over a real data directory: the six tables made empty in a temporary
 // directory that becomes the current one, with helpers to put records in and read them.
+// With TALLYON_TEST_BOOKS the tables are made in a database of the test's own on the test
+// server that the directory's tallyon.books names, unless the fixture keeps to SQLite, and
+// the SQL helpers say their SQLite statements in PostgreSQL there (server_sql.h).
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "screen_fixture.h"
+#include "server_books.h"
 
 class BooksTest : public ScreenTest {
 protected:
@@ -23,7 +28,15 @@ protected:
     static void add_customer(int number, const char* name);
     static void add_service(int code, const char* description, char taxable = 'N', double price = 10.0);
 
-    // The books' database file, and SQL on it behind the engine's back (books_sql.h).
+    // Whether the test's books are on the test server; a fixture of what only SQLite's
+    // books have (their file, their lock) says false.
+    virtual bool books_on_server() const { return !test_server().empty(); }
+    bool on_server() const { return server_ != nullptr; }
+    // The connection string of the test's database on the server; "" on SQLite.
+    std::string server_connection() const { return server_ ? server_->connection() : ""; }
+
+    // The books' database file, and SQL on the books behind the engine's back (books_sql.h,
+    // on a server server_sql.h).
     std::string database() const;
     void sql(const std::string& statements) const;
     std::string query(const std::string& statement) const;
@@ -34,4 +47,11 @@ protected:
 
 private:
     std::filesystem::path old_cwd_;
+    std::unique_ptr<ServerDatabase> server_;
 };
+
+// Skips a test of what only SQLite's books have when its books are on the server.
+#define SQLITE_BOOKS_ONLY(why)                                        \
+    do {                                                              \
+        if (on_server()) GTEST_SKIP() << "SQLite's books only: " why; \
+    } while (false)

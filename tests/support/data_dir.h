@@ -2,24 +2,48 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "stored_books.h"
+
+class ServerDatabase;
+
+// Where the setup tool makes a data directory's books: SQLite's file in it, or with
+// TALLYON_TEST_BOOKS a database of its own on the test server (SQLite's without).
+enum class TestBooks { sqlite, on_test_server };
 
 class DataDir {
 public:
     // Runs tallyon-setup with these extra arguments (for example "--demo").
-    explicit DataDir(const std::string& company = "Harbor Light Services", const std::string& extra = "");
+    explicit DataDir(const std::string& company = "Harbor Light Services", const std::string& extra = "",
+                     TestBooks books = TestBooks::sqlite);
     ~DataDir();
     DataDir(const DataDir&) = delete;
     DataDir& operator=(const DataDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     std::string database() const;
-    // SQL on the books behind the program's back (books_sql.h).
+    bool on_server() const { return server_ != nullptr; }
+    // SQL on the books behind the program's back (books_sql.h, on a server server_sql.h).
     void sql(const std::string& statements) const;
     std::string query(const std::string& statement) const;
+    // Every record of the books (books_dump, server_books_dump); "" when they cannot be read.
+    std::string books() const;
+    // SQLite's integrity check of the file, "ok" when it is sound; on a server "ok" when the
+    // books can be read.
+    std::string integrity() const;
+    // The bills, their lines and the next bill number as they stand (stored_books.h).
+    StoredBooks stored() const;
+    // Keeps the books as they are, and puts them back as they were kept, whatever a
+    // killed program left in the directory or the database.
+    void keep_books();
+    void put_kept_books_back();
 
 private:
     std::filesystem::path path_;
+    std::unique_ptr<ServerDatabase> server_;
+    std::string kept_;  // the kept books: a copy of the directory, or a database on the server
 };
 
 // Runs a command line; returns its exit status.

@@ -56,3 +56,15 @@ std::string engine_dump(const std::string& directory) {
     engine_end_reads();
     return dump;
 }
+
+std::string first_difference(const std::string& a, const std::string& b) {
+    size_t start = 0;
+    while (start < a.size() || start < b.size()) {
+        size_t end_a = a.find('\n', start), end_b = b.find('\n', start);
+        std::string line_a = a.substr(start, end_a - start), line_b = b.substr(start, end_b - start);
+        if (line_a != line_b) return "\n  " + line_a + "\n  " + line_b;
+        if (end_a == std::string::npos) break;
+        start = end_a + 1;
+    }
+    return a == b ? "" : "(their lengths differ)";
+}

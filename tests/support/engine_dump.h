@@ -9,3 +9,5 @@
 // bits, whatever the locale). Starts the engine when it is not; "" when a table cannot
 // be opened.
 std::string engine_dump(const std::string& directory);
+// The first line where two dumps differ, with both; "" when they are the same.
+std::string first_difference(const std::string& a, const std::string& b);

@@ -1,6 +1,7 @@
 #include "server_books.h"
 
 #include <libpq-fe.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,5 +72,7 @@ ServerDatabase::ServerDatabase(const std::string& encoding) {
 ServerDatabase::~ServerDatabase() { on_test_server("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"); }
 
 void name_server_in(const std::string& directory, const std::string& connection) {
-    std::ofstream(directory + "/tallyon.books") << connection << "\n";
+    const std::string file = directory + "/tallyon.books";
+    std::ofstream(file) << connection << "\n";
+    chmod(file.c_str(), 0600);
 }

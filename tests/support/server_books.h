@@ -7,6 +7,11 @@
 
 // The connection string of the test server; "" when the tests run on SQLite alone.
 std::string test_server();
+// Skips a test of books on a server when there is no test server.
+#define NEEDS_TEST_SERVER()                                                                         \
+    do {                                                                                            \
+        if (test_server().empty()) GTEST_SKIP() << "no test server: TALLYON_TEST_BOOKS is not set"; \
+    } while (false)
 // The test server's connection string with another database, user or other options:
 // "dbname=..." added to it; the result is in libpq's keyword=value form.
 std::string test_server_with(const std::string& options);
@@ -37,5 +42,5 @@ std::string on_test_server(const std::string& sql);
 // column of the first row of the last statement goes into first when given.
 std::string on_server(const std::string& connection, const std::string& sql, std::string* first = nullptr);
 
-// Writes the connection string into the directory's tallyon.books, as the setup tool does.
+// Writes the connection string into the directory's tallyon.books (0600), as the setup tool does.
 void name_server_in(const std::string& directory, const std::string& connection);

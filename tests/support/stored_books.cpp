@@ -1,5 +1,6 @@
 #include "stored_books.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -24,32 +25,52 @@ bool each_row(sqlite3* db, const char* sql, const std::function<void(sqlite3_stm
     return result == SQLITE_DONE;
 }
 
-bool read_bills(sqlite3* db, StoredBooks& books) {
-    return each_row(db,
-                    "SELECT bill_number, customer_number, bill_amount, tax_amount, balance_due, printed FROM TK_SCBHD",
-                    [&](sqlite3_stmt* s) {
-                        StoredBill& bill = books.bills[std::atol(column_text(s, 0).c_str())];
-                        bill.customer = column_text(s, 1);
-                        bill.amount = sqlite3_column_double(s, 2);
-                        bill.tax = sqlite3_column_double(s, 3);
-                        bill.balance = sqlite3_column_double(s, 4);
-                        bill.printed = sqlite3_column_int(s, 5) != 0;
-                    });
+// The columns of a row, as texts and numbers, from either database.
+struct StoredRow {
+    std::function<std::string(int)> text;
+    std::function<double(int)> number;
+};
+
+// The rows of a query of the books, in the text of either database's SQL.
+using ReadRows =
+    std::function<bool(const char* sqlite, const char* server, const std::function<void(const StoredRow&)>&)>;
+
+const char* const BILLS_SQLITE =
+    "SELECT bill_number, customer_number, bill_amount, tax_amount, balance_due, printed FROM TK_SCBHD";
+const char* const BILLS_SERVER =
+    "SELECT bill_number, customer_number, bill_amount, tax_amount, balance_due, printed FROM \"TK_SCBHD\"";
+const char* const LINES_SQLITE =
+    "SELECT line_key, quantity, service_code, tax, extension FROM TK_SCBLN ORDER BY line_key";
+const char* const LINES_SERVER =
+    "SELECT line_key, quantity, service_code, tax, extension FROM \"TK_SCBLN\" ORDER BY line_key";
+
+bool read_bills(const ReadRows& rows, StoredBooks& books) {
+    return rows(BILLS_SQLITE, BILLS_SERVER, [&](const StoredRow& s) {
+        StoredBill& bill = books.bills[std::atol(s.text(0).c_str())];
+        bill.customer = s.text(1);
+        bill.amount = s.number(2);
+        bill.tax = s.number(3);
+        bill.balance = s.number(4);
+        bill.printed = s.number(5) != 0;
+    });
 }
 
 // Line keys are the bill number in five digits and the sequence in two.
-bool read_lines(sqlite3* db, StoredBooks& books) {
-    return each_row(db, "SELECT line_key, quantity, service_code, tax, extension FROM TK_SCBLN ORDER BY line_key",
-                    [&](sqlite3_stmt* s) {
-                        std::string key = column_text(s, 0);
-                        auto bill = books.bills.find(std::atol(key.substr(0, 5).c_str()));
-                        StoredLine line{std::atoi(key.substr(5).c_str()), sqlite3_column_double(s, 1),
-                                        column_text(s, 2), sqlite3_column_double(s, 3), sqlite3_column_double(s, 4)};
-                        if (bill == books.bills.end() || line.seq != int(bill->second.lines.size()))
-                            books.stray_lines.push_back(key);
-                        else
-                            bill->second.lines.push_back(line);
-                    });
+bool read_lines(const ReadRows& rows, StoredBooks& books) {
+    return rows(LINES_SQLITE, LINES_SERVER, [&](const StoredRow& s) {
+        std::string key = s.text(0);
+        auto bill = books.bills.find(std::atol(key.substr(0, 5).c_str()));
+        StoredLine line{std::atoi(key.substr(5).c_str()), s.number(1), s.text(2), s.number(3), s.number(4)};
+        if (bill == books.bills.end() || line.seq != int(bill->second.lines.size()))
+            books.stray_lines.push_back(key);
+        else
+            bill->second.lines.push_back(line);
+    });
+}
+
+bool read_next_number(const ReadRows& rows, StoredBooks& books) {
+    return rows("SELECT next_bill_number FROM COMPANY", "SELECT next_bill_number FROM \"COMPANY\"",
+                [&](const StoredRow& s) { books.next_bill_number = long(s.number(0)); });
 }
 
 uint32_t big_endian(const unsigned char* p) {
@@ -74,14 +95,38 @@ void add_to_checksum(const unsigned char* p, size_t size, bool big, uint32_t sum
 StoredBooks read_stored_books(const std::string& database) {
     StoredBooks books;
     sqlite3* db = nullptr;
+    ReadRows rows = [&](const char* sqlite, const char*, const std::function<void(const StoredRow&)>& visit) {
+        return each_row(db, sqlite, [&](sqlite3_stmt* s) {
+            visit(StoredRow{[&](int column) { return column_text(s, column); },
+                            [&](int column) { return sqlite3_column_double(s, column); }});
+        });
+    };
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         books.opened = each_row(db, "PRAGMA integrity_check",
                                 [&](sqlite3_stmt* s) { books.integrity += column_text(s, 0) + "\n"; }) &&
-                       each_row(db, "SELECT next_bill_number FROM COMPANY",
-                                [&](sqlite3_stmt* s) { books.next_bill_number = sqlite3_column_int64(s, 0); }) &&
-                       read_bills(db, books) && read_lines(db, books);
+                       read_next_number(rows, books) && read_bills(rows, books) && read_lines(rows, books);
     }
     sqlite3_close(db);
+    return books;
+}
+
+StoredBooks read_stored_books_on_server(const std::string& connection) {
+    StoredBooks books;
+    PGconn* db = PQconnectdb(connection.c_str());
+    ReadRows rows = [&](const char*, const char* server, const std::function<void(const StoredRow&)>& visit) {
+        PGresult* result = PQexec(db, server);
+        bool read = PQresultStatus(result) == PGRES_TUPLES_OK;
+        for (int row = 0; read && row < PQntuples(result); ++row)
+            visit(StoredRow{[&](int column) { return std::string(PQgetvalue(result, row, column)); },
+                            [&](int column) { return std::strtod(PQgetvalue(result, row, column), nullptr); }});
+        PQclear(result);
+        return read;
+    };
+    if (PQstatus(db) == CONNECTION_OK) {
+        books.integrity = "ok\n";
+        books.opened = read_next_number(rows, books) && read_bills(rows, books) && read_lines(rows, books);
+    }
+    PQfinish(db);
     return books;
 }
 

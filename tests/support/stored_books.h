@@ -32,6 +32,9 @@ struct StoredBooks {
 };
 
 StoredBooks read_stored_books(const std::string& database);
+// The same of books on the server that a connection string names; their integrity is the
+// server's, "ok" once they can be read.
+StoredBooks read_stored_books_on_server(const std::string& connection);
 
 struct LineTotals {
     double amount = 0, tax = 0;

@@ -25,6 +25,8 @@ public:
 
 class BlockingWait : public EngineTest {
 protected:
+    // What a wait leaves is looked for in SQLite's log.
+    bool on_server() const override { return false; }
     void SetUp() override {
         EngineTest::SetUp();
         const char* value = std::getenv("TALLYON_PRINTER");

@@ -172,7 +172,8 @@ public:
     std::string tables() {
         return text("SELECT group_concat(name) FROM (SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name)",
                     "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class WHERE relkind = 'r'"
-                    " AND relnamespace = to_regnamespace(current_schema()) AND relname <> 'tallyon_engine'");
+                    " AND relnamespace = to_regnamespace(current_schema())"
+                    " AND relname NOT IN ('tallyon_engine', 'tallyon_confirmations')");
     }
     // Takes the books' write lock, as another program in a transaction that writes holds it,
     // until exec("ROLLBACK").

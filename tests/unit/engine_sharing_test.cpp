@@ -42,6 +42,27 @@ TEST_F(EngineTest, WritesOfAnotherConnectionAreSeen) {
     EXPECT_EQ(scan(), (std::vector<std::string>{"c", "d", "e"}));
 }
 
+// On a server the counter by which programs see each other's writes advances once for each
+// transaction that writes, however many statements it holds: a long batch leaves one
+// version of the counter's row behind, not one a record.
+TEST_F(EngineTest, OnAServerEachWritingTransactionAdvancesTheCounterOnce) {
+    if (!on_server()) GTEST_SKIP() << "books on a server only";
+    open_t();
+    OtherConnection other(dir.path());
+    auto changes = [&] { return std::stoll(other.text("SELECT changes FROM tallyon_engine")); };
+    const long long before = changes();
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    insert_all({"a", "b", "c"});
+    ASSERT_EQ(engine_end_batch(true), ENGINE_OK);
+    EXPECT_EQ(changes(), before + 1);
+    ASSERT_EQ(insert("d"), ENGINE_OK);
+    EXPECT_EQ(changes(), before + 2);
+    ASSERT_EQ(other.exec("BEGIN; INSERT INTO \"T\" (key) VALUES ('e'); DELETE FROM \"T\" WHERE key = 'a'; COMMIT"), 0);
+    EXPECT_EQ(changes(), before + 3);
+    ASSERT_EQ(engine_end_reads(), ENGINE_OK);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"b", "c", "d", "e"}));
+}
+
 TEST_F(EngineTest, BusyDatabaseFailsAndKeepsItsData) {
     open_t();
     insert_all({"a"});

@@ -1,6 +1,7 @@
 // The table layer's own calls, without a screen: writes all or nothing with and without
 // the company snapshot, the scan of a table with its stop, its position and a scan inside
 // it, and a table that cannot be opened with the failure hook and without it.
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -42,18 +43,32 @@ protected:
         BooksTest::TearDown();
     }
 
-    // Another program holds the books' write lock, so that no transaction can begin.
+    // Another program holds the books' write lock, so that no transaction can begin: on a
+    // server the row of the change counter that every writing transaction locks first.
     void hold_the_books() {
         engine_set_busy_wait(1);  // the refusal comes at once
+        if (on_server()) {
+            other_server_ = PQconnectdb(server_connection().c_str());
+            ASSERT_EQ(PQstatus(other_server_), CONNECTION_OK) << PQerrorMessage(other_server_);
+            PGresult* result = PQexec(other_server_, "BEGIN; SELECT changes FROM tallyon_engine FOR UPDATE");
+            const ExecStatusType status = PQresultStatus(result);
+            PQclear(result);
+            ASSERT_EQ(status, PGRES_TUPLES_OK) << PQerrorMessage(other_server_);
+            return;
+        }
         ASSERT_EQ(sqlite3_open(database().c_str(), &other_), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
 
     void release_the_books() {
-        if (!other_) return;
-        sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other_);
-        other_ = nullptr;
+        if (!other_ && !other_server_) return;
+        if (other_server_) PQfinish(other_server_);
+        other_server_ = nullptr;
+        if (other_) {
+            sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other_);
+            other_ = nullptr;
+        }
         engine_set_busy_wait(0);
     }
 
@@ -73,6 +88,7 @@ protected:
     static int customer_in_memory() { return std::atoi(customer_rec.number); }
 
     sqlite3* other_ = nullptr;
+    PGconn* other_server_ = nullptr;
 };
 
 // Writes that take a bill number change the company record and the counter in memory on

@@ -80,11 +80,26 @@ public:
     // ENGINE_NO_SUCH_TABLE when the table is not there (any case of its name).
     virtual int16_t describe(const std::string& name, TableShape* shape) = 0;
     virtual int16_t create_table(const std::string& name, const std::vector<FieldDef>& fields) = 0;
+    // Deletes every record of the table, inside the batch.
+    virtual int16_t empty_table(const std::string& name) = 0;
     virtual int16_t prepare(const std::string& name, const std::vector<Column>& columns,
                             std::unique_ptr<BackendTable>* table) = 0;
     // Inside the reads' transaction or the batch.
     virtual int16_t books_version(int32_t* version) = 0;
     virtual int16_t set_books_version(int32_t version) = 0;
+
+    // A connection to a server can break; SQLite's file stays open.
+    virtual bool connection_lost() const { return false; }
+    // Connects again, with every statement prepared again: ENGINE_SERVER_LOST when the
+    // server cannot be reached.
+    virtual int16_t reconnect() { return ENGINE_OK; }
+    // Inside the batch, the confirmation's id written with its writes; and whether it is
+    // there (engine_note_confirmation).
+    virtual int16_t note_confirmation(const std::string&) { return ENGINE_OK; }
+    virtual int16_t confirmation_stored(const std::string&, bool* stored) {
+        *stored = false;
+        return ENGINE_OK;
+    }
 };
 
 // How long every connection waits for books held busy before it gives ENGINE_BUSY.
@@ -95,11 +110,26 @@ void set_busy_wait(int milliseconds);
 // The database file at path; with create set it is made, its owner's alone, when missing.
 std::unique_ptr<Backend> open_sqlite_books(const std::string& path, bool create, int16_t* status,
                                            std::string* problem);
+// A database file opened for reading alone, such as a backup to copy from.
+std::unique_ptr<Backend> read_sqlite_file(const std::string& path, int16_t* status, std::string* problem);
 // The books in the database a connection string names. Without create, a database that
 // holds no books of this engine gives ENGINE_NO_SUCH_TABLE; with it, the engine's own
 // table is made with the first table. problem says why a connection failed.
 std::unique_ptr<Backend> open_server_books(const std::string& connection, bool create, int16_t* status,
                                            std::string* problem);
+
+// Copies the tables of the list with their records, and the books' version, from one open
+// database to another (engine_copy_books): the source read in one read transaction, the
+// target written in one batch. With replace the target's tables are there and are emptied
+// first; without it they are made. Then every record is compared with the source at the
+// same moment. Unless copied, the reason is in problem; when the copy failed the batch
+// was undone, when it differs it was committed.
+enum class CopyOutcome { copied, failed, differs };
+CopyOutcome copy_books(Backend& from, Backend& to, const std::vector<TableLayout>& tables, bool replace,
+                       long* records, std::string* problem);
+// The number of programs connected to the database of a connection string
+// (engine_programs_on_server); -1 with the reason in problem.
+int programs_on_server(const std::string& connection, std::string* problem);
 
 // Why a table of this shape cannot be opened as one of the engine's (with the layout, when
 // given): one plain line naming the table, empty when it can.

@@ -1,5 +1,5 @@
-// Backups of the books and restoring them, through SQLite's online backup, and the checks
-// of SQLite's database files.
+// Backups of the books and restoring them, through SQLite's online backup, or for books on
+// a server through a copy of their records, and the checks of SQLite's database files.
 #include <unistd.h>
 
 #include "platform/engine.h"
@@ -94,6 +94,66 @@ void remove_database(const std::string& database) {
     for (const char* suffix : {"", "-wal", "-shm"}) unlink((database + suffix).c_str());
 }
 
+// A copy made through the SQLite backend is in write-ahead-log mode; a backup is one file.
+bool make_single_file(const std::string& file, std::string* problem) {
+    Connection copy;
+    if (copy.open(file, false) == SQLITE_OK && execute(copy.get(), "PRAGMA journal_mode=DELETE") == SQLITE_OK)
+        return true;
+    *problem = sqlite_problem(copy.get(), file);
+    return false;
+}
+
+bool back_up_server_books(const BooksPlace& place, const std::string& model, const std::string& file,
+                          const std::vector<TableLayout>& tables, std::string* problem) {
+    int16_t status = ENGINE_OK;
+    std::string why;
+    std::unique_ptr<Backend> source = open_server_books(place.connection, false, &status, &why);
+    if (!source) {
+        *problem = "the books on the server " + place.shown + " cannot be read: " + why;
+        return false;
+    }
+    int fd = create_file_like(file, model, problem);
+    if (fd < 0) return false;
+    close(fd);
+    std::unique_ptr<Backend> target = open_sqlite_books(file, false, &status, &why);
+    long records = 0;
+    bool written = target && copy_books(*source, *target, tables, false, &records, problem) == CopyOutcome::copied;
+    if (!target) *problem = why;
+    target.reset();
+    return written && make_single_file(file, problem);
+}
+
+bool restore_server_books(const BooksPlace& place, const std::string& file, const std::vector<TableLayout>& tables,
+                          std::string* problem) {
+    int16_t status = ENGINE_OK;
+    std::string why;
+    std::unique_ptr<Backend> source = read_sqlite_file(file, &status, &why);
+    if (!source) {
+        *problem = why;
+        return false;
+    }
+    // A database without books gets new ones, as a directory without books does.
+    std::unique_ptr<Backend> target = open_server_books(place.connection, false, &status, &why);
+    const bool fresh = !target && status == ENGINE_NO_SUCH_TABLE;
+    if (fresh) target = open_server_books(place.connection, true, &status, &why);
+    if (!target) {
+        *problem = "the books on the server " + place.shown + " cannot be reached: " + why;
+        return false;
+    }
+    int programs = programs_on_server(place.connection, problem);
+    if (programs != 0) {
+        if (programs > 0)
+            *problem = "a TALLYON program is connected to the books on the server " + place.shown +
+                       "; nothing was changed";
+        return false;
+    }
+    target->set_busy_wait(busy_wait());
+    long records = 0;
+    CopyOutcome outcome = copy_books(*source, *target, tables, !fresh, &records, problem);
+    if (outcome == CopyOutcome::failed) *problem += "; the books are as they were";
+    return outcome == CopyOutcome::copied;
+}
+
 bool restore_into(const std::string& database, bool fresh, const std::string& file, std::string* problem) {
     Connection source, target;
     if (source.open_read_only(file) != SQLITE_OK) {
@@ -125,16 +185,27 @@ bool restore_into(const std::string& database, bool fresh, const std::string& fi
 
 }  // namespace
 
-bool engine_backup_books(const std::string& directory, const std::string& file, std::string* problem) {
-    const std::string database = engine_database_path(directory);
-    if (!engine_database_exists(directory)) {
-        *problem = database + ": there are no books";
+bool engine_backup_books(const std::string& directory, const std::string& file, const std::vector<TableLayout>& tables,
+                         std::string* problem) {
+    const BooksPlace place = engine_books_place(directory);
+    if (!place.problem.empty()) {
+        *problem = place.problem;
         return false;
     }
-    int fd = create_file_like(file, database, problem);
-    if (fd < 0) return false;
-    close(fd);
-    bool written = write_backup(database, file, problem);
+    const std::string database = engine_database_path(directory);
+    bool written = false;
+    if (place.on_server) {
+        written = back_up_server_books(place, engine_books_model(directory), file, tables, problem);
+    } else {
+        if (!engine_database_exists(directory)) {
+            *problem = database + ": there are no books";
+            return false;
+        }
+        int fd = create_file_like(file, database, problem);
+        if (fd < 0) return false;
+        close(fd);
+        written = write_backup(database, file, problem);
+    }
     if (written) {
         Connection copy;
         std::vector<std::string> problems;
@@ -170,7 +241,14 @@ bool engine_check_database_file(const std::string& file, const std::vector<Table
     return problems->empty();
 }
 
-bool engine_restore_books(const std::string& directory, const std::string& file, std::string* problem) {
+bool engine_restore_books(const std::string& directory, const std::string& file,
+                          const std::vector<TableLayout>& tables, std::string* problem) {
+    const BooksPlace place = engine_books_place(directory);
+    if (!place.problem.empty()) {
+        *problem = place.problem;
+        return false;
+    }
+    if (place.on_server) return restore_server_books(place, file, tables, problem);
     const std::string database = engine_database_path(directory);
     const bool fresh = !engine_database_exists(directory);
     // Left beside books that are gone, a log would be replayed onto the new ones.

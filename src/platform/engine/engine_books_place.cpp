@@ -130,18 +130,35 @@ BooksPlace engine_books_place(const std::string& directory) {
     }
     if (!connection) {
         std::string path;
-        place.shown = canonical_database_path(directory, &path) ? path : engine_database_path(directory);
+        place.file = canonical_database_path(directory, &path) ? path : engine_database_path(directory);
+        place.shown = place.file;
         return place;
     }
+    std::string problem = place.problem;
+    place = engine_server_place(*connection, from);
+    if (!problem.empty()) place.problem = problem;
+    return place;
+}
+
+BooksPlace engine_server_place(const std::string& connection, const std::string& from) {
+    BooksPlace place;
     place.on_server = true;
-    place.connection = *connection;
-    if (place.problem.empty()) place.problem = engine_connection_problem(place.connection, from);
+    place.connection = connection;
+    place.problem = engine_connection_problem(place.connection, from);
     if (place.problem.empty()) {
         PQconninfoOption* options = PQconninfoParse(place.connection.c_str(), nullptr);
         place.shown = options ? shown_options(options) : "";
         PQconninfoFree(options);
     }
     return place;
+}
+
+std::string engine_books_model(const std::string& directory) {
+    const BooksPlace place = engine_books_place(directory);
+    if (!place.on_server) return place.file;
+    struct stat info {};
+    const std::string named = engine_books_file(directory);
+    return lstat(named.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? named : (directory.empty() ? "." : directory);
 }
 
 int16_t engine_reach_books(const std::string& directory, std::string* problem) {

@@ -23,7 +23,11 @@ int64_t integer_of(const char* bytes, int length) {
     return int64_t(bits);
 }
 
+std::string application_name = "tallyon";
+
 }  // namespace
+
+void engine_set_application_name(const std::string& name) { application_name = name; }
 
 // Lines become sentences of one line, blanks single spaces; the last full stop goes, so
 // that the message reads as a clause.
@@ -56,7 +60,8 @@ ServerConnection connect_to_server(const std::string& connection, std::string* p
         keywords.push_back(option->keyword);
         values.push_back(option->val);
     }
-    for (const auto& [keyword, value] : {std::pair{"fallback_application_name", "tallyon"},
+    // The server's list of sessions tells the program from the tools by this name.
+    for (const auto& [keyword, value] : {std::pair{"fallback_application_name", application_name.c_str()},
                                          std::pair{"client_encoding", "SQL_ASCII"}}) {
         keywords.push_back(keyword);
         values.push_back(value);

@@ -6,9 +6,9 @@
 // back byte for byte.
 //
 // The engine's own table, tallyon_engine, holds one row: the books' version and a counter
-// of changes that a trigger of every table of the books advances at each statement that
-// writes to it, whoever writes. A read transaction reads the counter in its snapshot to
-// learn whether another connection wrote since. The row is also the books' write lock: a
+// of changes that a trigger of every table of the books advances at the first statement of
+// each transaction that writes to it, whoever writes. A read transaction reads the counter
+// in its snapshot to learn whether another connection wrote since. The row is also the books' write lock: a
 // batch, and a write outside one, locks it first, so that writers go one at a time as on
 // SQLite, and the counter read under the lock tells this connection's changes from
 // others'.
@@ -22,6 +22,8 @@
 namespace {
 
 const char* const COUNT_FUNCTION = "tallyon_engine_count_change";
+// The application name of the program's own connections (engine_set_application_name).
+const char* const PROGRAM_NAME = "tallyon";
 
 // The table of a name in the connection's schema (the one spelt exactly so first), with
 // the collation of its primary key's first column and whether the engine's trigger counts
@@ -48,7 +50,14 @@ const char* const TABLE_COLUMNS =
 
 const char* const ENGINE_TABLE_THERE =
     "SELECT pg_catalog.current_schema(), pg_catalog.to_regclass(pg_catalog.quote_ident("
-    "pg_catalog.current_schema()) || '.tallyon_engine') IS NOT NULL";
+    "pg_catalog.current_schema()) || '.tallyon_engine') IS NOT NULL, pg_catalog.to_regclass(pg_catalog.quote_ident("
+    "pg_catalog.current_schema()) || '.tallyon_confirmations') IS NOT NULL";
+
+// The ids of the confirmations whose writes were committed, each written in their
+// transaction; a week is long enough to look one up after a lost connection.
+const char* const CONFIRMATIONS_COLUMNS = " (id text COLLATE \"C\" NOT NULL PRIMARY KEY,"
+                                          " noted timestamp with time zone NOT NULL DEFAULT now())";
+const char* const CONFIRMATIONS_KEPT = "7 days";
 
 std::string column_list(const std::vector<Column>& columns) {
     std::string list;
@@ -85,6 +94,12 @@ int16_t first_failure(const std::vector<Result>& results) {
 
 class ServerBooks;
 
+// A statement as it was prepared, to be prepared again on a new connection.
+struct PreparedStatement {
+    std::string name, sql;
+    std::vector<Oid> types;
+};
+
 class ServerTable : public BackendTable {
 public:
     ServerTable(ServerBooks& books, std::vector<Column> columns, std::string prefix)
@@ -112,6 +127,7 @@ private:
 class ServerBooks : public Backend {
 public:
     int16_t open(const std::string& connection, bool create, std::string* problem) {
+        connection_string_ = connection;
         connection_ = connect_to_server(connection, problem);
         if (!connection_) return ENGINE_IO_ERROR;
         const char* encoding = PQparameterStatus(db(), "server_encoding");
@@ -131,6 +147,7 @@ public:
             return ENGINE_IO_ERROR;
         }
         schema_ = quote_identifier(PQgetvalue(there.get(), 0, 0));
+        confirmations_there_ = std::strcmp(PQgetvalue(there.get(), 0, 2), "t") == 0;
         if (std::strcmp(PQgetvalue(there.get(), 0, 1), "t") == 0) return take_engine_table(problem);
         if (create) return ENGINE_OK;
         *problem = "the database holds no books of this program (it has no table tallyon_engine)";
@@ -144,7 +161,13 @@ public:
         return dialect;
     }
 
+    // Nothing is lost with a connection that broke between transactions: a new one
+    // takes its place.
     int16_t begin_reads(bool* others_wrote) override {
+        return again_when_lost([&] { return try_begin_reads(others_wrote); });
+    }
+
+    int16_t try_begin_reads(bool* others_wrote) {
         if (engine_statements_.empty()) return ENGINE_NO_SUCH_TABLE;
         std::vector<Result> results;
         if (!run_together(db(), {{"", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"}, {statement("changes")}},
@@ -162,6 +185,10 @@ public:
     // Before the engine's table is made, as while the setup tool makes the books, there is
     // nothing to lock and nobody else to write.
     int16_t begin_batch(bool* others_wrote) override {
+        return again_when_lost([&] { return try_begin_batch(others_wrote); });
+    }
+
+    int16_t try_begin_batch(bool* others_wrote) {
         std::vector<Result> results;
         if (engine_statements_.empty()) {
             if (!run_together(db(), {{"", "BEGIN"}}, &results)) return failed(results);
@@ -192,6 +219,7 @@ public:
     // The setting is the session's; a transaction that is undone undoes it too, which the
     // table layer never meets, since it sets the wait outside transactions.
     void set_busy_wait(int milliseconds) override {
+        busy_wait_ms_ = milliseconds;
         run_text(db(), "SELECT pg_catalog.set_config('lock_timeout', $1, false)", {std::to_string(milliseconds) + "ms"});
     }
 
@@ -213,6 +241,12 @@ public:
     }
 
     int16_t create_table(const std::string& name, const std::vector<FieldDef>& fields) override;
+
+    int16_t empty_table(const std::string& name) override {
+        const std::string sql = "DELETE FROM " + quote_identifier(name);
+        std::vector<Result> results;
+        return run_together(db(), {{"", sql.c_str()}}, &results) ? int16_t(ENGINE_OK) : failed(results);
+    }
 
     int16_t prepare(const std::string& name, const std::vector<Column>& columns,
                     std::unique_ptr<BackendTable>* table) override {
@@ -261,8 +295,50 @@ public:
     }
 
     int16_t prepare_statement(const std::string& name, const std::string& sql, const std::vector<Oid>& types) {
-        Result result(PQprepare(db(), name.c_str(), sql.c_str(), int(types.size()), types.data()));
-        return status_from_server(result.get());
+        PreparedStatement statement{name, sql, types};
+        if (int16_t status = prepare_on_connection(statement)) return status;
+        statements_.push_back(std::move(statement));
+        return ENGINE_OK;
+    }
+
+    // A failed statement's status; every failure on a connection that broke is that.
+    int16_t status_of(const PGresult* result) const {
+        return connection_lost() ? int16_t(ENGINE_SERVER_LOST) : status_from_server(result);
+    }
+
+    bool connection_lost() const override { return PQstatus(db()) == CONNECTION_BAD; }
+
+    int16_t reconnect() override {
+        std::string problem;
+        ServerConnection again = connect_to_server(connection_string_, &problem);
+        if (!again) return ENGINE_SERVER_LOST;
+        connection_ = std::move(again);
+        batch_ = false;
+        made_in_batch_ = false;
+        stale_ = true;  // others may have written meanwhile
+        if (busy_wait_ms_ >= 0) set_busy_wait(busy_wait_ms_);
+        for (const PreparedStatement& statement : statements_)
+            if (int16_t status = prepare_on_connection(statement)) return status;
+        return ENGINE_OK;
+    }
+
+    int16_t note_confirmation(const std::string& id) override {
+        if (engine_statements_.empty()) return ENGINE_OK;
+        Parameters parameters;
+        parameters.add_text(id);
+        int64_t changed = 0;
+        return write(statement("note"), parameters, &changed);
+    }
+
+    int16_t confirmation_stored(const std::string& id, bool* stored) override {
+        *stored = false;
+        if (engine_statements_.empty()) return ENGINE_OK;
+        Parameters parameters;
+        parameters.add_text(id);
+        Result result = run_prepared(db(), statement("confirmed"), parameters);
+        if (!succeeded(result.get())) return status_of(result.get());
+        *stored = PQntuples(result.get()) > 0;
+        return ENGINE_OK;
     }
 
 private:
@@ -277,15 +353,30 @@ private:
         stale_ = false;
     }
 
+    int16_t prepare_on_connection(const PreparedStatement& statement) {
+        Result result(PQprepare(db(), statement.name.c_str(), statement.sql.c_str(), int(statement.types.size()),
+                                statement.types.data()));
+        return succeeded(result.get()) ? int16_t(ENGINE_OK) : status_of(result.get());
+    }
+
     // The transaction a failure leaves is undone; inside a batch, that ends the batch.
     int16_t failed(const std::vector<Result>& results) {
-        int16_t status = first_failure(results);
+        int16_t status = connection_lost() ? int16_t(ENGINE_SERVER_LOST) : first_failure(results);
         roll_back();
         return status;
     }
 
+    template <typename Begin>
+    int16_t again_when_lost(Begin begin) {
+        if (connection_lost() && reconnect()) return ENGINE_SERVER_LOST;
+        int16_t status = begin();
+        if (status != ENGINE_SERVER_LOST) return status;
+        if (int16_t lost = reconnect()) return lost;
+        return begin();
+    }
+
     void roll_back() {
-        if (PQtransactionStatus(db()) != PQTRANS_IDLE) run_text(db(), "ROLLBACK");
+        if (!connection_lost() && PQtransactionStatus(db()) != PQTRANS_IDLE) run_text(db(), "ROLLBACK");
         if (batch_) {
             batch_ = false;
             forget_engine_table_made_in_batch();
@@ -293,17 +384,22 @@ private:
     }
 
     int16_t take_engine_table(std::string* problem) {
+        if (int16_t status = take_confirmations(problem)) return status;
         const std::string prefix = next_prefix();
         const std::string table = schema_ + ".tallyon_engine";
+        const std::string confirmations = schema_ + ".tallyon_confirmations";
         const std::pair<const char*, std::string> statements[] = {
             {"changes", "SELECT changes FROM " + table},
             {"lock", "SELECT changes FROM " + table + " FOR UPDATE"},
             {"version", "SELECT version FROM " + table},
             {"set_version", "UPDATE " + table + " SET version = $1"},
+            {"note", "INSERT INTO " + confirmations + " (id) VALUES ($1)"},
+            {"confirmed", "SELECT FROM " + confirmations + " WHERE id = $1"},
         };
         for (const auto& [name, sql] : statements) {
             std::vector<Oid> types;
             if (std::strcmp(name, "set_version") == 0) types.push_back(BIGINT_TYPE);
+            if (std::strcmp(name, "note") == 0 || std::strcmp(name, "confirmed") == 0) types.push_back(TEXT_TYPE);
             if (int16_t status = prepare_statement(prefix + name, sql, types)) {
                 *problem = one_line(PQerrorMessage(db()));
                 return status;
@@ -319,12 +415,34 @@ private:
         return ENGINE_OK;
     }
 
+    // Books made before confirmations were noted get the table; the ids of long ago go.
+    int16_t take_confirmations(std::string* problem) {
+        const std::string table = schema_ + ".tallyon_confirmations";
+        const std::string made = "CREATE TABLE IF NOT EXISTS " + table + CONFIRMATIONS_COLUMNS;
+        if (!confirmations_there_) {
+            Result result = run_text(db(), made.c_str());
+            if (!succeeded(result.get())) {
+                *problem = "the table tallyon_confirmations cannot be made: " + one_line(PQerrorMessage(db()));
+                return status_of(result.get());
+            }
+            confirmations_there_ = true;
+        }
+        const std::string old = "DELETE FROM " + table + " WHERE noted < pg_catalog.now() - interval '" +
+                                CONFIRMATIONS_KEPT + "'";
+        run_text(db(), old.c_str());  // a clerk who may not delete leaves them for another
+        return ENGINE_OK;
+    }
+
     void forget_engine_table_made_in_batch() {
         if (made_in_batch_) engine_statements_.clear();
         made_in_batch_ = false;
     }
 
+    std::string connection_string_;
     ServerConnection connection_;
+    std::vector<PreparedStatement> statements_;  // prepared again on a new connection
+    int busy_wait_ms_ = -1;             // -1: never set
+    bool confirmations_there_ = false;
     std::string schema_;              // the connection's schema, as an identifier
     std::string engine_statements_;   // prefix of the engine table's statements; empty before it is there
     int prepared_ = 0;
@@ -348,9 +466,14 @@ int16_t ServerBooks::create_table(const std::string& name, const std::vector<Fie
     const std::string engine_table = schema_ + ".tallyon_engine";
     const std::string engine_parts[] = {
         "CREATE TABLE " + engine_table + " (version integer NOT NULL, changes bigint NOT NULL)",
+        "CREATE TABLE " + schema_ + ".tallyon_confirmations" + CONFIRMATIONS_COLUMNS,
         "INSERT INTO " + engine_table + " (version, changes) VALUES (0, 0)",
+        // Once a transaction: every further update of the one row inside the same
+        // transaction would leave a version behind that the next one has to pass over.
         "CREATE OR REPLACE FUNCTION " + schema_ + "." + COUNT_FUNCTION + "() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$BEGIN UPDATE " + engine_table + " SET changes = changes + 1; RETURN NULL; END$$",
+        " $$BEGIN IF pg_catalog.current_setting('tallyon.counted', true) IS DISTINCT FROM 'on' THEN UPDATE " +
+            engine_table + " SET changes = changes + 1; PERFORM pg_catalog.set_config('tallyon.counted', 'on', true);"
+            " END IF; RETURN NULL; END$$",
     };
     const bool new_books = engine_statements_.empty();
     std::vector<Step> steps;
@@ -415,7 +538,7 @@ int16_t ServerTable::fetch_near(const char* statement, const std::string& key, R
     Parameters parameters;
     parameters.add_text(key);
     Result result = run_prepared(books_.db(), name(statement), parameters);
-    if (!succeeded(result.get())) return status_from_server(result.get());
+    if (!succeeded(result.get())) return books_.status_of(result.get());
     if (PQntuples(result.get()) == 0) return ENGINE_NOT_FOUND;
     read_server_row(result.get(), 0, columns_, row);
     return ENGINE_OK;
@@ -428,7 +551,7 @@ int16_t ServerTable::rows(const std::string* after, size_t limit, std::deque<Row
     Result result = run_prepared(books_.db(), name(after ? "after" : "first"), parameters);
     if (!succeeded(result.get())) {
         rows->clear();
-        return status_from_server(result.get());
+        return books_.status_of(result.get());
     }
     size_t count = size_t(PQntuples(result.get()));
     rows->resize(count);
@@ -438,7 +561,7 @@ int16_t ServerTable::rows(const std::string* after, size_t limit, std::deque<Row
 
 int16_t ServerTable::keys(const std::function<void(std::string_view)>& each) {
     Result result = run_prepared(books_.db(), name("keys"), Parameters());
-    if (!succeeded(result.get())) return status_from_server(result.get());
+    if (!succeeded(result.get())) return books_.status_of(result.get());
     for (int i = 0; i < PQntuples(result.get()); ++i)
         each(std::string_view(PQgetvalue(result.get(), i, 0), size_t(PQgetlength(result.get(), i, 0))));
     return ENGINE_OK;
@@ -477,6 +600,21 @@ int16_t ServerTable::erase(const std::string& key) {
 }
 
 }  // namespace
+
+int programs_on_server(const std::string& connection, std::string* problem) {
+    ServerConnection server = connect_to_server(connection, problem);
+    if (!server) return -1;
+    Result sessions = run_text(server.get(),
+                               "SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = "
+                               "pg_catalog.current_database() AND pid <> pg_catalog.pg_backend_pid() AND "
+                               "application_name = $1",
+                               {PROGRAM_NAME});
+    if (!succeeded(sessions.get()) || PQntuples(sessions.get()) != 1) {
+        *problem = one_line(PQerrorMessage(server.get()));
+        return -1;
+    }
+    return std::atoi(PQgetvalue(sessions.get(), 0, 0));
+}
 
 std::unique_ptr<Backend> open_server_books(const std::string& connection, bool create, int16_t* status,
                                            std::string* problem) {

@@ -173,6 +173,17 @@ public:
         return single_row(data_version_, &seen_version_);
     }
 
+    // A file to copy from, such as a backup, is left as it is: its journal too.
+    int open_read_only(const std::string& path) {
+        int result = connection_.open_read_only(path);
+        sqlite3* db = connection_.get();
+        if (result != SQLITE_OK || (result = data_version_.prepare(db, "PRAGMA data_version")) != SQLITE_OK ||
+            (result = begin_reads_.prepare(db, "BEGIN")) != SQLITE_OK ||
+            (result = end_reads_.prepare(db, "COMMIT")) != SQLITE_OK)
+            return result;
+        return single_row(data_version_, &seen_version_);
+    }
+
     const Dialect& dialect() const override { return sqlite_dialect(); }
 
     // Asking data_version is the read that takes the transaction's snapshot.
@@ -222,6 +233,10 @@ public:
         return status_from_sqlite(execute(db(), sql + ") WITHOUT ROWID"));
     }
 
+    int16_t empty_table(const std::string& name) override {
+        return status_from_sqlite(execute(db(), "DELETE FROM " + quote_identifier(name)));
+    }
+
     int16_t prepare(const std::string& name, const std::vector<Column>& columns,
                     std::unique_ptr<BackendTable>* table) override {
         auto prepared = std::make_unique<SqliteTable>(db(), columns);
@@ -268,6 +283,15 @@ std::unique_ptr<Backend> open_sqlite_books(const std::string& path, bool create,
                                            std::string* problem) {
     auto books = std::make_unique<SqliteBooks>();
     int result = books->open(path, create);
+    *status = status_from_sqlite(result);
+    if (*status == ENGINE_OK) return books;
+    *problem = path + ": " + sqlite3_errstr(result);
+    return nullptr;
+}
+
+std::unique_ptr<Backend> read_sqlite_file(const std::string& path, int16_t* status, std::string* problem) {
+    auto books = std::make_unique<SqliteBooks>();
+    int result = books->open_read_only(path);
     *status = status_from_sqlite(result);
     if (*status == ENGINE_OK) return books;
     *problem = path + ": " + sqlite3_errstr(result);

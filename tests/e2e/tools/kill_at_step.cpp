@@ -1,11 +1,12 @@
 // Preloaded into the program by the kill test: counts the program's writes, syncs,
-// truncations and removals of files (standard input, output and error aside) and, when
-// TALLYON_KILL_AT_STEP names one of them, kills the program with SIGKILL just before it,
-// so that a kill lands exactly between two writes. TALLYON_KILL_NOTE names a file that
-// receives the call and file the kill stood before; TALLYON_STEP_COUNT names a file that
-// receives the number of steps when the program ends on its own. When TALLYON_KILL_PARENT
-// names a process, only a child of that process counts and kills: the commands the program
-// starts (a printer command) inherit the library and leave the program's count alone.
+// truncations and removals of files (standard input, output and error aside) and its sends
+// on sockets (to a books server) and, when TALLYON_KILL_AT_STEP names one of them, kills
+// the program with SIGKILL just before it, so that a kill lands exactly between two writes.
+// TALLYON_KILL_NOTE names a file that receives the call and file the kill stood before;
+// TALLYON_STEP_COUNT names a file that receives the number of steps when the program ends
+// on its own. When TALLYON_KILL_PARENT names a process, only a child of that process counts
+// and kills: the commands the program starts (a printer command) inherit the library and
+// leave the program's count alone.
 //
 // The calls go straight to the kernel, so that the library needs nothing from the C
 // library's wrappers or a sanitizer's.
@@ -112,6 +113,11 @@ int ftruncate(int fd, off_t length) {
 int ftruncate64(int fd, off64_t length) {
     step("ftruncate", fd, nullptr);
     return int(syscall(SYS_ftruncate, fd, length));
+}
+
+ssize_t send(int fd, const void* data, size_t size, int flags) {
+    step("send", fd, nullptr);
+    return syscall(SYS_sendto, fd, data, size, flags, nullptr, 0);
 }
 
 int unlink(const char* path) {
