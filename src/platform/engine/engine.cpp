@@ -96,6 +96,7 @@ int16_t engine_exit() {
     state.records.clear();
     state.tables.clear();
     state.databases.clear();
+    engine_close_claims();
     state.ready = false;
     return ENGINE_OK;
 }
