@@ -51,7 +51,7 @@ int usage_error(const Command& command, const std::string& message) {
 // program has them or they cannot be locked.
 bool take_books(const std::string& directory, const char* what) {
     std::string problem;
-    switch (lock_books(directory, &problem)) {
+    switch (lock_books(directory, BooksUse::alone, &problem)) {
     case BooksLock::taken:
         return true;
     case BooksLock::in_use:

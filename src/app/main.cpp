@@ -58,10 +58,11 @@ void show_title_screen() {
     end_program(0);
 }
 
-// The books of the current directory must be writable, their database must have one
-// name, and no other program may have them open; the lock is held until the program
-// ends. Without a database there is nothing to take, and opening the company table
-// reports it.
+// The books of the current directory must be writable and their database must have one
+// name; the program is then one of those present on them, with the others, until it
+// ends, and joins their claims. A tool that has the books to itself (the setup tool, a
+// restore or a repair) keeps it out meanwhile. Without a database there is nothing to
+// take, and opening the company table reports it.
 void take_the_books() {
     const std::string directory = current_directory();
     if (!engine_database_exists(directory)) return;
@@ -76,15 +77,18 @@ void take_the_books() {
                         " names (hard links), and SQLite would keep a log of its own for each name of one "
                         "database. Remove every other name of the file first.\n" +
                         untouched);
-    switch (lock_books(directory, &problem)) {
+    switch (lock_books(directory, BooksUse::together, &problem)) {
     case BooksLock::taken:
-        return;
+        break;
     case BooksLock::in_use:
-        leave_the_books(books + " are open in another TALLYON program.\n"
-                        "Only one program at a time may use them; this one ends and leaves them untouched.\n");
+        leave_the_books(books + " are taken by a TALLYON tool that needs them to itself (the setup tool, a "
+                                "restore or a repair).\n" +
+                        untouched);
     case BooksLock::failed:
         leave_the_books(books + " cannot be locked for this program: " + problem + "\n" + untouched);
     }
+    if (engine_open_claims(directory, &problem) != ENGINE_OK)
+        leave_the_books(books + " cannot be shared with other programs: " + problem + "\n" + untouched);
 }
 
 void start_up() {
