@@ -1,9 +1,9 @@
 // The programs present on the books of a data directory. Every TALLYON program holds the
 // lock shared for its whole run, so that any number of them work on the books together
 // (the engine's claims keep them from changing the same record); a tool that needs the
-// books to itself, the setup tool making them or a restore replacing them, holds it
-// alone, and is refused while any program is there, as a program is refused while such a
-// tool runs.
+// books to itself, the setup tool making them, a restore replacing them or a repair
+// mending them, holds it alone, and is refused while any program is there, as a program
+// is refused while such a tool runs.
 //
 // The lock is a flock on the directory that holds the database file itself, reached
 // through the file's resolved path: a program that comes to the books through a symbolic

@@ -247,6 +247,7 @@ bool engine_restore_books(const std::string& directory, const std::string& file,
 //   claim records as well.
 // - Claims bind only programs that ask for them: reads and writes of the tables never
 //   look at them.
+// - A process forked from a program holds none of its claims and has joined no books.
 //
 // Over the SQLite books the claims are POSIX record locks on bytes of a file beside the
 // database, tallyon.claims, which the kernel drops with the process (the layout is in
@@ -275,8 +276,8 @@ int16_t engine_close_claims();
 // ENGINE_OK when this program holds the claim now. ENGINE_CLAIMED when another program
 // holds it or the whole book, with who that is in holder: "user on terminal", the user
 // alone for a program without a terminal, "" when it cannot be told. ENGINE_BAD_FIELD for
-// a kind or number outside the ranges above; ENGINE_NOT_READY before engine_open_claims.
-// holder may be null.
+// a kind or number outside the ranges above; ENGINE_NOT_READY before engine_open_claims;
+// ENGINE_IO_ERROR when the system refuses the lock for another reason. holder may be null.
 int16_t engine_claim_record(int kind, int32_t number, std::string* holder);
 // ENGINE_NOT_CLAIMED when this program does not hold the claim.
 int16_t engine_release_record(int kind, int32_t number);
