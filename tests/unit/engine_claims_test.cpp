@@ -107,6 +107,7 @@ public:
         if (pid_ == 0) {
             close(commands[1]);
             close(answers[0]);
+            signal(SIGHUP, SIG_DFL);  // as a program whose terminal goes away, even under nohup
             setsid();
             int standard = open(setup.terminal ? tty_name : "/dev/null", O_RDWR);  // the first terminal it opens
             for (int fd = 0; fd < 3; ++fd) dup2(standard, fd);
