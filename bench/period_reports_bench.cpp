@@ -6,7 +6,6 @@
 //
 // Usage: period_reports_bench [bills] [runs]; tallyon-setup is taken from beside this
 // program.
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "bench_support.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
@@ -24,8 +24,8 @@
 #include "store/company.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -33,11 +33,6 @@ namespace fs = std::filesystem;
 
 // The whole book: its bills are dated over the two years before today.
 const char* const PERIOD_KEYS = "01/01/1900{Enter}12/31/2099{Enter}";
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "period_reports_bench: %s\n", what.c_str());
-    std::exit(1);
-}
 
 // The three figures of a report's last totals line, the one that holds label, read from
 // their columns (0-based): at the book's size two of them may touch.
@@ -68,6 +63,7 @@ ReportRunResult run_report(const fs::path& book, const fs::path& output, void (*
     script_console_start(script, dumps);
     init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
     if (!db_start()) fail("the engine did not start");
+    fail_on_table_failures();
     load_company();
     close_table(SLOT_COMPANY);
     if (!company_loaded()) fail("no company in the book");
@@ -83,20 +79,6 @@ ReportRunResult run_report(const fs::path& book, const fs::path& output, void (*
     fs::remove(output);
     return result;
 }
-
-struct Database {
-    sqlite3* db = nullptr;
-    explicit Database(const fs::path& dir) {
-        if (sqlite3_open_v2(engine_database_path(dir.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr))
-            fail("cannot open " + dir.string());
-    }
-    ~Database() { sqlite3_close(db); }
-    sqlite3_stmt* prepare(const std::string& sql) const {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
-        return statement;
-    }
-};
 
 // A bill's lines are the keys from its number and sequence 00 to its number and 99.
 const char* const BILL_LINES =
@@ -192,6 +174,7 @@ int main(int argc, char** argv) {
     if (bills < 1 || runs < 1) fail("give at least 1 bill and 1 run");
     const fs::path work = make_work_directory("tallyon-period-bench");
     if (work.empty()) fail("cannot make a working directory");
+    remove_on_failure(work);
     const fs::path book = work / "book";
 
     Timer generation;

@@ -6,7 +6,6 @@
 //
 // Usage: receivables_reports_bench [bills [runs]]; tallyon-setup is taken from beside this
 // program.
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -17,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "bench_support.h"
 #include "platform/engine.h"
-#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "reports/aging.h"
 #include "reports/statements.h"
@@ -27,21 +27,12 @@
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path work_dir;  // removed on every way out
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "receivables_reports_bench: %s\n", what.c_str());
-    std::error_code ignored;
-    if (!work_dir.empty()) fs::remove_all(work_dir, ignored);
-    std::exit(1);
-}
 
 // Runs a report in the book's directory on a key script, as the program would after its
 // start-up, with the printer port writing to the file, or into memory when captured is
@@ -62,6 +53,7 @@ double run_report(const fs::path& dir, const fs::path& printed, void (*report)()
     script_console_start(script, dumps);
     init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
     if (!db_start()) fail("the engine did not start");
+    fail_on_table_failures();
     take_todays_date();
     load_company();
     close_table(SLOT_COMPANY);
@@ -74,20 +66,6 @@ double run_report(const fs::path& dir, const fs::path& printed, void (*report)()
     fs::current_path(old);
     return seconds;
 }
-
-struct Database {
-    sqlite3* db = nullptr;
-    explicit Database(const fs::path& dir) {
-        if (sqlite3_open_v2(engine_database_path(dir.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr))
-            fail("cannot open " + dir.string());
-    }
-    ~Database() { sqlite3_close(db); }
-    sqlite3_stmt* prepare(const char* sql) const {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
-        return statement;
-    }
-};
 
 // The receipts of the bill h, by their keys "%05ld%02d".
 #define RECEIPTS_OF_BILL                                                               \
@@ -212,7 +190,7 @@ int main(int argc, char** argv) {
     if (bills < 1 || runs < 1) fail("give at least 1 bill and 1 run");
     const fs::path work = make_work_directory("tallyon-reports-bench");
     if (work.empty()) fail("cannot make a working directory");
-    work_dir = work;
+    remove_on_failure(work);
     const fs::path book = work / "book";
     const fs::path printed = work / "printed.txt";
     setenv("TALLYON_PRINTER", printed.c_str(), 1);

@@ -3,13 +3,12 @@
 // transaction on a copy of the same file.
 //
 // Usage: utilities_bench [bills]; tallyon-setup is taken from beside this program.
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "bench_support.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
@@ -22,11 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "utilities_bench: %s\n", what.c_str());
-    std::exit(1);
-}
 
 std::string key_text(const char* format, long value) {
     char text[32];
@@ -51,6 +45,7 @@ double run_screen(const fs::path& dir, void (*action)(), const std::string& scri
     script_console_start(script, dumps);
     init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
     if (!db_start()) fail("the engine did not start");
+    fail_on_table_failures();
     Timer timer;
     action();
     double seconds = timer.seconds();
@@ -60,42 +55,10 @@ double run_screen(const fs::path& dir, void (*action)(), const std::string& scri
     return seconds;
 }
 
-struct Database {
-    sqlite3* db = nullptr;
-    explicit Database(const fs::path& dir) {
-        if (sqlite3_open_v2(engine_database_path(dir.string()).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr))
-            fail("cannot open " + dir.string());
-        // The same durability as the engine's.
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~Database() { sqlite3_close(db); }
-    void exec(const std::string& sql) const {
-        char* error = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-            fail(sql + ": " + (error ? error : ""));
-    }
-    sqlite3_stmt* prepare(const std::string& sql) const {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
-        return statement;
-    }
-    long number(const std::string& sql) const {
-        sqlite3_stmt* statement = prepare(sql);
-        long value = sqlite3_step(statement) == SQLITE_ROW ? long(sqlite3_column_int64(statement, 0)) : -1;
-        sqlite3_finalize(statement);
-        return value;
-    }
-    void step(sqlite3_stmt* statement) const {
-        if (sqlite3_step(statement) != SQLITE_DONE) fail(sqlite3_errmsg(db));
-        sqlite3_reset(statement);
-    }
-};
-
 // What the purge screen does, as few statements as SQL needs: the count with balances,
 // then the range's receipts, lines and headers.
 double sql_purge_by_range(const fs::path& dir, long last) {
-    Database books(dir);
+    Database books(dir, Database::writing);
     Timer timer;
     const std::string bills = "bill_number BETWEEN '" + key_text("%5ld", 1) + "' AND '" + key_text("%5ld", last) + "'";
     books.number("SELECT count(*), sum(balance_due <> 0) FROM TK_SCBHD WHERE " + bills);
@@ -109,7 +72,7 @@ double sql_purge_by_range(const fs::path& dir, long last) {
 
 // The same, bill by bill with prepared statements, as a program without the engine would.
 double sql_purge_by_bill(const fs::path& dir, long last) {
-    Database books(dir);
+    Database books(dir, Database::writing);
     Timer timer;
     sqlite3_stmt* header = books.prepare("DELETE FROM TK_SCBHD WHERE bill_number = ?1");
     sqlite3_stmt* lines = books.prepare("DELETE FROM TK_SCBLN WHERE line_key BETWEEN ?1 AND ?2");
@@ -131,7 +94,7 @@ double sql_purge_by_bill(const fs::path& dir, long last) {
 }
 
 double sql_mark_by_statement(const fs::path& dir) {
-    Database books(dir);
+    Database books(dir, Database::writing);
     Timer timer;
     books.exec("BEGIN IMMEDIATE");
     books.exec("UPDATE TK_SCBHD SET printed = 1");
@@ -140,7 +103,7 @@ double sql_mark_by_statement(const fs::path& dir) {
 }
 
 double sql_mark_by_bill(const fs::path& dir) {
-    Database books(dir);
+    Database books(dir, Database::writing);
     Timer timer;
     sqlite3_stmt* keys = books.prepare("SELECT bill_number FROM TK_SCBHD ORDER BY bill_number");
     sqlite3_stmt* mark = books.prepare("UPDATE TK_SCBHD SET printed = 1 WHERE bill_number = ?1");
@@ -160,7 +123,7 @@ double sql_mark_by_bill(const fs::path& dir) {
 // The counts of the three bill tables and of the printed bills, to check that both sides
 // did the same work.
 std::string table_counts(const fs::path& dir) {
-    Database books(dir);
+    Database books(dir, Database::writing);
     return std::to_string(books.number("SELECT count(*) FROM TK_SCBHD")) + " bills, " +
            std::to_string(books.number("SELECT count(*) FROM TK_SCBLN")) + " lines, " +
            std::to_string(books.number("SELECT count(*) FROM TK_SCREC")) + " receipts, " +
@@ -184,13 +147,14 @@ int main(int argc, char** argv) {
     if (bills < 2) fail("give at least 2 bills");
     const fs::path work = make_work_directory("tallyon-utilities-bench");
     if (work.empty()) fail("cannot make a working directory");
+    remove_on_failure(work);
     const fs::path book = work / "book";
 
     Timer generation;
     if (!generate_book(argv[0], book, bills)) fail("could not generate the book with tallyon-setup");
     std::printf("generated %ld bills with tallyon-setup in %.3f s\n", bills, generation.seconds());
     // The generated bills are printed; unprinted, marking them changes every one.
-    Database(book).exec("UPDATE TK_SCBHD SET printed = 0");
+    Database(book, Database::writing).exec("UPDATE TK_SCBHD SET printed = 0");
 
     const long half = bills / 2;
     const std::string purge_keys = "1{Enter}" + std::to_string(half) + "{Enter}ny{Enter}";

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/engine.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string whole_decimal(long value) {
 
 std::string iso_date(int32_t date) {
     int month, day, year;
-    if (date == 0 || engine_decode_date(date, &month, &day, &year) != 0) return "";
+    if (!split_date(date, &month, &day, &year)) return "";
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
     return text;
@@ -46,9 +46,9 @@ bool parse_iso_date(const std::string& text, int32_t* date) {
         !digits_only(text.substr(5, 2)) || !digits_only(text.substr(8, 2)))
         return false;
     int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
-    // The engine reads a year below 100 as one of the 1900s.
+    // A year below 100 is refused: no book of this program holds a date that old.
     if (year < 100) return false;
-    return engine_encode_date(month, day, year, date) == 0;
+    return encode_date(month, day, year, date);
 }
 
 std::string trimmed_key(const std::string& key) {

@@ -4,23 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/allocation.h"
-#include "billing/balances.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/allocation.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "billing/totals_mend.h"
-#include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
-#include "ui/dates.h"
-#include "ui/texts.h"
+#include "values/amounts.h"
+#include "values/dates.h"
+#include "values/texts.h"
 
 namespace {
-
-std::string table_path(const std::string& directory, int slot) { return directory + "/" + table_name(slot); }
 
 const ServiceSpec* find_spec(const std::vector<ServiceSpec>& services, int code) {
     for (const ServiceSpec& s : services)
@@ -30,11 +28,6 @@ const ServiceSpec* find_spec(const std::vector<ServiceSpec>& services, int code)
 
 void copy_text(char* destination, size_t size, const std::string& text) {
     ::copy_text(destination, size, text.c_str());
-}
-
-double cents(double amount) {
-    round_to_cents(&amount);
-    return amount;
 }
 
 void report_write_failure(int slot) {
@@ -88,8 +81,8 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
     if (line.quantity != 0 && service) {
         bill_line_rec.quantity = line.quantity;
         bill_line_rec.price = line.price;
-        bill_line_rec.extension = line.quantity * line.price;
-        if (service->taxable == 'Y') bill_line_rec.tax = cents(line_tax(tax_rate, bill_line_rec.extension));
+        bill_line_rec.extension = line_extension(line.quantity, line.price);
+        if (service->taxable == 'Y') bill_line_rec.tax = rounded_to_cents(line_tax(tax_rate, bill_line_rec.extension));
     } else {
         bill_line_rec.unit[0] = '\0';
         bill_line_rec.price = 0;
@@ -103,14 +96,13 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
 // The books are made as this version keeps them, with nothing for the program to mend.
 bool create_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_create_table(table_path(directory, slot).c_str(), table_fields(slot));
-        if (status != 0) {
+        if (int status = create_table_of(directory, slot)) {
             *error = std::string("cannot create the table ") + table_name(slot) + " (status " +
                      std::to_string(status) + ")";
             return false;
         }
     }
-    if (int16_t status = engine_set_books_version(directory, BOOKS_HEADERS_FOLLOW_LINES)) {
+    if (int status = set_books_version_of(directory, BOOKS_HEADERS_FOLLOW_LINES)) {
         *error = "cannot mark the books' version (status " + std::to_string(status) + ")";
         return false;
     }
@@ -119,10 +111,7 @@ bool create_books(const std::string& directory, std::string* error) {
 
 bool open_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        int16_t status = engine_open_table(table_path(directory, slot).c_str(), &table_handles[slot], 0, 1,
-                                           &table_fields(slot));
-        if (status == 0) status = engine_open_record_buffer(table_handles[slot], &record_handles[slot]);
-        if (status != 0) {
+        if (open_table_of(directory, slot) != 0) {
             *error = std::string("cannot open the table ") + table_name(slot);
             return false;
         }
@@ -130,14 +119,7 @@ bool open_books(const std::string& directory, std::string* error) {
     return true;
 }
 
-void close_books() {
-    for (int slot = 0; slot < TABLE_COUNT; ++slot) {
-        if (table_handles[slot] == -1) continue;
-        engine_close_record_buffer(record_handles[slot]);
-        engine_close_table(table_handles[slot]);
-        table_handles[slot] = record_handles[slot] = -1;
-    }
-}
+void close_books() { close_all_tables(); }
 
 void write_company(const std::string& name, int32_t next_bill_number, bool with_address) {
     std::memset(&company_rec, 0, sizeof company_rec);
@@ -192,16 +174,16 @@ void write_receipt(int32_t bill, const ReceiptSpec& receipt) {
     char key[6];
     make_bill_key(key, sizeof key, bill);
     if (!find_bill(key)) return;
-    if (add_receipt(bill, receipt.kind, receipt.date, cents(receipt.amount), receipt.other_bill) != 0) {
+    if (add_receipt(bill, receipt.kind, receipt.date, rounded_to_cents(receipt.amount), receipt.other_bill) != 0) {
         report_write_failure(SLOT_RECEIPT);
         return;
     }
-    if (set_bill_balance(cents(bill_header_rec.balance_due - cents(receipt.amount))) != 0)
+    if (set_bill_balance(rounded_to_cents(bill_header_rec.balance_due - rounded_to_cents(receipt.amount))) != 0)
         std::fprintf(stderr, "tallyon-setup: could not update a bill\n");
 }
 
 void write_allocation(int32_t credit_bill, int32_t target, int32_t date, double amount) {
-    if (apply_credit(credit_bill, target, date, cents(amount)) != 0)
+    if (apply_credit(credit_bill, target, date, rounded_to_cents(amount)) != 0)
         std::fprintf(stderr, "tallyon-setup: could not write an allocation\n");
 }
 

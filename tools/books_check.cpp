@@ -4,16 +4,19 @@
 #include <cstring>
 #include <set>
 
-#include "billing/balances.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
 #include "book_values.h"
 #include "book_writer.h"
-#include "platform/engine.h"
+#include "store/all_or_nothing.h"
+#include "store/backups.h"
+#include "store/books.h"
 #include "store/keys.h"
 #include "store/records.h"
-#include "store/table_layouts.h"
 #include "store/tables.h"
+#include "values/amounts.h"
+#include "values/error_numbers.h"
 
 namespace {
 
@@ -43,9 +46,7 @@ double receipts_of(int32_t bill) {
 // The bill headers in key order; a key that is no padded bill number is a problem.
 std::vector<Header> read_headers(BooksCheck* check) {
     std::vector<Header> headers;
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         const BillHeaderRec& h = bill_header_rec;
         long number = 0;
         char key[sizeof h.bill_number] = "";
@@ -54,10 +55,11 @@ std::vector<Header> read_headers(BooksCheck* check) {
         if (!numbered || std::strcmp(key, h.bill_number) != 0) {
             check->problems.push_back("a bill header has the key \"" + std::string(h.bill_number) +
                                       "\", which is no bill number padded to five places");
-            continue;
+            return true;
         }
         headers.push_back(Header{number, h.bill_amount, h.tax_amount, h.balance_due});
-    }
+        return true;
+    });
     return headers;
 }
 
@@ -82,7 +84,6 @@ void check_header(const Header& h, BooksCheck* check) {
 // The records of the lines or the receipts, one table of bill-and-sequence keys.
 struct SequenceTable {
     int slot;
-    void (*get)();
     const char* key;  // the key field of the table's instance
     const char* what;
     int last_sequence;
@@ -94,10 +95,8 @@ long check_sequences(const SequenceTable& table, const std::set<long>& bills, Bo
     const char* what = table.what;
     long records = 0, bill = -1;
     int expected = 0;
-    first_pending = true;
-    while (next_record(table.slot) == 0) {
+    for_each_record(table.slot, [&] {
         ++records;
-        table.get();
         std::string text = table.key;
         long number = 0, sequence = 0;
         if (text.size() != SEQUENCE_KEY_LENGTH || text.find(' ') != std::string::npos ||
@@ -105,7 +104,7 @@ long check_sequences(const SequenceTable& table, const std::set<long>& bills, Bo
             sequence > table.last_sequence) {
             check->problems.push_back(std::string("a ") + what + " has the key \"" + text +
                                       "\", which is no bill number and sequence");
-            continue;
+            return true;
         }
         if (number != bill) {
             bill = number;
@@ -118,7 +117,8 @@ long check_sequences(const SequenceTable& table, const std::set<long>& bills, Bo
             check->problems.push_back(bill_text(number) + ": " + what + " " + whole_decimal(sequence) +
                                       " follows a hole, there is no " + what + " " + whole_decimal(expected));
         expected = int(sequence) + 1;
-    }
+        return true;
+    });
     return records;
 }
 
@@ -143,22 +143,42 @@ void check_rules(BooksCheck* check) {
         check_header(h, check);
     }
     check->bills = long(headers.size());
-    check->lines =
-        check_sequences({SLOT_BILL_LINE, get_bill_line, bill_line_rec.line_key, "line", LAST_LINE_SEQ}, bills, check);
-    check->receipts = check_sequences(
-        {SLOT_RECEIPT, get_receipt, receipt_rec.receipt_key, "receipt", RECEIPTS_PER_BILL - 1}, bills, check);
+    check->lines = check_sequences({SLOT_BILL_LINE, bill_line_rec.line_key, "line", LAST_LINE_SEQ}, bills, check);
+    check->receipts =
+        check_sequences({SLOT_RECEIPT, receipt_rec.receipt_key, "receipt", RECEIPTS_PER_BILL - 1}, bills, check);
     check_company(bills, check);
+}
+
+// The headers of the bills take the totals of their lines, and a balance that was the
+// amount less the receipts stays so: 0, or ERR_UPDATE_BILL_HEADER for a refused write.
+int mend_headers(const std::vector<int32_t>& bills) {
+    for (int32_t bill : bills) {
+        char key[sizeof bill_header_rec.bill_number];
+        make_bill_key(key, sizeof key, bill);
+        if (!find_bill(key)) continue;
+        double amount, tax;
+        totals_from_lines(bill, &amount, &tax);
+        double receipts = receipts_of(bill);
+        BillHeaderRec& h = bill_header_rec;
+        bool followed = agree(h.balance_due, h.bill_amount - receipts);
+        h.bill_amount = amount;
+        h.tax_amount = tax;
+        if (followed) h.balance_due = receipts == 0 ? amount : rounded_to_cents(amount - receipts);
+        put_bill_header();
+        if (update_record(SLOT_BILL_HEADER) != 0) return ERR_UPDATE_BILL_HEADER;
+    }
+    return 0;
 }
 
 }  // namespace
 
 BooksCheck check_books(const std::string& directory) {
     BooksCheck check;
-    if (!engine_database_exists(directory)) {
+    if (!books_exist(directory)) {
         check.problems.push_back("there are no books in " + directory);
         return check;
     }
-    if (!engine_check_database_file(engine_database_path(directory), table_layouts(), &check.problems)) return check;
+    if (!check_books_file(books_file(directory), &check.problems)) return check;
     std::string problem;
     if (open_books(directory, &problem)) check_rules(&check);
     else check.problems.push_back(problem);
@@ -171,24 +191,7 @@ bool mend_bill_headers(const std::string& directory, const std::vector<int32_t>&
         close_books();
         return false;
     }
-    bool written = begin_transaction() == 0;
-    for (size_t i = 0; written && i < bills.size(); ++i) {
-        char key[sizeof bill_header_rec.bill_number];
-        make_bill_key(key, sizeof key, bills[i]);
-        if (!find_bill(key)) continue;
-        double amount, tax;
-        totals_from_lines(bills[i], &amount, &tax);
-        double receipts = receipts_of(bills[i]);
-        BillHeaderRec& h = bill_header_rec;
-        bool followed = agree(h.balance_due, h.bill_amount - receipts);
-        h.bill_amount = amount;
-        h.tax_amount = tax;
-        if (followed) h.balance_due = receipts == 0 ? amount : rounded_to_cents(amount - receipts);
-        put_bill_header();
-        written = update_record(SLOT_BILL_HEADER) == 0;
-    }
-    if (written) written = commit_transaction() == 0;
-    else roll_back_transaction();
+    bool written = write_all_or_nothing(ERR_UPDATE_BILL_HEADER, [&] { return mend_headers(bills); }) == 0;
     if (!written) *problem = "the bill headers could not be written; nothing was changed";
     close_books();
     return written;

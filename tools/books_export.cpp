@@ -6,9 +6,9 @@
 #include "book_values.h"
 #include "book_writer.h"
 #include "platform/cp437.h"
-#include "platform/engine.h"
 #include "platform/files.h"
 #include "reports/aging.h"
+#include "store/books.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
@@ -58,7 +58,6 @@ bool split_sequence_key(const std::string& key, long* bill, long* sequence) {
 
 struct TableExport {
     int slot;
-    void (*get)();
     const char* file;
     bool sequence_key;
     std::function<bool()> wanted;  // the record in memory goes into the file
@@ -95,13 +94,12 @@ std::vector<std::string> record_row(const TableExport& table) {
 long table_csv(const TableExport& table, std::string* csv) {
     add_row(csv, header_row(table));
     long rows = 0;
-    first_pending = true;
-    while (next_record(table.slot) == 0) {
-        table.get();
-        if (!table.wanted()) continue;
+    for_each_record(table.slot, [&] {
+        if (!table.wanted()) return true;
         add_row(csv, record_row(table));
         ++rows;
-    }
+        return true;
+    });
     return rows;
 }
 
@@ -110,11 +108,9 @@ long aging_csv(int32_t aging_date, std::string* csv) {
                   "days_30_59", "days_60_89", "days_90_over"});
     const std::string as_of = iso_date(aging_date);
     long rows = 0;
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         AgedBill aged;
-        if (!age_bill(aging_date, &aged)) continue;
+        if (!age_bill(aging_date, &aged)) return true;
         const BillHeaderRec& bill = bill_header_rec;
         std::vector<std::string> row = {as_of, trimmed_key(bill.bill_number), trimmed_key(bill.customer_number),
                                         cp437_to_utf8(bill.ship_name), iso_date(bill.bill_date),
@@ -123,7 +119,8 @@ long aging_csv(int32_t aging_date, std::string* csv) {
             row.push_back(column == aged.column ? cents_decimal(aged.owed) : "");
         add_row(csv, row);
         ++rows;
-    }
+        return true;
+    });
     return rows;
 }
 
@@ -133,13 +130,13 @@ bool in_choice(const ExportChoice& choice, int32_t date) {
 
 bool write_files(const std::string& directory, const std::string& folder, const ExportChoice& choice,
                  std::vector<ExportedFile>* files, std::string* problem) {
-    const std::string database = engine_database_path(directory);
+    const std::string database = books_file(directory);
     std::set<long> bills;
     auto always = [] { return true; };
     const TableExport tables[] = {
-        {SLOT_CUSTOMER, get_customer, "customers.csv", false, always},
-        {SLOT_SERVICE, get_service, "services.csv", false, always},
-        {SLOT_BILL_HEADER, get_bill_header, "bills.csv", false,
+        {SLOT_CUSTOMER, "customers.csv", false, always},
+        {SLOT_SERVICE, "services.csv", false, always},
+        {SLOT_BILL_HEADER, "bills.csv", false,
          [&] {
              long number = 0;
              if (!in_choice(choice, bill_header_rec.bill_date)) return false;
@@ -147,13 +144,13 @@ bool write_files(const std::string& directory, const std::string& folder, const 
              return true;
          }},
         // Without limits every line goes, one that belongs to no bill too.
-        {SLOT_BILL_LINE, get_bill_line, "bill_lines.csv", true,
+        {SLOT_BILL_LINE, "bill_lines.csv", true,
          [&] {
              long bill = 0, sequence = 0;
              if (choice.from == 0 && choice.to == 0) return true;
              return split_sequence_key(bill_line_rec.line_key, &bill, &sequence) && bills.count(bill) > 0;
          }},
-        {SLOT_RECEIPT, get_receipt, "receipts.csv", true, [&] { return in_choice(choice, receipt_rec.receipt_date); }},
+        {SLOT_RECEIPT, "receipts.csv", true, [&] { return in_choice(choice, receipt_rec.receipt_date); }},
     };
     for (const TableExport& table : tables) {
         std::string csv;
@@ -172,7 +169,7 @@ bool write_files(const std::string& directory, const std::string& folder, const 
 
 bool export_books(const std::string& directory, const std::string& folder, const ExportChoice& choice,
                   std::vector<ExportedFile>* files, std::string* problem) {
-    if (!engine_database_exists(directory)) {
+    if (!books_exist(directory)) {
         *problem = "there are no books in " + directory;
         return false;
     }

@@ -12,9 +12,9 @@
 #include "books_check.h"
 #include "books_export.h"
 #include "platform/books_lock.h"
-#include "platform/engine.h"
 #include "store/backups.h"
-#include "store/table_layouts.h"
+#include "store/books.h"
+#include "store/tables.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int run_backup(const Arguments& args) {
     std::string problem, file;
     if (args.positional.size() > 1) {
         file = args.positional[1];
-        if (!engine_backup_books(directory, file, &problem)) return failed("no backup was made: " + problem);
+        if (!back_up_books_to(directory, file, &problem)) return failed("no backup was made: " + problem);
     } else {
         int keep = DEFAULT_BACKUPS_KEPT;
         if (args.options.count("--keep")) keep = std::atoi(args.options.at("--keep").c_str());
@@ -89,19 +89,19 @@ int run_restore(const Arguments& args) {
     const std::string& directory = args.positional[0];
     const std::string& file = args.positional[1];
     if (!std::filesystem::is_directory(directory)) return failed(directory + " is no directory. Nothing was changed.");
-    if (same_file(file, engine_database_path(directory)))
+    if (same_file(file, books_file(directory)))
         return failed(file + " is the books themselves. Nothing was changed.");
     if (!take_books(directory, "restore")) return EXIT_FAILED;
     std::vector<std::string> problems;
-    if (!engine_check_database_file(file, table_layouts(), &problems)) {
+    if (!check_books_file(file, &problems)) {
         for (const std::string& problem : problems) failed(problem);
         return failed(file + " is not restored: it is no sound copy of the books. Nothing was changed.");
     }
     std::string kept, problem;
     // Nothing is removed here: the file being restored may be the oldest backup.
-    if (engine_database_exists(directory) && !back_up_books(directory, 0, &kept, &problem))
+    if (books_exist(directory) && !back_up_books(directory, 0, &kept, &problem))
         return failed("cannot keep the books as they are: " + problem + ". Nothing was changed.");
-    if (!engine_restore_books(directory, file, &problem)) {
+    if (!restore_books(directory, file, &problem)) {
         failed("the books were not restored: " + problem + ".");
         if (!kept.empty()) failed("the books as they were are kept in " + kept + ".");
         return EXIT_FAILED;
@@ -143,13 +143,13 @@ int repair(const std::string& directory, BooksCheck* check) {
 int run_check(const Arguments& args) {
     const std::string& directory = args.positional[0];
     bool mend = args.options.count("--repair") > 0;
-    if (engine_init() != 0) return failed("the table engine does not start");
+    if (!db_start()) return failed("the table engine does not start");
     if (mend && !take_books(directory, "--repair")) return EXIT_FAILED;
     BooksCheck check = check_books(directory);
     print_check(directory, check);
     int status = check.problems.empty() ? EXIT_DONE : EXIT_FAILED;
     if (mend && !check.mendable.empty()) status = repair(directory, &check);
-    engine_exit();
+    db_stop();
     return status;
 }
 
@@ -172,11 +172,11 @@ int run_export(const Arguments& args) {
         return EXIT_USAGE;
     }
     if (!choice.aging_date) choice.aging_date = choice.to ? choice.to : program_today();
-    if (engine_init() != 0) return failed("the table engine does not start");
+    if (!db_start()) return failed("the table engine does not start");
     std::vector<ExportedFile> files;
     std::string problem;
     bool exported = export_books(directory, folder, choice, &files, &problem);
-    engine_exit();
+    db_stop();
     if (!exported) return failed("the export is not complete: " + problem);
     std::printf("Exported the books in %s to %s, aged on %s:\n", directory.c_str(), folder.c_str(),
                 iso_date(choice.aging_date).c_str());
@@ -274,6 +274,12 @@ int run_command(const Command& command, int argc, char** argv) {
         long keep = std::strtol(args.options["--keep"].c_str(), &end, 10);
         if (*end || keep < 1 || keep > 100000) return usage_error(command, "--keep needs a number from 1");
     }
+    // The commands read and write SQLite's file; books on a server are not touched.
+    const BooksPlace place = books_place(args.positional[0]);
+    if (place.on_server)
+        return failed("the books of " + args.positional[0] + " are on the server" +
+                      (place.shown.empty() ? "" : " " + place.shown) + "; " + command.name +
+                      " works on SQLite's books only. Nothing was changed.");
     return command.run(args);
 }
 

@@ -3,11 +3,36 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "store/tables.h"
+
 namespace fs = std::filesystem;
+
+namespace {
+
+fs::path work_to_remove;
+
+}  // namespace
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
+    std::error_code ignored;
+    if (!work_to_remove.empty()) fs::remove_all(work_to_remove, ignored);
+    std::exit(1);
+}
+
+void remove_on_failure(const fs::path& work) { work_to_remove = work; }
+
+void fail_on_table_failures() {
+    set_table_failure_hook([](int status, const char* table) {
+        fail(std::string("cannot open or close the table ") + table + " (status " + std::to_string(status) + ")");
+    });
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

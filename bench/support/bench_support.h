@@ -1,5 +1,5 @@
-// What the benchmarks share: a timer, medians, a working directory of their own and a
-// large book made by the setup tool.
+// What the benchmarks share: a timer, medians, a working directory of their own, a large
+// book made by the setup tool, and the way a benchmark gives up.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,14 @@ struct Timer {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 };
+
+// Ends the benchmark: "PROGRAM: what" on standard error, the working directory named to
+// remove_on_failure removed, exit status 1.
+[[noreturn]] void fail(const std::string& what);
+void remove_on_failure(const std::filesystem::path& work);
+// A table that cannot be opened or closed fails the benchmark, naming the table and the
+// engine's status.
+void fail_on_table_failures();
 
 double median(std::vector<double> values);
 std::string file_contents(const std::filesystem::path& file);

@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "ui/colours.h"
-#include "ui/texts.h"
+#include "values/texts.h"
 
 char configured_company_code[6];
 

@@ -6,22 +6,23 @@
 
 #include "app/config.h"
 #include "app/menus.h"
+#include "app/table_failures.h"
 #include "billing/totals_mend.h"
 #include "platform/books_lock.h"
 #include "platform/console.h"
-#include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "store/books.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
 #include "ui/books_busy.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 const char PRODUCT_SUBTITLE[] = "Billing & Receivables System";
 const char MAKER_NOTICE[] = "Copyright (C) 1993 - Velbrook Software Inc.";
@@ -58,6 +59,22 @@ void show_title_screen() {
     end_program(0);
 }
 
+// A clause as the end of a sentence.
+std::string ended(const std::string& clause) {
+    return !clause.empty() && (clause.back() == '?' || clause.back() == '!') ? clause : clause + ".";
+}
+
+// Books on a server must be reached and must hold every table as the program lays it out;
+// otherwise the program says which books and why in one sentence, and ends. The
+// one-program lock is SQLite's, and has no meaning there.
+void reach_server_books(const std::string& directory, const BooksPlace& place) {
+    if (!place.problem.empty())
+        leave_the_books("The books of " + directory + " cannot be opened: " + ended(place.problem) + "\n");
+    std::string problem;
+    if (!books_usable(directory, &problem))
+        leave_the_books("The books on the server " + place.shown + " cannot be used: " + ended(problem) + "\n");
+}
+
 // The books of the current directory must be writable and their database must have one
 // name; the program is then one of those present on them, with the others, until it
 // ends, and joins their claims. A tool that has the books to itself (the setup tool, a
@@ -65,14 +82,16 @@ void show_title_screen() {
 // take, and opening the company table reports it.
 void take_the_books() {
     const std::string directory = current_directory();
-    if (!engine_database_exists(directory)) return;
+    const BooksPlace place = books_place(directory);
+    if (place.on_server) return reach_server_books(directory, place);
+    if (!books_exist(directory)) return;
     const std::string books = "The books in " + directory;
     const std::string untouched = "TALLYON ends and leaves them untouched.\n";
     std::string problem;
-    if (!engine_database_writable(directory, &problem))
+    if (!books_writable(directory, &problem))
         leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
-    if (int names = engine_database_names(directory); names > 1)
-        leave_the_books(books + " cannot be used: " + engine_database_path(directory) + " has " +
+    if (int names = books_file_names(directory); names > 1)
+        leave_the_books(books + " cannot be used: " + books_file(directory) + " has " +
                         std::to_string(names) +
                         " names (hard links), and SQLite would keep a log of its own for each name of one "
                         "database. Remove every other name of the file first.\n" +
@@ -87,7 +106,7 @@ void take_the_books() {
     case BooksLock::failed:
         leave_the_books(books + " cannot be locked for this program: " + problem + "\n" + untouched);
     }
-    if (engine_open_claims(directory, &problem) != ENGINE_OK)
+    if (join_books_claims(directory, &problem) != 0)
         leave_the_books(books + " cannot be shared with other programs: " + problem + "\n" + untouched);
 }
 
@@ -95,6 +114,7 @@ void start_up() {
     take_todays_date();
     set_up_colours();
     if (!db_start()) fatal_error(ERR_FILE_SYSTEM);
+    end_the_run_on_table_failures();
     books_busy_wait = {keep_trying_busy_books, end_busy_books_wait};
     take_the_books();
     sort_remove_leftovers();

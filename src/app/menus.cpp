@@ -20,6 +20,7 @@
 #include "reports/period_reports.h"
 #include "reports/receipt_reports.h"
 #include "reports/statements.h"
+#include "ui/bar_list.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -34,9 +35,8 @@ namespace {
 struct MenuLayout {
     const MenuItem* items;
     int count;
-    int width;                      // the longest label
     char keys[MENU_MAX_ITEMS + 1];  // the hot keys in item order
-    int letter[MENU_MAX_ITEMS];     // where each item's key letter stands in its label
+    BarList list;                   // the labels from row 2, column 3, the bar as wide as the longest
     int window;
     int style;
     const char* title;
@@ -48,35 +48,21 @@ int key_position(const MenuItem& item) {
     return found ? int(found - item.label) : 0;
 }
 
-void lay_out(MenuLayout* menu, const MenuItem* items) {
+// Each label's hot-key letter is the accent of its row, in the hot-key colour.
+void lay_out(MenuLayout* menu, const MenuItem* items, int fg, int bg) {
     menu->items = items;
     menu->count = 0;
-    menu->width = 0;
+    menu->fg = fg;
+    menu->bg = bg;
+    menu->list = BarList{{}, 2, 3, 3, 0, fg, bg, hot_key_colour, read_key};
     while (menu->count < MENU_MAX_ITEMS && items[menu->count].key != 0) {
         const MenuItem& item = items[menu->count];
-        menu->width = std::max(menu->width, int(std::strlen(item.label)));
+        menu->list.bar_width = std::max(menu->list.bar_width, int(std::strlen(item.label)));
+        menu->list.rows.push_back(BarRow{item.label, key_position(item)});
         menu->keys[menu->count] = char(item.key);
-        menu->letter[menu->count] = key_position(item);
         ++menu->count;
     }
     menu->keys[menu->count] = '\0';
-}
-
-void draw_items(const MenuLayout& menu) {
-    for (int i = 0; i < menu.count; ++i) {
-        put_fmt_at(i + 2, 3, "%s\n", menu.items[i].label);
-        recolour_at(hot_key_colour, menu.bg, i + 2, menu.letter[i] + 3, 1);
-    }
-}
-
-void draw_bar(const MenuLayout& menu, int s) {
-    recolour_at(menu.bg, menu.fg, s + 2, 3, menu.width);
-    recolour_at(hot_key_colour, menu.fg, s + 2, menu.letter[s] + 3, 1);
-}
-
-void remove_bar(const MenuLayout& menu, int s) {
-    recolour_at(menu.fg, menu.bg, s + 2, 3, menu.width);
-    recolour_at(hot_key_colour, menu.bg, s + 2, menu.letter[s] + 3, 1);
 }
 
 // While an action runs its menu's frame shows in the plain menu colours.
@@ -87,40 +73,27 @@ void run_item(const MenuLayout& menu, int s) {
 
 }  // namespace
 
+// Enter runs the item under the bar, a hot key moves the bar to its item and runs it; an
+// item without action closes the menu like Escape. Other keys are ignored.
 void run_menu(const MenuItem* items, int row, int col, int fg, int bg, int style, const char* title) {
     MenuLayout menu;
-    lay_out(&menu, items);
+    lay_out(&menu, items, fg, bg);
     menu.style = style;
     menu.title = title;
-    menu.fg = fg;
-    menu.bg = bg;
-    menu.window = open_window(row, row + menu.count + 1, col, col + menu.width + 4, fg, bg, 1, 1);
+    menu.window = open_window(row, row + menu.count + 1, col, col + menu.list.bar_width + 4, fg, bg, 1, 1);
     frame_window(menu.window, style, title, hot_key_colour, bg);
-    draw_items(menu);
-    int s = 0;
+    draw_bar_rows(menu.list);
     for (;;) {
         frame_window(menu.window, style, title, hot_key_colour, bg);
         select_window(menu.window);
-        draw_bar(menu, s);
-        int key = std::toupper(read_key());
+        int key = std::toupper(read_bar_list(&menu.list).key);
         if (key == KEY_ESCAPE_CODE) break;
-        if (key == KEY_ENTER_CODE) {
-            if (!items[s].action) break;
-            run_item(menu, s);
-            continue;
-        }
-        remove_bar(menu, s);
-        const char* hot = key != 0 ? std::strchr(menu.keys, key) : nullptr;
-        if (hot) {
-            s = int(hot - menu.keys);
-            draw_bar(menu, s);
-            if (!items[s].action) break;
-            run_item(menu, s);
-        } else if (key == 0) {
-            int code = get_key();
-            if (code == KEY_UP) s = s == 0 ? menu.count - 1 : s - 1;
-            if (code == KEY_DOWN) s = s == menu.count - 1 ? 0 : s + 1;
-        }
+        const char* hot = key != 0 && key != KEY_ENTER_CODE ? std::strchr(menu.keys, key) : nullptr;
+        if (hot) select_bar_row(&menu.list, int(hot - menu.keys));
+        if (key != KEY_ENTER_CODE && !hot) continue;
+        const int s = menu.list.selected;
+        if (!items[s].action) break;
+        run_item(menu, s);
     }
     close_window(menu.window);
 }

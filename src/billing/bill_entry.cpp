@@ -5,24 +5,28 @@
 #include <cstring>
 
 #include "billing/bill_lines.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
-#include "billing/new_bill.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "billing/rules/new_bill.h"
 #include "maint/customer_maintenance.h"
+#include "store/action_tables.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/dates.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 
@@ -33,14 +37,6 @@ char entry_text[sizeof picked_key];
 // The header window's own colours: labels and entered values on the selection background.
 void header_label_colour() { set_colour(scheme.C_HLTTXT, scheme.C_SELECT); }
 void header_value_colour() { set_colour(scheme.C_EDITTXT, scheme.C_SELECT); }
-
-void open_bill_tables() {
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
-    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
-    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
-}
 
 void start_screen() {
     select_window(lines_window);
@@ -129,8 +125,7 @@ bool open_existing_bill() {
         return false;
     }
     new_bill = false;
-    // Any receipt, discount, allocation or clearing moves the balance off the amount.
-    editable = bill_header_rec.bill_amount == bill_header_rec.balance_due;
+    editable = bill_is_editable(bill_header_rec);
     show_bill_found();
     return true;
 }
@@ -153,14 +148,11 @@ bool open_new_bill() {
     return true;
 }
 
+// Asked with the header window current, which is current again afterwards.
 int ask_in_invoice_edit(const char* question) {
-    int w = open_window(21, 21, 5, 75, scheme.C_EDITTXT, scheme.C_MENUS, 0, 1);
-    frame_window(w, 1, "Invoice Edit", scheme.C_EDITTXT, scheme.C_MENUS);
+    DialogWindow window({21, 21, 5, 75}, {scheme.C_EDITTXT, scheme.C_MENUS, 0, 1}, "Invoice Edit");
     put_text_at(1, 8, question);
-    int answer = ask_yes_no();
-    close_window(w);
-    select_window(header_window);
-    return answer;
+    return ask_yes_no();
 }
 
 // Looks the customer of the text up, offering to create it on the spot; true when found.
@@ -237,12 +229,9 @@ bool store_new_header() {
 }
 
 bool bill_completed() {
-    int w = open_window(21, 22, 5, 75, scheme.C_EDITTXT, scheme.C_SELECT, 0, 1);
-    frame_window(w, 1, nullptr, scheme.C_EDITTXT, scheme.C_SELECT);
+    DialogWindow question({21, 22, 5, 75}, {scheme.C_EDITTXT, scheme.C_SELECT, 0, 1});
     put_text_at(1, 20, "Is This Bill Completed (Y/N)?");
-    int answer = ask_yes_no();
-    close_window(w);
-    return answer == 'y';
+    return ask_yes_no() == 'y';
 }
 
 // The header table still stands on this bill: the line area reads only lines and services.
@@ -287,18 +276,19 @@ struct ShipToField {
 }  // namespace
 
 void bill_entry() {
-    lines_window = open_window(11, 25, 1, 80, scheme.C_EDITTXT, scheme.C_MAINT, 0, 0);
-    header_window = open_window(3, 10, 1, 80, scheme.C_HLTTXT, scheme.C_SELECT, 0, 0);
-    open_bill_tables();
+    ActionScreen screen;
+    lines_window = int16_t(screen.open({11, 25, 1, 80}, {scheme.C_EDITTXT, scheme.C_MAINT, 0, 0}));
+    header_window = int16_t(screen.open({3, 10, 1, 80}, {scheme.C_HLTTXT, scheme.C_SELECT, 0, 0}));
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER},
+                        {BILL_LINE_TABLE, SLOT_BILL_LINE},
+                        {SERVICE_TABLE, SLOT_SERVICE},
+                        {CUSTOMER_TABLE, SLOT_CUSTOMER},
+                        {COMPANY_TABLE, SLOT_COMPANY}};
     while (one_bill()) {
     }
-    close_all_tables();
-    close_window(header_window);
-    close_window(lines_window);
 }
 
 void ship_to_editor() {
-    int remembered = current_window;
     BillHeaderRec& bill = bill_header_rec;
     const ShipToField fields[] = {
         {2, " NAME: %s", bill.ship_name, 35, false},
@@ -307,13 +297,10 @@ void ship_to_editor() {
         {5, "STATE: %s", bill.ship_state, 2, true},
         {6, "  ZIP: %s", bill.ship_zip, 10, false},
     };
-    int w = open_window(5, 10, 6, 55, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(w, 1, "EDIT SHIP TO", scheme.C_HDGTXT, scheme.C_MAINT);
+    DialogWindow window({5, 10, 6, 55}, working_window_look(), "EDIT SHIP TO");
     for (const ShipToField& f : fields) put_fmt_at(f.row, 2, f.label, f.text);
     for (const ShipToField& f : fields) {
         edit_upper_case = f.upper_case;
         if (edit_field_at(f.row, 9, f.text, f.width) == KEY_ESCAPE_CODE) break;
     }
-    close_window(w);
-    select_window(remembered);
 }

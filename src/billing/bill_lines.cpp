@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "store/all_or_nothing.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
@@ -16,9 +16,10 @@
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/amounts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 int32_t current_bill;
 double bill_total;
@@ -152,7 +153,7 @@ Step ask_price(const LineEdit& e) {
         if (!edit_line_amount(e.row, 51, 10, &line.price, true, &refused)) return Step::description;
     } while (refused);
     put_fmt_at(e.row, 51, "%7.2f", line.price);
-    line.extension = line.quantity * line.price;
+    line.extension = line_extension(line.quantity, line.price);
     put_fmt_at(e.row, 67, "%11.2f", line.extension);
     return Step::tax;
 }

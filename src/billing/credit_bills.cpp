@@ -1,24 +1,27 @@
 #include "billing/credit_bills.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
-#include "billing/all_or_nothing.h"
-#include "billing/allocation.h"
-#include "billing/balances.h"
 #include "billing/receipt_screens.h"
+#include "billing/rules/allocation.h"
+#include "billing/rules/balances.h"
+#include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/amounts.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -147,15 +150,13 @@ bool amount_accepted(const Allocation& a) {
 // offered again.
 bool take_amount(Allocation* a) {
     const double offer = a->target != 0 && a->target_balance < a->credit ? a->target_balance : a->credit;
-    char text[32];
-    std::snprintf(text, sizeof text, "%11.2f", offer);
+    AmountField field{.row = 10, .col = 24, .width = AMOUNT_WIDTH, .cents = true};
+    offer_amount(&field, "%11.2f", offer);
     for (;;) {
-        if (edit_field_at(10, 24, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-        a->amount = rounded_to_cents(field_amount(text));
-        if (wide_amount_refused(a->amount)) continue;
+        if (!edit_amount_until(&field, &a->amount, [](double x) { return !wide_amount_refused(x); })) return false;
         put_fmt_at(10, 24, "%11.2f", a->amount);
         if (amount_accepted(*a)) return true;
-        std::snprintf(text, sizeof text, "%11.2f", a->amount);
+        offer_amount(&field, "%11.2f", a->amount);
     }
 }
 
@@ -204,12 +205,8 @@ Pass one_allocation() {
 }  // namespace
 
 void credit_bill_application() {
-    int window = open_window(10, 21, 6, 76, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Apply Credit Bills", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Apply Credit Bills", {10, 21, 6, 76});
+    ActionTables tables{{RECEIPT_TABLE, SLOT_RECEIPT}, {BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     while (one_allocation() == Pass::again) {
     }
-    close_all_tables();
-    close_window(window);
 }

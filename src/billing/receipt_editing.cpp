@@ -3,23 +3,25 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
-#include "billing/all_or_nothing.h"
-#include "billing/balances.h"
-#include "billing/lookups.h"
 #include "billing/receipt_screens.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
+#include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/amounts.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -84,37 +86,23 @@ int edit_or_next() {
     return key;
 }
 
-// False on Escape.
+// False on Escape. The receipt's date is offered, and offered again after a refused text;
+// given back as shown it keeps the stored date, whatever century it lies in.
 bool take_adjusted_date(int32_t* date) {
-    char shown[16];
-    format_date(shown, receipt_rec.receipt_date);
-    for (;;) {
-        char text[16];
-        std::strcpy(text, shown);
-        clear_at(12, 35, 12);
-        if (edit_field_at(12, 35, text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
-        // The date given back as shown keeps the stored one, whatever century it lies in.
-        *date = receipt_rec.receipt_date;
-        if (parse_edited_date(text, date)) break;
-        show_error(ERR_INVALID_DATE);
-    }
-    clear_at(12, 35, 12);
-    put_text_at(12, 35, format_date(nullptr, *date));
-    return true;
+    *date = receipt_rec.receipt_date;
+    return edit_date({.row = 12, .col = 35, .blank = 12, .again_as_typed = false}, date) != KEY_ESCAPE_CODE;
 }
 
 // False on Escape; an empty field keeps the receipt's amount. An amount too wide for the
 // field, or one that leaves a balance too wide for its own, is asked again as typed.
 bool take_adjusted_amount(double balance_without_it, Adjustment* a) {
-    char text[32] = "";
-    for (;;) {
-        clear_at(13, 35, 10);
-        if (edit_field_at(13, 35, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-        a->amount = rounded_to_cents(text[0] == '\0' ? receipt_rec.amount : field_amount(text));
-        if (wide_amount_refused(a->amount)) continue;
-        a->new_balance = rounded_to_cents(rounded_to_cents(balance_without_it) - a->amount);
-        if (!wide_amount_refused(a->new_balance)) break;
-    }
+    AmountField field{.row = 13, .col = 35, .width = AMOUNT_WIDTH, .cents = true, .when_empty = receipt_rec.amount};
+    auto fits = [&](double amount) {
+        if (wide_amount_refused(amount)) return false;
+        a->new_balance = rounded_to_cents(rounded_to_cents(balance_without_it) - amount);
+        return !wide_amount_refused(a->new_balance);
+    };
+    if (!edit_amount_until(&field, &a->amount, fits)) return false;
     put_fmt_at(13, 35, "%11.2f", a->amount);
     return true;
 }
@@ -182,12 +170,8 @@ Next one_bill() {
 }  // namespace
 
 void adjust_receipts() {
-    int window = open_window(6, 22, 14, 75, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "EDIT Receipts", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("EDIT Receipts", {6, 22, 14, 75});
+    ActionTables tables{{RECEIPT_TABLE, SLOT_RECEIPT}, {BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     while (one_bill() != Next::leave) {
     }
-    close_all_tables();
-    close_window(window);
 }

@@ -1,15 +1,15 @@
 #include "billing/receipt_screens.h"
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 

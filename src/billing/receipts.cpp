@@ -1,23 +1,25 @@
 #include "billing/receipts.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
-#include "billing/all_or_nothing.h"
-#include "billing/balances.h"
 #include "billing/receipt_screens.h"
+#include "billing/rules/balances.h"
+#include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/amounts.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -57,31 +59,20 @@ bool show_bill() {
     return true;
 }
 
-// False on Escape.
+// False on Escape. Today is offered, and offered again after a refused text; the date
+// taken stays as typed.
 bool take_date(int32_t* date) {
     *date = today_date;
-    for (;;) {
-        char text[16];
-        format_date(text, *date);
-        clear_at(9, 20, 12);
-        if (edit_field_at(9, 20, text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
-        if (parse_edited_date(text, date)) return true;
-        show_error(ERR_INVALID_DATE);
-    }
+    const DateField field{.row = 9, .col = 20, .blank = 12, .again_as_typed = false, .show_taken = false};
+    return edit_date(field, date) != KEY_ESCAPE_CODE;
 }
 
-// False on Escape. The offer is in the field; an amount of 0, or one too wide for the
-// field, is asked again as typed.
+// False on Escape. The offer is in the field; an amount of 0 (silently), or one too wide
+// for the field, is asked again as typed.
 bool take_amount(double offer, double* amount) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%11.2f", offer);
-    do {
-        do {
-            clear_at(10, 30, 12);
-            if (edit_field_at(10, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-            *amount = rounded_to_cents(field_amount(text));
-        } while (*amount == 0);
-    } while (wide_amount_refused(*amount));
+    AmountField field{.row = 10, .col = 30, .width = AMOUNT_WIDTH, .blank = 12, .cents = true};
+    offer_amount(&field, "%11.2f", offer);
+    if (!edit_amount_until(&field, amount, [](double a) { return a != 0 && !wide_amount_refused(a); })) return false;
     put_fmt_at(10, 30, "%11.2f", *amount);
     return true;
 }
@@ -91,13 +82,8 @@ bool take_amount(double offer, double* amount) {
 bool take_discount(double balance, double amount, double* discount) {
     *discount = 0;
     if (balance - amount == 0) return true;
-    char text[32] = "";
-    do {
-        clear_at(11, 30, 12);
-        if (edit_field_at(11, 30, text, -AMOUNT_WIDTH) == KEY_ESCAPE_CODE) return false;
-        *discount = rounded_to_cents(field_amount(text));
-    } while (wide_amount_refused(*discount));
-    return true;
+    AmountField field{.row = 11, .col = 30, .width = AMOUNT_WIDTH, .blank = 12, .cents = true};
+    return edit_amount_until(&field, discount, [](double d) { return !wide_amount_refused(d); });
 }
 
 // False on Escape. The balance is offered as the amount; a new balance too wide for its
@@ -149,12 +135,8 @@ Pass one_receipt() {
 }  // namespace
 
 void enter_receipts() {
-    int window = open_window(6, 21, 16, 75, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Receipts", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Receipts", {6, 21, 16, 75});
+    ActionTables tables{{RECEIPT_TABLE, SLOT_RECEIPT}, {BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     while (one_receipt() == Pass::again) {
     }
-    close_all_tables();
-    close_window(window);
 }

@@ -5,19 +5,22 @@
 #include <map>
 #include <string>
 
-#include "billing/all_or_nothing.h"
-#include "billing/earlier_repeat_bills.h"
-#include "billing/new_bill.h"
-#include "billing/repeat_bill.h"
+#include "billing/rules/earlier_repeat_bills.h"
+#include "billing/rules/new_bill.h"
+#include "billing/rules/repeat_bill.h"
+#include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -32,28 +35,6 @@ struct Run {
     int count = 0;
     int left_out = 0;
 };
-
-// What a bill that was not written must not leave behind in memory: the company record
-// and the counter as they are stored.
-struct Numbering {
-    CompanyRec company;
-    int32_t counter;
-};
-
-Numbering kept_numbering() { return Numbering{company_rec, next_bill_counter}; }
-
-void restore(const Numbering& kept) {
-    company_rec = kept.company;
-    next_bill_counter = kept.counter;
-}
-
-void open_repeat_tables() {
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
-    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
-    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
-}
 
 int ask_at(int row, const char* question) {
     use_label_colour();
@@ -152,10 +133,7 @@ bool run_goes_on_after(int error) { return error != ERR_WRITE_BILL_HEADER && err
 
 // One bill written with its line and the advanced number, all or nothing.
 int store_repeat_bill(int32_t date) {
-    const Numbering kept = kept_numbering();
-    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return make_repeat_bill(date); });
-    if (error) restore(kept);
-    return error;
+    return write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return make_repeat_bill(date); }, Snapshot::company);
 }
 
 // Whether the customer in memory, who has a repeat service, gets a bill in this run:
@@ -170,61 +148,59 @@ int decide(Run& run) {
     return 'y';
 }
 
+// The customer in memory shown, and billed when it has a repeat service and the mode says
+// so; false when the scan ends here, on Escape or after a failure that ends it, whose
+// error is then in *error.
+bool bill_customer(Run& run, int* error) {
+    show_customer();
+    bool billed = find_repeat_service();
+    if (billed) {
+        show_service();
+        int answer = decide(run);
+        if (answer == KEY_ESCAPE_CODE) return false;
+        billed = answer == 'y';
+    }
+    if (billed) {
+        // In the all-customers mode the caller shows the error once the run is rolled
+        // back, so that no transaction is held while the error window waits.
+        bool all = run.mode == Mode::all_customers;
+        int failed = all ? make_repeat_bill(run.date) : store_repeat_bill(run.date);
+        if (failed && !all) show_error(failed);
+        if (failed && (all || !run_goes_on_after(failed))) {
+            *error = failed;
+            return false;
+        }
+        if (!failed) ++run.count;
+    }
+    clear_customer();
+    return true;
+}
+
 // The customers in key order, a bill for each one with a repeat service as the mode says.
 // In the all-customers mode every bill goes into the caller's transaction and the first
 // failure ends the scan; the result is then that failure's error.
 int scan_customers(Run& run) {
-    first_pending = true;
-    while (next_record(SLOT_CUSTOMER) == 0) {
-        get_customer();
-        show_customer();
-        bool billed = find_repeat_service();
-        if (billed) {
-            show_service();
-            int answer = decide(run);
-            if (answer == KEY_ESCAPE_CODE) return 0;
-            billed = answer == 'y';
-        }
-        if (billed) {
-            // In the all-customers mode the caller shows the error once the run is rolled
-            // back, so that no transaction is held while the error window waits.
-            bool all = run.mode == Mode::all_customers;
-            int error = all ? make_repeat_bill(run.date) : store_repeat_bill(run.date);
-            if (error && all) return error;
-            if (error) {
-                show_error(error);
-                if (!run_goes_on_after(error)) return error;
-            } else {
-                ++run.count;
-            }
-        }
-        clear_customer();
-    }
-    return 0;
+    int error = 0;
+    for_each_record(SLOT_CUSTOMER, [&] { return bill_customer(run, &error); });
+    return error;
 }
 
 // The whole run in one transaction, committed before the completion line: a failure
 // anywhere, or a run cut short, leaves the books as they were before it.
 void bill_all_customers(Run& run) {
-    const Numbering kept = kept_numbering();
-    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return scan_customers(run); });
+    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return scan_customers(run); }, Snapshot::company);
     if (error == 0) return;
-    restore(kept);
     run.count = run.left_out = 0;
     show_error(error);
 }
 
 // Before a run for all customers: those already billed this month are counted, and left
 // out unless the operator says Y.
-bool bill_them_again(int repeat_window, size_t already_billed) {
-    int w = open_window(12, 13, 10, 65, scheme.C_EDITTXT, scheme.C_SELECT, 0, 1);
-    frame_window(w, 1, nullptr, scheme.C_EDITTXT, scheme.C_SELECT);
+bool bill_them_again(size_t already_billed) {
+    DialogWindow question({12, 13, 10, 65}, {scheme.C_EDITTXT, scheme.C_SELECT, 0, 1});
     put_fmt_at(1, 3, "%zu CUSTOMERS ALREADY BILLED THIS MONTH", already_billed);
     put_text_at(2, 3, "BILL THEM AGAIN (Y/N)? N");
-    int answer = yes_no_or_enter('n');
-    close_window(w);
-    select_window(repeat_window);
-    return answer == 'y';
+    return yes_no_or_enter('n') == 'y';
 }
 
 void show_completion(const Run& run) {
@@ -236,27 +212,25 @@ void show_completion(const Run& run) {
 }  // namespace
 
 void generate_repeat_bills() {
-    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Repeat Billing", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_repeat_tables();
+    ActionScreen screen("Repeat Billing", {5, 21, 5, 70});
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER},
+                        {BILL_LINE_TABLE, SLOT_BILL_LINE},
+                        {SERVICE_TABLE, SLOT_SERVICE},
+                        {CUSTOMER_TABLE, SLOT_CUSTOMER},
+                        {COMPANY_TABLE, SLOT_COMPANY}};
     Run run;
     run.date = today_date;
     run.mode = choose_mode();
-    if (run.mode == Mode::leave) {
-        close_all_tables();
-        close_window(window);
-        return;
-    }
+    if (run.mode == Mode::leave) return;
     run.billed_this_month = repeat_bills_of_month(run.date);
     if (run.mode == Mode::all_customers && !run.billed_this_month.empty())
-        run.bill_again = bill_them_again(window, run.billed_this_month.size());
+        run.bill_again = bill_them_again(run.billed_this_month.size());
     write_labels();
     if (run.mode == Mode::all_customers)
         bill_all_customers(run);
     else
         scan_customers(run);
-    close_all_tables();
+    tables.close();
     show_completion(run);
     read_key();
-    close_window(window);
 }

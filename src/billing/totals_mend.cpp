@@ -1,19 +1,19 @@
 #include "billing/totals_mend.h"
 
-#include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
+#include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
+#include "values/numbers.h"
 
 namespace {
 
-// The header the table stands on, when editable and off its lines, takes their totals.
+// The header in memory, when editable and off its lines, takes their totals.
 int mend_header() {
-    get_bill_header();
     const BillHeaderRec& bill = bill_header_rec;
-    if (bill.bill_amount != bill.balance_due) return 0;
+    if (!bill_is_editable(bill)) return 0;
     double amount = 0, tax = 0;
     totals_from_lines(int32_t(field_whole_number(bill.bill_number)), &amount, &tax);
     if (amount == bill.bill_amount && tax == bill.tax_amount) return 0;
@@ -21,9 +21,9 @@ int mend_header() {
 }
 
 int mend_every_header() {
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0)
-        if (int error = mend_header()) return error;
+    int error = 0;
+    for_each_record(SLOT_BILL_HEADER, [&] { return (error = mend_header()) == 0; });
+    if (error) return error;
     return set_books_version(BOOKS_HEADERS_FOLLOW_LINES) == 0 ? 0 : ERR_UPDATE_BILL_HEADER;
 }
 
@@ -32,10 +32,8 @@ int mend_every_header() {
 void mend_header_totals_once() {
     int32_t version = 0;
     if (books_version(&version) != 0 || version >= BOOKS_HEADERS_FOLLOW_LINES) return;
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {BILL_LINE_TABLE, SLOT_BILL_LINE}};
     int error = write_all_or_nothing(ERR_UPDATE_BILL_HEADER, mend_every_header);
-    close_table(SLOT_BILL_LINE);
-    close_table(SLOT_BILL_HEADER);
+    tables.close();
     if (error) show_error(error);
 }

@@ -3,22 +3,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/action_tables.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
+#include "ui/name_field.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 
 constexpr int16_t LAST_FORMS_TYPE = 2;
-
-enum class Entry { escape, done, delete_word };
 
 struct TextField {
     int row;
@@ -60,17 +61,6 @@ void show_company(bool existing) {
     put_fmt_at(15, 20, "%ld", long(company_rec.next_bill_number));
     put_fmt_at(16, 20, "%d", company_rec.forms_type);
     put_text_at(17, 20, company_rec.data_path);
-}
-
-Entry edit_name() {
-    for (;;) {
-        if (edit_field_at(4, 8, company_rec.name, 35) == KEY_ESCAPE_CODE) return Entry::escape;
-        if (company_rec.name[0] == '\0') {
-            show_error(ERR_BLANK_FIELD);
-            continue;
-        }
-        return same_text_ignoring_case(company_rec.name, "DELETE") ? Entry::delete_word : Entry::done;
-    }
 }
 
 // The company record is never deleted: the only company is the active one.
@@ -132,9 +122,9 @@ bool one_pass(const CompanyRec& active) {
     write_labels();
     bool existing = read_company_record();
     show_company(existing);
-    Entry name = edit_name();
-    if (name == Entry::escape) return false;
-    if (name == Entry::delete_word) {
+    NameEntry name = edit_name_at(4, 8, company_rec.name, 35);
+    if (name == NameEntry::escape) return false;
+    if (name == NameEntry::delete_word) {
         refuse_delete(existing, active);
         return true;
     }
@@ -155,14 +145,13 @@ void show_name_on_desktop() {
 }  // namespace
 
 void company_maintenance() {
-    int window = open_window(5, 23, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Company Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(COMPANY_TABLE, SLOT_COMPANY, 0);
+    ActionScreen screen("Company Maintenance", {5, 23, 5, 70});
+    ActionTables tables{{COMPANY_TABLE, SLOT_COMPANY}};
     const CompanyRec active = company_rec;
     while (one_pass(active)) {
     }
     reload_company(active);
-    close_table(SLOT_COMPANY);
-    close_window(window);
+    tables.close();
+    screen.close();
     show_name_on_desktop();
 }

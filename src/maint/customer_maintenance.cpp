@@ -3,19 +3,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/action_tables.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
+#include "ui/name_field.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 
@@ -56,8 +59,6 @@ void draw_labels() {
 PickField pick_field(int row, int col, void (*list)(), ListOn list_on) {
     return PickField{row, col, -4, list, list_on, -1, HINT_ROW, HINT_COL};
 }
-
-bool is_delete_word(const char* text) { return same_text_ignoring_case(text, "DELETE"); }
 
 // The number prompt of menu mode; false when the operator leaves the screen.
 bool ask_number(CustomerScreen* screen) {
@@ -107,19 +108,6 @@ void find_or_start_customer(CustomerScreen* screen) {
     put_text_at(3, 8, screen->is_new ? "NEW CUSTOMER" : "EDIT CUSTOMER");
     use_value_colour();
     if (!screen->is_new) show_stored_values();
-}
-
-enum class NameResult { entered, escape, remove };
-
-NameResult ask_name() {
-    for (;;) {
-        if (edit_field_at(4, 8, customer_rec.name, 35) == KEY_ESCAPE_CODE) return NameResult::escape;
-        if (customer_rec.name[0] == '\0') {
-            show_error(ERR_BLANK_FIELD);
-            continue;
-        }
-        return is_delete_word(customer_rec.name) ? NameResult::remove : NameResult::entered;
-    }
 }
 
 // Address to phone; false on Escape.
@@ -206,14 +194,12 @@ void write_customer(CustomerScreen* screen) {
 }
 
 bool has_bills(const char* number) {
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     bool found = false;
-    first_pending = true;
-    while (!found && next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         found = same_text_ignoring_case(bill_header_rec.customer_number, number);
-    }
-    close_table(SLOT_BILL_HEADER);
+        return !found;
+    });
     return found;
 }
 
@@ -245,9 +231,9 @@ Step one_customer(CustomerScreen* screen) {
         if (screen->number == 0) return Step::top;
     }
     find_or_start_customer(screen);
-    NameResult name = ask_name();
-    if (name == NameResult::escape) return screen->called ? Step::leave : Step::top;
-    if (name == NameResult::remove) {
+    NameEntry name = edit_name_at(4, 8, customer_rec.name, 35);
+    if (name == NameEntry::escape) return screen->called ? Step::leave : Step::top;
+    if (name == NameEntry::delete_word) {
         delete_customer(*screen);
         return Step::top;
     }
@@ -265,26 +251,22 @@ Step one_customer(CustomerScreen* screen) {
 void customer_screen() {
     CustomerScreen screen;
     screen.called = customer_rec.number[0] != '\0';
-    int window = open_window(8, 23, 5, 65, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Customer Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
+    ActionScreen windows("Customer Maintenance", {8, 23, 5, 65});
+    // Called from bill entry, the screen works on bill entry's tables.
+    ActionTables tables;
     if (screen.called) {
         long number = field_whole_number(customer_rec.number);
-        if (number < FIRST_CUSTOMER_NUMBER || number > LAST_CUSTOMER_NUMBER) {  // never a key outside them
-            close_window(window);
-            return;
-        }
+        if (number < FIRST_CUSTOMER_NUMBER || number > LAST_CUSTOMER_NUMBER) return;  // never a key outside them
         screen.number = int16_t(number);
     } else {
-        open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
-        open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+        tables.take(CUSTOMER_TABLE, SLOT_CUSTOMER);
+        tables.take(SERVICE_TABLE, SLOT_SERVICE);
     }
     std::strcpy(screen.default_city, company_rec.city);
     std::strcpy(screen.default_state, company_rec.state);
     std::strcpy(screen.default_zip, company_rec.zip);
     while (one_customer(&screen) == Step::top) {
     }
-    if (!screen.called) close_all_tables();
-    close_window(window);
 }
 
 void customer_maintenance() {

@@ -4,26 +4,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/action_tables.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/amount_field.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
+#include "ui/name_field.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 
 constexpr int CODE_WIDTH = 3;
 constexpr int ENTRY_SIZE = 31;
-
-enum class Entry { escape, done, delete_word };
 
 void write_labels() {
     use_label_colour();
@@ -78,17 +79,6 @@ void show_service(bool existing) {
     put_fmt_at(8, 19, "%7.2f", service_rec.cost);
 }
 
-Entry edit_description() {
-    for (;;) {
-        if (edit_field_at(4, 19, service_rec.description, 30) == KEY_ESCAPE_CODE) return Entry::escape;
-        if (service_rec.description[0] == '\0') {
-            show_error(ERR_BLANK_FIELD);
-            continue;
-        }
-        return same_text_ignoring_case(service_rec.description, "DELETE") ? Entry::delete_word : Entry::done;
-    }
-}
-
 bool edit_taxable() {
     for (;;) {
         clear_at(5, 19, 4);
@@ -140,14 +130,12 @@ void write_service(bool existing) {
 }
 
 bool used_on_bill_lines() {
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
+    ActionTables tables{{BILL_LINE_TABLE, SLOT_BILL_LINE}};
     bool used = false;
-    first_pending = true;
-    while (!used && next_record(SLOT_BILL_LINE) == 0) {
-        get_bill_line();
+    for_each_record(SLOT_BILL_LINE, [&] {
         used = same_text_ignoring_case(bill_line_rec.service_code, service_rec.code);
-    }
-    close_table(SLOT_BILL_LINE);
+        return !used;
+    });
     return used;
 }
 
@@ -171,9 +159,9 @@ void delete_service(bool existing) {
 // The fields after the code, in their fixed order; Escape in any of them drops the service.
 void edit_service(bool existing) {
     use_value_colour();
-    Entry description = edit_description();
-    if (description == Entry::escape) return;
-    if (description == Entry::delete_word) {
+    NameEntry description = edit_name_at(4, 19, service_rec.description, 30);
+    if (description == NameEntry::escape) return;
+    if (description == NameEntry::delete_word) {
         delete_service(existing);
         return;
     }
@@ -198,11 +186,8 @@ bool one_service() {
 }  // namespace
 
 void service_maintenance() {
-    int window = open_window(13, 22, 5, 65, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Service Maintenance", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    ActionScreen screen("Service Maintenance", {13, 22, 5, 65});
+    ActionTables tables{{SERVICE_TABLE, SLOT_SERVICE}};
     while (one_service()) {
     }
-    close_table(SLOT_SERVICE);
-    close_window(window);
 }

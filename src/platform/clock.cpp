@@ -2,26 +2,32 @@
 
 #include <cstdio>
 #include <ctime>
-#include <optional>
 
 namespace {
-
-std::optional<ClockReading> fixed;
 
 const char* const weekday_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+class SystemClock : public ClockBackend {
+public:
+    ClockReading now() override {
+        std::time_t seconds = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                            local.tm_hour, local.tm_min, local.tm_sec, local.tm_wday};
+    }
+};
+
+SystemClock system_clock;
+std::unique_ptr<ClockBackend> installed;
+
 }  // namespace
 
-ClockReading clock_now() {
-    if (fixed) return *fixed;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                        local.tm_hour, local.tm_min, local.tm_sec, local.tm_wday};
-}
+void clock_use(std::unique_ptr<ClockBackend> backend) { installed = std::move(backend); }
+
+ClockReading clock_now() { return installed ? installed->now() : system_clock.now(); }
 
 void clock_today(int* year, int* month, int* day) {
     ClockReading now = clock_now();
@@ -38,7 +44,3 @@ std::string clock_local_text() {
                   now.day, now.hour, now.minute, now.second, now.year);
     return text;
 }
-
-void clock_fix(const ClockReading& reading) { fixed = reading; }
-
-void clock_release() { fixed.reset(); }

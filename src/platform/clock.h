@@ -1,7 +1,9 @@
 // The system clock as the program sees it. It follows the process's time, so a run
-// under faketime sees the faked date; tests can also fix the time in process.
+// under faketime sees the faked date; tests can also install a clock of their own
+// (fixed_clock.h fixes the time in process).
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct ClockReading {
@@ -12,6 +14,11 @@ ClockReading clock_now();
 void clock_today(int* year, int* month, int* day);
 // Local date and time as "Thu Jan 07 10:15:00 1993".
 std::string clock_local_text();
-// Fixes the clock at a reading (tests); clock_release goes back to the real time.
-void clock_fix(const ClockReading& reading);
-void clock_release();
+
+// What clock_now reads: the system's local time unless another backend is installed.
+struct ClockBackend {
+    virtual ~ClockBackend() = default;
+    virtual ClockReading now() = 0;
+};
+// Installs a backend in place of the system's time, or gives that back when null.
+void clock_use(std::unique_ptr<ClockBackend> backend);

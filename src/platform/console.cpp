@@ -1,13 +1,8 @@
 #include "platform/console.h"
 
-#include <poll.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 
-#include "platform/engine.h"
-#include "platform/printer.h"
+#include "platform/blocking_wait.h"
 
 unsigned char display_memory[CONSOLE_BYTES];
 
@@ -70,30 +65,11 @@ void console_bell() {
 // Every key wait passes here: no read transaction of the books is held while the
 // operator thinks.
 int console_wait_key() {
-    engine_end_reads();
-    console_flush();
-    printer_flush();
+    before_blocking_wait();
     return backend ? backend->wait_key() : KEY_NONE;
 }
 
 bool console_key_waiting() { return backend && backend->key_waiting(); }
-
-ConsoleWake console_wait(int fd, short events, int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (console_key_waiting()) return ConsoleWake::key;
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return ConsoleWake::time;
-        pollfd watched[2];
-        nfds_t count = 0;
-        if (fd >= 0) watched[count++] = {fd, events, 0};
-        const int keys = backend ? backend->key_fd() : -1;
-        if (keys >= 0) watched[count++] = {keys, POLLIN, 0};
-        int got = poll(watched, count, int(left.count()));
-        if (got < 0 && errno != EINTR) return ConsoleWake::time;
-        if (fd >= 0 && watched[0].revents != 0) return ConsoleWake::ready;
-    }
-}
 
 void console_discard_typeahead() {
     if (backend) backend->discard_typeahead();

@@ -51,12 +51,6 @@ void console_flush();
 void console_bell();
 int console_wait_key();
 bool console_key_waiting();
-// Waits up to ms milliseconds for a key to be waiting or for fd (none when -1) to be ready
-// for the poll events asked; says which came first. The terminal's input is watched by
-// the same poll, so a key ends the wait at once; a key script's keys are typed ahead or
-// not at all.
-enum class ConsoleWake { key, ready, time };
-ConsoleWake console_wait(int fd, short events, int ms);
 void console_discard_typeahead();
 // Gives the terminal back (idempotent) and clears the plain screen for closing lines.
 void console_finish();

@@ -1,9 +1,10 @@
 // The keyed-table engine: the program's tables, kept in one SQLite database per data
-// directory. Every operation returns a status, 0 for success and a small positive number
-// on failure; handles are small numbers handed out by the open operations.
+// directory, or in a database on a PostgreSQL server that the directory names (see
+// engine_books_place). Every operation returns a status, 0 for success and a small
+// positive number on failure; handles are small numbers handed out by the open operations.
 //
-// A table path names a table in the database of its directory: "TK_SCCUS" is the table
-// TK_SCCUS of the database in the current directory, "/books/TK_SCCUS" that of /books.
+// A table path names a table in the books of its directory: "TK_SCCUS" is the table
+// TK_SCCUS of the books of the current directory, "/books/TK_SCCUS" that of /books.
 // Field 1 of every table is its unique key, ordered as bytes; record numbers are 1-based
 // positions in key order. A record whose key is not a text (a BLOB written by another
 // tool) is not seen: searches, scans, positions and counts pass over it.
@@ -13,7 +14,7 @@
 //   the write-through flag says; engine_begin_batch is the one way to group writes.
 // - A busy database (another process writing) is waited for about two seconds, or as
 //   long as engine_set_busy_wait says, then the call fails with ENGINE_BUSY and nothing
-//   changes.
+//   changes. On a server, as in SQLite, the books take one writer at a time.
 // - A field takes only values of its own type: alpha fields texts, short, long and date
 //   fields the integer puts and gets (the three are interchangeable, a get failing when
 //   the value does not fit), number fields numbers. Anything else fails with
@@ -24,14 +25,15 @@
 // - Numbers read back with the very bits they were written with, texts byte for byte;
 //   the exception is a negative zero, which is stored and read back as 0.0, so that every
 //   number column holds plain REAL values any SQLite tool compares as it should. A NaN,
-//   which no REAL can hold, is kept as its eight bytes.
+//   which no REAL can hold, is kept as its eight bytes (on a server, as a double precision).
 // - engine_get_record gives the current record as it was read when it became current
 //   (by search, first, next, insert or update), or reads it again when this engine has
 //   written to the table since; a record deleted meanwhile gives ENGINE_NO_RECORD.
 // - Reads share one read transaction, so that a report or a page of a pick list sees the
 //   books as they stood at one moment, at the cost of one lock: the transaction begins
-//   with the first read and lasts until engine_end_reads or a write. Other connections
-//   may write to the database meanwhile; the first read after that end sees their changes.
+//   with the first read and lasts until engine_end_reads or a write (on a server, a
+//   REPEATABLE READ transaction). Other connections may write to the database meanwhile;
+//   the first read after that end sees their changes.
 // - engine_next_record reads the records that follow in blocks; a write through the
 //   engine goes into the blocks of every handle, and a change by another connection,
 //   seen when the next read transaction begins, drops them.
@@ -95,10 +97,11 @@ int16_t engine_exit();
 // engine's; engine_table_problem then says what differs.
 int16_t engine_open_table(const char* path, int16_t* table, int index, int write_through,
                           const std::vector<FieldDef>* layout = nullptr);
-// Why the last engine_open_table gave ENGINE_BAD_TABLE or ENGINE_NO_SUCH_TABLE, as one
-// plain line naming the table, e.g. Table TK_SCCUS: column 8 "tax_rate" is declared
-// INTEGER, the program needs REAL; or Table TK_SCBHD is not in the database
-// /books/tallyon.db. Empty after every other result of that call.
+// Why the last engine_open_table gave ENGINE_BAD_TABLE or ENGINE_NO_SUCH_TABLE, or could
+// not reach the books on a server, as one plain line naming the table, e.g. Table
+// TK_SCCUS: column 8 "tax_rate" is declared INTEGER, the program needs REAL; or Table
+// TK_SCBHD is not in the database /books/tallyon.db. Empty after every other result of
+// that call.
 const std::string& engine_table_problem();
 // Also closes the record buffers opened on the table.
 int16_t engine_close_table(int16_t table);
@@ -148,7 +151,48 @@ int16_t engine_delete_record(int16_t table);
 int16_t engine_encode_date(int month, int day, int year, int32_t* date);
 int16_t engine_decode_date(int32_t date, int* month, int* day, int* year);
 
-// The database of a data directory.
+// Where the books of a data directory are kept: SQLite's tallyon.db in the directory,
+// unless a connection string (libpq's keyword=value form or a postgresql:// URI) says they
+// are in a database on a PostgreSQL server: the environment variable TALLYON_BOOKS, which
+// wins, or the file tallyon.books in the directory. Passwords come only from libpq's
+// password file (~/.pgpass, or the file PGPASSFILE names): a connection string that holds
+// one is refused, and none is ever shown.
+struct BooksPlace {
+    bool on_server = false;
+    std::string connection;  // on a server: the connection string
+    // The books as messages name them: the database file, or the server's options that
+    // say which database it is (host, port, dbname, user, service), never a password.
+    std::string shown;
+    // Why the connection string cannot be used, as a clause ("the connection string in
+    // TALLYON_BOOKS holds a password; ..."); empty when it can.
+    std::string problem;
+};
+BooksPlace engine_books_place(const std::string& directory);
+// The file of a directory that names its server: directory + "/tallyon.books".
+std::string engine_books_file(const std::string& directory);
+// Writes a connection string into the directory's tallyon.books, a new file (never one that
+// is there) readable and writable by its owner alone whatever the umask; false with the
+// file and the reason in problem.
+bool engine_name_server(const std::string& directory, const std::string& connection, std::string* problem);
+// The place of the books of every directory for the rest of the run, whatever
+// TALLYON_BOOKS and tallyon.books say: the server of a connection string, or with "" the
+// tallyon.db of each directory. For the setup tool, which is told where to make them.
+void engine_place_books(const std::string& connection);
+// The problem of a connection string as engine_books_place would give it (from names
+// where it was found), empty when it can be used.
+std::string engine_connection_problem(const std::string& connection, const std::string& from);
+// Reaches the books of a directory: ENGINE_OK when they are there, ENGINE_NO_SUCH_TABLE
+// when there are none yet (no database file, a database on a server without the engine's
+// own table), another status when they cannot be reached; problem then says why, as a
+// clause (the server's refusal of the connection, a missing database).
+int16_t engine_reach_books(const std::string& directory, std::string* problem);
+// Reaches the books of a directory and checks that each table of the list is there with
+// its layout: true, or false with the cause as a clause in problem (the server's refusal
+// of the connection, a missing database, a missing or different table).
+struct TableLayout;
+bool engine_books_usable(const std::string& directory, const std::vector<TableLayout>& tables, std::string* problem);
+
+// The database file of a data directory.
 // True when the directory's database file exists.
 bool engine_database_exists(const std::string& directory);
 // False, with the file and the reason in problem, when the books of a directory cannot

@@ -1,453 +1,61 @@
 #include "platform/printer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-
-#include "platform/broken_pipe.h"
-#include "platform/console.h"
-#include "platform/engine.h"
-#include "platform/printer_command.h"
-#include "platform/printer_destination.h"
+#include "platform/blocking_wait.h"
+#include "platform/printer_port.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+std::unique_ptr<PrinterBackend> installed;
 
-constexpr int REFUSING_BITS = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
-// Bytes are gathered into blocks of this size before they are written: one system call a
-// block, not a byte.
-constexpr size_t WRITE_BLOCK = 8192;
-// The most the port holds for a destination that takes nothing.
-constexpr size_t HOLD_LIMIT = 32768;
-// The screen is shown again this often while bytes are taken or waited for; the clock is
-// looked at once every CLOCK_EVERY bytes.
-constexpr auto SCREEN_INTERVAL = std::chrono::milliseconds(100);
-constexpr int CLOCK_EVERY = 512;
-constexpr int WAIT_SLICE_MS = 100;
-// How soon the end of a command is seen once its input is closed.
-constexpr int COMMAND_SLICE_MS = 10;
-
-// A FIFO or device that choosing the printer opened, kept for the job that follows, so
-// that its reader sees no end of file before the job begins.
-struct Held {
-    int fd = -1;
-    std::string path;
-};
-
-struct Job {
-    std::string blanks;       // line ends and form feeds before the first other byte
-    bool open = false;        // the destination was opened for the job
-    bool command_job = false;
-    int fd = -1;              // the file, device or FIFO
-    PrinterCommand command;
-    bool regular = false;     // a regular file: synced before its bytes count as delivered
-    std::string pending;      // taken and not written yet
-    size_t write_at = WRITE_BLOCK;  // the size of pending at which a write is tried next
-    long long taken = 0;
-    long long written = 0;
-    long long delivered = 0;
-    int refusal = 0;          // why the destination took nothing at the last write
-    std::string failure;
-    bool complete = false;
-};
-
-struct Capture {
-    std::string* sink = nullptr;
-    int status = PRINTER_READY;
-    bool refusal_planned = false;
-    int accepted_left = 0;
-    int refusal_status = 0;
-    int refusals_left = 0;
-    bool failure_planned = false;
-    int failure_accepted_left = 0;
-    std::string planned_failure;
-    std::string failure;
-    long long taken = 0;
-    int job_ends = 0;
-    long delay_total = 0;
-};
-
-Job job;
-Held held;
-Capture capture;
-Clock::time_point screen_shown{};
-int bytes_since_clock = 0;
-
-// The screen shows what has been drawn and no read transaction of the books is held
-// while the program waits.
-void before_blocking_wait() {
-    engine_end_reads();
-    console_flush();
-    screen_shown = Clock::now();
-}
-
-void keep_screen_shown() {
-    if (++bytes_since_clock < CLOCK_EVERY) return;
-    bytes_since_clock = 0;
-    Clock::time_point now = Clock::now();
-    if (now - screen_shown < SCREEN_INTERVAL) return;
-    console_flush();
-    screen_shown = now;
-}
-
-bool is_blank_byte(unsigned char byte) { return byte == '\r' || byte == '\n' || byte == '\f'; }
-
-bool is_blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
-int output_fd() { return job.command_job ? job.command.input : job.fd; }
-
-void fail(const std::string& failure) {
-    job.failure = failure;
-    job.pending.clear();
-}
-
-// A command that went away is named by how it ended when it has.
-void fail_write(int error) {
-    if (!job.command_job) {
-        fail(std::string("PRINTER OUTPUT FAILED: ") + std::strerror(error));
-        return;
-    }
-    if (printer_command_ended(job.command)) {
-        std::string ending = collect_printer_command(&job.command);
-        if (!ending.empty()) {
-            fail("PRINTER COMMAND " + ending);
-            return;
-        }
-    }
-    fail(std::string("PRINTER COMMAND STOPPED READING: ") + std::strerror(error));
-}
-
-void write_pending() {
-    while (!job.pending.empty() && job.failure.empty()) {
-        ssize_t written = write(output_fd(), job.pending.data(), job.pending.size());
-        if (written > 0) {
-            job.pending.erase(0, size_t(written));
-            job.written += written;
-            job.refusal = 0;
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            job.refusal = PRINTER_TIME_OUT;
-            break;
-        } else if (errno == ENOSPC || errno == EDQUOT) {
-            job.refusal = PRINTER_OUT_OF_PAPER;
-            break;
-        } else {
-            fail_write(errno);
-        }
-    }
-    job.write_at = std::min(job.pending.size() + WRITE_BLOCK, HOLD_LIMIT);
-    if (!job.regular && !job.command_job) job.delivered = job.written;
-}
-
-void sync_written() {
-    if (!job.regular || job.written == job.delivered || !job.failure.empty()) return;
-    if (fdatasync(job.fd) != 0) {
-        fail_write(errno);
-        return;
-    }
-    job.delivered = job.written;
-}
-
-// What the port holds for a refused byte, or READY.
-int job_status() {
-    if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    if (!job.open || job.pending.empty()) return PRINTER_READY;
-    return job.refusal ? job.refusal : PRINTER_TIME_OUT;
-}
-
-bool still_writable(int fd) {
-    pollfd check{fd, POLLOUT, 0};
-    return poll(&check, 1, 0) >= 0 && (check.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-}
-
-void forget_held() {
-    if (held.fd >= 0) close(held.fd);
-    held = Held{};
-}
-
-// A FIFO or device opened for the next job, or the one already open for it.
-bool hold(const std::string& path) {
-    if (held.fd >= 0 && held.path == path && still_writable(held.fd)) return true;
-    forget_held();
-    int fd = open_printer_path(path);
-    if (fd < 0) return false;
-    held = Held{fd, path};
-    return true;
-}
-
-int take_held(const std::string& path) {
-    if (held.fd < 0 || held.path != path) {
-        forget_held();
-        return -1;
-    }
-    int fd = held.fd;
-    held = Held{};
-    return fd;
-}
-
-bool path_ready(const std::string& path) {
-    if (!printer_path_allowed(path)) return false;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        struct stat link {};
-        return errno == ENOENT && lstat(path.c_str(), &link) != 0 && printer_path_creatable(path);
-    }
-    if (S_ISREG(info.st_mode)) return access(path.c_str(), W_OK) == 0;
-    if (S_ISDIR(info.st_mode)) return false;
-    return hold(path);
-}
-
-bool destination_ready() {
-    PrinterDestination destination = printer_destination();
-    if (destination.command) return !is_blank(destination.target) && printer_shell_available();
-    return path_ready(destination.target);
-}
-
-bool open_command(const std::string& line) {
-    if (is_blank(line) || !printer_shell_available()) return false;
-    std::string problem;
-    if (!start_printer_command(line, &job.command, &problem)) {
-        fail("PRINTER COMMAND NOT STARTED: " + problem);
-        return false;
-    }
-    return true;
-}
-
-bool open_path(const std::string& path) {
-    job.fd = take_held(path);
-    if (job.fd < 0) job.fd = open_printer_path(path);
-    if (job.fd < 0) return false;
-    struct stat info {};
-    job.regular = fstat(job.fd, &info) == 0 && S_ISREG(info.st_mode);
-    return true;
-}
-
-// A destination that cannot be opened leaves the job as it was, so that the byte sent
-// again can still open it (the directory made, the reader come).
-bool open_job() {
-    ignore_broken_pipes();
-    PrinterDestination destination = printer_destination();
-    job.command_job = destination.command;
-    job.open = destination.command ? open_command(destination.target) : open_path(destination.target);
-    if (!job.open) {
-        job.refusal = PRINTER_IO_ERROR;
-        return false;
-    }
-    job.refusal = 0;
-    job.pending.swap(job.blanks);
-    return true;
-}
-
-int take_byte(unsigned char byte) {
-    if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    if (!job.open) {
-        if (is_blank_byte(byte)) {
-            job.blanks.push_back(char(byte));
-            ++job.taken;
-            return PRINTER_READY;
-        }
-        if (!open_job()) return PRINTER_IO_ERROR;
-    }
-    if (job.pending.size() >= job.write_at) write_pending();
-    if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    if (job.pending.size() >= HOLD_LIMIT) return job_status();
-    job.pending.push_back(char(byte));
-    ++job.taken;
-    keep_screen_shown();
-    return PRINTER_READY;
-}
-
-bool command_closing() { return job.command_job && job.command.input < 0; }
-
-// One slice of a wait; true when the job moved on. A destination that could not be
-// opened is tried again when the byte is sent again.
-bool job_moved_within(int ms, bool* key) {
-    if (!job.open) {
-        *key = console_wait(-1, 0, std::min(ms, WAIT_SLICE_MS)) == ConsoleWake::key;
-        return false;
-    }
-    if (command_closing()) {
-        if (printer_command_ended(job.command)) return true;
-        *key = console_wait(-1, 0, std::min(ms, COMMAND_SLICE_MS)) == ConsoleWake::key;
-        return printer_command_ended(job.command);
-    }
-    const long long written = job.written;
-    auto moved = [&] { return job.written > written || job.pending.empty() || !job.failure.empty(); };
-    write_pending();
-    if (moved()) return true;
-    // A pipe, FIFO or device says when it has room; a full disk is tried again after
-    // each slice.
-    const bool watch = job.refusal == PRINTER_TIME_OUT;
-    *key = console_wait(watch ? output_fd() : -1, POLLOUT, std::min(ms, WAIT_SLICE_MS)) == ConsoleWake::key;
-    write_pending();
-    return moved();
-}
-
-bool capture_refusing() { return capture.refusal_planned && capture.accepted_left == 0; }
-
-int capture_status() {
-    if (!capture.failure.empty()) return PRINTER_IO_ERROR;
-    return capture_refusing() ? capture.refusal_status : capture.status;
-}
-
-int capture_print(int c) {
-    if (!capture.failure.empty()) return PRINTER_IO_ERROR;
-    if (capture.failure_planned && capture.failure_accepted_left == 0) {
-        capture.failure = capture.planned_failure;
-        capture.failure_planned = false;
-        return PRINTER_IO_ERROR;
-    }
-    if (capture_refusing()) {
-        if (capture.refusals_left > 0 && --capture.refusals_left == 0) capture.refusal_planned = false;
-        return capture.refusal_status;
-    }
-    if (capture.status & REFUSING_BITS) return capture.status;
-    capture.sink->push_back(static_cast<char>(c));
-    ++capture.taken;
-    if (capture.refusal_planned) --capture.accepted_left;
-    if (capture.failure_planned) --capture.failure_accepted_left;
-    return capture.status;
-}
+PrinterBackend& backend() { return installed ? *installed : printer_port(); }
 
 }  // namespace
 
-int printer_status() {
-    if (capture.sink) return capture_status();
-    if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    if (job.open) return job.refusal ? job.refusal : PRINTER_READY;
-    return destination_ready() ? PRINTER_READY : PRINTER_IO_ERROR;
-}
+void printer_use(std::unique_ptr<PrinterBackend> next) { installed = std::move(next); }
+
+PrinterBackend* printer_backend() { return &backend(); }
+
+int printer_status() { return backend().status(); }
 
 int printer_initialise() { return printer_status(); }
 
-int printer_print(int c) {
-    if (capture.sink) return capture_print(c);
-    return take_byte(static_cast<unsigned char>(c));
-}
+int printer_print(int c) { return backend().print(static_cast<unsigned char>(c)); }
 
 int printer_print_block(const char* bytes, size_t count, size_t* taken) {
     *taken = 0;
     while (*taken < count) {
         int status = printer_print(static_cast<unsigned char>(bytes[*taken]));
-        if (status & REFUSING_BITS) return status;
+        if (status & PRINTER_REFUSING) return status;
         ++*taken;
     }
     return PRINTER_READY;
 }
 
-void printer_flush() {
-    if (capture.sink || !job.open || job.complete) return;
-    write_pending();
-}
+void printer_flush() { backend().flush(); }
 
-int printer_deliver() {
-    if (capture.sink) return capture_status();
-    printer_flush();
-    sync_written();
-    return job_status();
-}
+int printer_deliver() { return backend().deliver(); }
 
-int printer_finish_job() {
-    if (capture.sink) return capture.failure.empty() ? PRINTER_READY : PRINTER_IO_ERROR;
-    if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    if (job.complete) return PRINTER_READY;
-    if (job.open) {
-        write_pending();
-        if (!job.failure.empty() || !job.pending.empty()) return job_status();
-        if (job.command_job) {
-            close_printer_command_input(&job.command);
-            if (!printer_command_ended(job.command)) return PRINTER_SELECTED;
-            std::string ending = collect_printer_command(&job.command);
-            if (!ending.empty()) fail("PRINTER COMMAND " + ending);
-        } else {
-            sync_written();
-        }
-        if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    }
-    job.delivered = job.taken;
-    job.complete = true;
-    return PRINTER_READY;
-}
+int printer_finish_job() { return backend().finish_job(); }
 
-PrinterWait printer_wait(int ms) {
-    if (capture.sink) return PrinterWait::time;
-    if (job.complete || !job.failure.empty() || (!job.open && job.refusal == 0)) return PrinterWait::moved;
-    before_blocking_wait();
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        bool key = false;
-        bool moved = job_moved_within(int(std::max<long long>(left, 0)), &key);
-        console_flush();
-        if (moved) return PrinterWait::moved;
-        if (key) return PrinterWait::key;
-        if (Clock::now() >= deadline) return PrinterWait::time;
-    }
-}
+PrinterWait printer_wait(int ms) { return backend().wait(ms); }
 
-long long printer_bytes_taken() { return capture.sink ? capture.taken : job.taken; }
+long long printer_bytes_taken() { return backend().bytes_taken(); }
 
-long long printer_bytes_delivered() { return capture.sink ? capture.taken : job.delivered; }
+long long printer_bytes_delivered() { return backend().bytes_delivered(); }
 
-std::string printer_failure() { return capture.sink ? capture.failure : job.failure; }
+std::string printer_failure() { return backend().failure(); }
 
-void printer_end_job() {
-    if (capture.sink) {
-        ++capture.job_ends;
-        capture.taken = 0;
-        capture.failure.clear();
-        capture.failure_planned = false;
-        return;
-    }
-    if (job.open) {
-        if (job.regular && !job.complete) write_pending();
-        if (job.command_job)
-            end_printer_command(&job.command);
-        else if (job.fd >= 0)
-            close(job.fd);
-    }
-    job = Job{};
+void printer_end_job() { backend().end_job(); }
+
+void printer_name_job(const std::string& title, const std::string& author) { backend().name_job(title, author); }
+
+void printer_set_form_lines(int lines) { backend().set_form_lines(lines); }
+
+void printer_begin_document(PrinterDocument kind, long number, int32_t date) {
+    backend().begin_document(kind, number, date);
 }
 
 void delay_ms(int ms) {
     before_blocking_wait();
-    if (capture.sink) {
-        capture.delay_total += ms;
-        return;
-    }
-    if (ms > 0) console_wait(-1, 0, ms);
+    backend().delay(ms);
 }
-
-void printer_capture(std::string* sink) {
-    capture = Capture{};
-    capture.sink = sink;
-}
-
-void printer_capture_off() { capture = Capture{}; }
-
-void printer_set_test_status(int status) { capture.status = status; }
-
-void printer_refuse_after(int accepted, int status, int refusals) {
-    capture.refusal_planned = refusals != 0;
-    capture.accepted_left = accepted > 0 ? accepted : 0;
-    capture.refusal_status = status;
-    capture.refusals_left = refusals;
-}
-
-void printer_fail_after(int accepted, const std::string& failure) {
-    capture.failure_planned = true;
-    capture.failure_accepted_left = accepted > 0 ? accepted : 0;
-    capture.planned_failure = failure;
-}
-
-int printer_capture_job_ends() { return capture.job_ends; }
-
-long printer_capture_delay_total_ms() { return capture.delay_total; }

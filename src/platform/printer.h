@@ -4,7 +4,8 @@
 // - unset or empty: appended to PRINTER.TXT in the current (data) directory;
 // - a path: appended to that file, or written to that device or FIFO;
 // - "|command": the standard input of that shell command (for example "|lp -d office"),
-//   whose own output and error output are discarded.
+//   whose own output and error output are discarded;
+// - "pdf:DIR": PDF files in the folder DIR, one a document (printer_pdf.h).
 // A file the port creates gets the mode of the books' database whatever the umask, and is
 // never created through a symbolic link; a path that is a symbolic link owned by another
 // user than this one or root is refused (printer_destination.h says why). The bytes sent
@@ -24,7 +25,8 @@
 // synced to disk, a command ended with status 0. printer_bytes_delivered tells how many of
 // the job's bytes have surely reached the destination before that: for a regular file
 // those written and synced (printer_deliver), for a device or FIFO those written, for a
-// command none until it has ended with status 0.
+// command none until it has ended with status 0, for PDF files those of the documents
+// whose files are in place.
 //
 // A job fails for good when a write cannot go on (the reader of a FIFO or the command
 // went away: EPIPE; EIO; a device gone), when the command cannot be started, or when it
@@ -34,6 +36,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr int PRINTER_TIME_OUT = 0x01;
@@ -42,6 +46,8 @@ constexpr int PRINTER_SELECTED = 0x10;
 constexpr int PRINTER_OUT_OF_PAPER = 0x20;
 constexpr int PRINTER_NOT_BUSY = 0x80;
 constexpr int PRINTER_READY = PRINTER_NOT_BUSY | PRINTER_SELECTED;  // exactly 0x90
+// The bits of a status that say a byte was not taken.
+constexpr int PRINTER_REFUSING = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
 
 // PRINTER_READY when the destination can take output: a file that can be written or
 // created, a FIFO that a reader has open or a device that can be opened (both are opened
@@ -61,8 +67,9 @@ int printer_print(int c);
 // the status is that of the first byte not taken, or PRINTER_READY when all were.
 int printer_print_block(const char* bytes, size_t count, size_t* taken);
 
-// Writes what the job holds, as far as the destination takes it now; the console does it
-// before every key wait, so that a file holds what was printed whenever the operator looks.
+// Writes what the job holds, as far as the destination takes it now; the wait step
+// (blocking_wait.h) does it before every key wait, so that a file holds what was printed
+// whenever the operator looks.
 void printer_flush();
 // printer_flush, then a regular file is synced, so that what has been written counts as
 // delivered. The status as printer_finish_job gives it for bytes still held.
@@ -91,31 +98,54 @@ long long printer_bytes_delivered();
 std::string printer_failure();
 
 // Ends the current job. A job that is not complete is abandoned: a regular file keeps
-// what had been taken, other destinations lose what the port still held, and a command's
-// whole process group is ended and waited for. Does nothing when no job is open; a FIFO
-// or device that choosing the printer opened stays open when no byte was sent.
+// what had been taken, other destinations lose what the port still held (a PDF document
+// not ended makes no file), and a command's whole process group is ended and waited for.
+// A FIFO or device that choosing the printer opened stays open when no byte was sent. The
+// job's name, forms and documents are forgotten.
 void printer_end_job();
 
-// Waits ms milliseconds (the printer time-out warning), with the screen brought up to
-// date; a key that comes ends the wait early.
+// What a job holds, for a destination that keeps each document in a file of its own
+// (pdf:); the others take no notice, and their bytes stay exactly as they are.
+enum class PrinterDocument { invoice, statement };
+// The run's title and its author (the company's name), which the files carry.
+void printer_name_job(const std::string& title, const std::string& author);
+// The job prints pre-printed forms of this many lines, a page each; 0 (as every job
+// begins): pages end at form feeds.
+void printer_set_form_lines(int lines);
+// The bytes from here on are a document of their own: the invoice of a bill (its number
+// and date), or a customer's statement (the customer's number and the last day of the
+// period). The document before it ends here; when its file cannot be written the job fails
+// (printer_failure). Without this call the whole job is one document.
+void printer_begin_document(PrinterDocument kind, long number, int32_t date);
+
+// Waits ms milliseconds (the printer time-out warning) after the wait step, so with the
+// screen brought up to date; a key that comes ends the wait early.
 void delay_ms(int ms);
 
-// For tests: the port writes into *sink instead (every byte as sent, the opening carriage
-// return included) and reports PRINTER_READY; TALLYON_PRINTER is not looked at, printer_wait
-// and delay_ms return at once, and every byte taken counts as delivered.
-// printer_capture_off goes back to the real destination.
-void printer_capture(std::string* sink);
-void printer_capture_off();
-// The status the capture reports from now on. While it holds the time-out, I/O error or
-// out-of-paper bit, printed bytes are refused: not added to the sink.
-void printer_set_test_status(int status);
-// Lets the capture take `accepted` more bytes, then refuses the next `refusals` prints with
-// status (for good when refusals is negative, none when 0); after that the status set
-// before applies.
-void printer_refuse_after(int accepted, int status, int refusals);
-// Lets the capture take `accepted` more bytes; then the job fails for good with this text,
-// until the job ends.
-void printer_fail_after(int accepted, const std::string& failure);
-// Calls of printer_end_job and the milliseconds asked of delay_ms since the capture began.
-int printer_capture_job_ends();
-long printer_capture_delay_total_ms();
+// What stands behind the functions above: the port on its destination (printer_port.h)
+// unless another backend is installed, such as the tests' capture (printer_capture.h).
+// Each member keeps the promise of the printer function of its name; delay_ms takes the
+// wait step (blocking_wait.h) itself before it asks delay.
+struct PrinterBackend {
+    virtual ~PrinterBackend() = default;
+    virtual int status() = 0;
+    virtual int print(unsigned char byte) = 0;
+    virtual void flush() = 0;
+    virtual int deliver() = 0;
+    virtual int finish_job() = 0;
+    virtual PrinterWait wait(int ms) = 0;
+    virtual long long bytes_taken() = 0;
+    virtual long long bytes_delivered() = 0;
+    virtual std::string failure() = 0;
+    virtual void end_job() = 0;
+    virtual void delay(int ms) = 0;
+    virtual void name_job(const std::string& title, const std::string& author) = 0;
+    virtual void set_form_lines(int lines) = 0;
+    virtual void begin_document(PrinterDocument kind, long number, int32_t date) = 0;
+};
+
+// Installs a backend in place of the port, or gives the port back when null. The port
+// keeps its job and any FIFO or device it holds while another backend is installed.
+void printer_use(std::unique_ptr<PrinterBackend> backend);
+// The backend in use: the port when none is installed.
+PrinterBackend* printer_backend();

@@ -107,6 +107,14 @@ bool printer_command_ended(const PrinterCommand& command) {
     return info.si_pid != 0;
 }
 
+bool printer_command_ends_soon(const PrinterCommand& command) {
+    for (int step = 0; step < END_GRACE_STEPS; ++step) {
+        if (printer_command_ended(command)) return true;
+        std::this_thread::sleep_for(END_GRACE_STEP);
+    }
+    return printer_command_ended(command);
+}
+
 std::string collect_printer_command(PrinterCommand* command) {
     if (command->pid <= 0) return "";
     int status = 0;

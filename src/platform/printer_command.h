@@ -22,6 +22,8 @@ bool start_printer_command(const std::string& line, PrinterCommand* command, std
 void close_printer_command_input(PrinterCommand* command);
 // Whether the command has ended, without collecting it.
 bool printer_command_ended(const PrinterCommand& command);
+// The same, giving a command that is on its way out (it closed its input) a moment to end.
+bool printer_command_ends_soon(const PrinterCommand& command);
 // Collects a command that has ended: "" when it ended with status 0, otherwise how it
 // ended ("ENDED WITH STATUS 1", "KILLED BY SIGNAL 9: Killed").
 std::string collect_printer_command(PrinterCommand* command);

@@ -187,8 +187,9 @@ public:
         if (ended_) return;
         std::memcpy(latest_, memory, sizeof latest_);
         if (too_small_) return;
-        draw_changes();
+        if (!draw_changes()) return;
         wrefresh(stdscr);
+        take_keys_typed_before_the_screen();
     }
 
     int wait_key() override {
@@ -220,10 +221,10 @@ public:
 
     int key_fd() override { return ended_ ? -1 : STDIN_FILENO; }
 
-    void discard_typeahead() override {
-        ahead_.clear();
-        if (!ended_) flushinp();
-    }
+    // The type-ahead is what was typed before the screen last changed, and what a poll
+    // has seen: a key typed once the operator could see the question is kept, however
+    // slowly the program comes to read it.
+    void discard_typeahead() override { ahead_.clear(); }
 
     void bell() override {
         if (ended_) {
@@ -233,6 +234,14 @@ public:
         }
         wrefresh(stdscr);
         beep();
+    }
+
+    // Keys waiting in the terminal when the screen changes were typed before the operator
+    // saw it: they are taken into the keys seen ahead, which discarding the type-ahead drops.
+    void take_keys_typed_before_the_screen() {
+        nodelay(stdscr, TRUE);
+        for (int key = read_key(false); key != KEY_NONE; key = read_key(false)) ahead_.push_back(key);
+        nodelay(stdscr, FALSE);
     }
 
     void finish() override {
@@ -320,14 +329,18 @@ private:
         }
     }
 
-    void draw_changes() {
+    // Whether any cell changed.
+    bool draw_changes() {
+        bool changed = false;
         for (int offset = 0; offset < CONSOLE_BYTES; offset += 2) {
             if (shown_valid_ && latest_[offset] == shown_[offset] && latest_[offset + 1] == shown_[offset + 1])
                 continue;
             draw_cell(offset / 2 / CONSOLE_COLS, offset / 2 % CONSOLE_COLS, latest_[offset], latest_[offset + 1]);
+            changed = true;
         }
         std::memcpy(shown_, latest_, sizeof shown_);
         shown_valid_ = true;
+        return changed;
     }
 
     void draw_cell(int row, int col, unsigned char ch, unsigned char attr) {

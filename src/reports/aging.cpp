@@ -4,16 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/balances.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
+#include "ui/dialog_window.h"
 #include "ui/keyboard.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -74,18 +76,17 @@ void set_aging_headings(const Aging& aging) {
 
 // Every bill dated on or before the aging date into the sort; the number added.
 int32_t collect_bills(const Aging& aging) {
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         const BillHeaderRec& bill = bill_header_rec;
-        if (bill.bill_date > aging.date) continue;
+        if (bill.bill_date > aging.date) return true;
         char key[KEY_ROOM];
         if (aging.by_customer)
             std::snprintf(key, sizeof key, "%-5.5s%8ld", bill.customer_number, long(bill.bill_date));
         else
             std::snprintf(key, sizeof key, "%8ld%-5.5s", long(bill.bill_date), bill.bill_number);
         sort_add(key, current_record_number(SLOT_BILL_HEADER));
-    }
+        return true;
+    });
     return sort_count;
 }
 

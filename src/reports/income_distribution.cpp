@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/keyboard.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 
@@ -44,16 +45,15 @@ bool choose_variant(bool* profit) {
 // Every service of the catalogue, however many, in numeric code order, with no sales yet.
 std::vector<ServiceIncome> load_services(bool profit) {
     std::vector<ServiceIncome> services;
-    first_pending = true;
-    while (next_record(SLOT_SERVICE) == 0) {
-        get_service();
+    for_each_record(SLOT_SERVICE, [&] {
         ServiceIncome entry{};
         entry.code = field_whole_number(service_rec.code);
         copy_text(entry.description, sizeof entry.description, service_rec.description);
         copy_text(entry.unit, sizeof entry.unit, service_rec.unit);
         if (profit) entry.cost_or_tax = service_rec.cost;
         services.push_back(entry);
-    }
+        return true;
+    });
     std::stable_sort(services.begin(), services.end(),
                      [](const ServiceIncome& a, const ServiceIncome& b) { return a.code < b.code; });
     return services;
@@ -72,11 +72,11 @@ ServiceIncome* service_of_line(std::vector<ServiceIncome>& services) {
 // The lines with a quantity of every bill of the period, added to their services;
 // false when Escape abandoned the report.
 bool add_period_sales(std::vector<ServiceIncome>& services, bool profit) {
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        if (report_aborted) return false;
-        if (!in_period(bill_header_rec.bill_date)) continue;
+    bool abandoned = false;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        abandoned = report_aborted;
+        if (abandoned) return false;
+        if (!in_period(bill_header_rec.bill_date)) return true;
         for_each_line(int32_t(std::atol(bill_header_rec.bill_number)), [&] {
             const BillLineRec& line = bill_line_rec;
             if (line.quantity == 0) return true;  // a text-only line
@@ -87,8 +87,9 @@ bool add_period_sales(std::vector<ServiceIncome>& services, bool profit) {
             if (!profit) service->cost_or_tax += line.tax;
             return true;
         });
-    }
-    return true;
+        return true;
+    });
+    return !abandoned;
 }
 
 // A line a service and the totals; after Escape emit_line sends nothing more.

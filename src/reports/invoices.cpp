@@ -6,23 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "billing/all_or_nothing.h"
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "platform/printer.h"
 #include "reports/report_run.h"
+#include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 
 constexpr int PLAIN_LINES_PER_PAGE = 19;
 constexpr int FORM_LINES_PER_FORM = 15;
+constexpr int FORM_LENGTH = 42;  // printed lines of every pre-printed form
 // Blank lines up to this count bring every plain page to 41 lines above the remittance.
 constexpr int REMITTANCE_START = 36;
 constexpr int16_t FIRST_BLANK_HEADING_FORMS = 2;  // this forms type and higher carry the company
@@ -39,9 +41,11 @@ struct CompanyHeading {
 
 // A layout: the top of each page with its page number, one bill line, the end of a full
 // page and the end of the bill's last page. Every page starts its line count at 0, so the
-// report output never breaks a page of its own.
+// report output never breaks a page of its own. Forms are told to the printer by their
+// length; plain pages end in form feeds.
 struct InvoiceLayout {
     int lines_per_page;
+    int form_length;
     void (*page_top)(const CompanyHeading& heading, int page);
     void (*bill_line)();
     void (*full_page_end)();
@@ -163,10 +167,10 @@ void form_last_page_end(int lines_on_page) {
     emit_formatted("         %-56s    %11.2f\n\n\n\n\n", company_rec.message4, bill.bill_amount);
 }
 
-const InvoiceLayout PLAIN_PAPER = {PLAIN_LINES_PER_PAGE, plain_page_top, plain_bill_line, plain_full_page_end,
+const InvoiceLayout PLAIN_PAPER = {PLAIN_LINES_PER_PAGE, 0, plain_page_top, plain_bill_line, plain_full_page_end,
                                    plain_last_page_end};
-const InvoiceLayout PRE_PRINTED_FORMS = {FORM_LINES_PER_FORM, form_top, form_bill_line, form_full_page_end,
-                                         form_last_page_end};
+const InvoiceLayout PRE_PRINTED_FORMS = {FORM_LINES_PER_FORM, FORM_LENGTH, form_top, form_bill_line,
+                                         form_full_page_end, form_last_page_end};
 
 // A form that carries the company itself gets single blanks, so that the rest of the form
 // keeps its place.
@@ -182,9 +186,11 @@ CompanyHeading company_heading() {
 
 // The bill in memory, page by page: a page full of lines ends with the banner and the next
 // page goes on with the next line, so a bill that fills its last page exactly gets a page
-// of totals alone. Page numbers start at 1 for every bill.
+// of totals alone. Page numbers start at 1 for every bill. Each bill is a document of its
+// own for a printer that keeps one file a bill.
 void print_bill(const InvoiceLayout& layout, const CompanyHeading& heading) {
     int32_t bill = int32_t(field_whole_number(bill_header_rec.bill_number));
+    printer_begin_document(PrinterDocument::invoice, bill, bill_header_rec.bill_date);
     int page = 1;
     int lines_on_page = 0;
     layout.page_top(heading, page);
@@ -291,20 +297,22 @@ bool selected(bool unprinted_only) {
 bool print_chosen_bills(bool unprinted_only, Tally* tally) {
     const InvoiceLayout& layout = company_rec.forms_type == 0 ? PLAIN_PAPER : PRE_PRINTED_FORMS;
     const CompanyHeading heading = company_heading();
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        if (!selected(unprinted_only)) continue;
+    printer_set_form_lines(layout.form_length);
+    bool abandoned = false;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        if (!selected(unprinted_only)) return true;
         ++tally->selected;
         put_fmt_at(7, 5, "PRINTING BILL: %-5s", bill_header_rec.bill_number);
-        if (report_aborted) return false;
+        abandoned = report_aborted;
+        if (abandoned) return false;
         print_bill(layout, heading);
-        if (report_aborted) continue;
+        if (report_aborted) return true;
         tally->waiting.push_back({bill_header_rec.bill_number, printer_bytes_taken(), bill_header_rec.printed == 0});
         printer_deliver();
         mark_delivered(tally);
-    }
-    return true;
+        return true;
+    });
+    return !abandoned;
 }
 
 // The end of the job: complete it when the run came to its end without Escape, then mark
@@ -329,6 +337,7 @@ void invoice_printing() {
     to_printer = 1;
     report_aborted = 0;
     run.open_windows("Print Bills", 34);
+    printer_name_job("Print Bills", company_rec.name);
     DialogWindow selections(6, 18, 10, 70, "Report Selections / Information");
     run.take_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER);
     run.take_table(BILL_LINE_TABLE, SLOT_BILL_LINE);

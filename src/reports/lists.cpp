@@ -5,6 +5,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
+#include "ui/dialog_window.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -53,12 +54,11 @@ void emit_customer_details() {
 // Every customer into the sort under its number or its name; false when the table is empty.
 bool sort_customers(bool by_name) {
     bool any = false;
-    first_pending = true;
-    while (next_record(SLOT_CUSTOMER) == 0) {
-        get_customer();
+    for_each_record(SLOT_CUSTOMER, [&] {
         sort_add(by_name ? customer_rec.name : customer_rec.number, current_record_number(SLOT_CUSTOMER));
         any = true;
-    }
+        return true;
+    });
     return any;
 }
 
@@ -114,14 +114,16 @@ void services_list_report() {
     set_heading(1, "CODE  DESCRIPTION                            TAX    UNIT     PRICE     COST\n");
     set_rule_heading(2, 79);
     run.begin_body();
-    first_pending = true;
-    while (next_record(SLOT_SERVICE) == 0) {
-        get_service();
-        if (report_aborted) return;
+    bool abandoned = false;
+    for_each_record(SLOT_SERVICE, [&] {
+        abandoned = report_aborted;
+        if (abandoned) return false;
         emit_formatted("%-4s  %-37s %-8s %-5s %7.2f  %7.2f\n", service_rec.code, service_rec.description,
                        service_rec.taxable == 'Y' ? "TAX" : "NOTAX", service_rec.unit, service_rec.price,
                        service_rec.cost);
-    }
+        return true;
+    });
+    if (abandoned) return;
     run.finish();
 }
 
@@ -133,13 +135,12 @@ void company_list_report() {
     set_rule_heading(2, 79);
     run.begin_body();
     const CompanyRec current = company_rec;
-    first_pending = true;
-    while (next_record(SLOT_COMPANY) == 0) {
-        get_company();
-        if (report_aborted) break;
+    for_each_record(SLOT_COMPANY, [] {
+        if (report_aborted) return false;
         emit_formatted("%6s     %-36s   %6ld     %15s\n", company_rec.code, company_rec.name,
                        long(company_rec.next_bill_number), forms_text(company_rec.forms_type));
-    }
+        return true;
+    });
     restore_current_company(current);
     run.finish();
 }

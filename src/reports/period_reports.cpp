@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "billing/bill_totals.h"
+#include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -67,11 +68,10 @@ double emit_bill_detail() {
 // abandoned the report.
 bool list_period_bills(bool detail, int32_t* listed) {
     BillingTotals totals;
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    bool abandoned = false;
+    for_each_record(SLOT_BILL_HEADER, [&] {
         const BillHeaderRec& bill = bill_header_rec;
-        if (!in_period(bill.bill_date)) continue;
+        if (!in_period(bill.bill_date)) return true;
         ++*listed;
         if (detail) {
             if (line_number + BILL_ROOM_LINES > page_limit) new_page();
@@ -84,12 +84,11 @@ bool list_period_bills(bool detail, int32_t* listed) {
         totals.billed += bill.bill_amount;
         totals.due += bill.balance_due;
         totals.tax += bill.tax_amount;
-        if (report_aborted) return false;
-        if (detail) {
-            totals.lines += emit_bill_detail();
-            if (report_aborted) return false;
-        }
-    }
+        if (!report_aborted && detail) totals.lines += emit_bill_detail();
+        abandoned = report_aborted;
+        return !abandoned;
+    });
+    if (abandoned) return false;
     if (detail) {
         emit_formatted("%-40s     ----------------------------------\n", " ");
         emit_formatted("%40s     %11.2f %11.2f%11.2f\n", "** TOTAL ALL BILLS", totals.tax, totals.lines, totals.billed);
@@ -102,15 +101,14 @@ bool list_period_bills(bool detail, int32_t* listed) {
 
 // The bills of the period that carry tax, into the sort by date and then number.
 void sort_taxed_bills() {
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [] {
         const BillHeaderRec& bill = bill_header_rec;
-        if (!in_period(bill.bill_date) || bill.tax_amount == 0) continue;
+        if (!in_period(bill.bill_date) || bill.tax_amount == 0) return true;
         char key[40];  // room for any day number; the sort keeps the first 13 characters
         std::snprintf(key, sizeof key, "%8ld%-5.5s", long(bill.bill_date), bill.bill_number);
         sort_add(key, current_record_number(SLOT_BILL_HEADER));
-    }
+        return true;
+    });
 }
 
 // The tax as a percentage of the amount billed; 0 when nothing was billed in all.

@@ -10,7 +10,7 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -43,14 +43,13 @@ bool qualifies(const ReceiptRec& receipt, bool allocations) {
 
 // The receipts the report takes, into the sort by date and then key.
 void sort_receipts(bool allocations) {
-    first_pending = true;
-    while (next_record(SLOT_RECEIPT) == 0) {
-        get_receipt();
-        if (!qualifies(receipt_rec, allocations)) continue;
+    for_each_record(SLOT_RECEIPT, [&] {
+        if (!qualifies(receipt_rec, allocations)) return true;
         char key[40];  // room for any day number; the sort keeps the first 17 characters
         std::snprintf(key, sizeof key, "%8ld%-8.8s", long(receipt_rec.receipt_date), receipt_rec.receipt_key);
         sort_add(key, current_record_number(SLOT_RECEIPT));
-    }
+        return true;
+    });
 }
 
 long bill_of_receipt() {

@@ -10,12 +10,14 @@
 #include "platform/printer.h"
 #include "store/records.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "ui/date_field.h"
+#include "ui/dialog_window.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 int16_t to_printer;
 int16_t page_limit;
@@ -39,7 +41,6 @@ namespace {
 
 constexpr int PAGE_WIDTH = 80;
 constexpr int PAGE_TEXT_COLUMN = 69;  // where "Page %2d" starts in the page line
-constexpr int PRINTER_REFUSED = PRINTER_TIME_OUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
 constexpr int RANGE_FIELD_WIDTH = 11;
 // How long the printer may take nothing before the time-out warning.
 constexpr int PRINTER_PATIENCE_MS = 1000;
@@ -62,18 +63,9 @@ void show_time_out_warning() {
 
 // Reads every waiting key; true (and the report abandoned) when one of them is Escape.
 bool escape_waiting() {
-    while (key_waiting()) {
-        int key = get_key();
-        if (key == 0) {
-            get_key();  // an extended key's second code is no key of its own
-            continue;
-        }
-        if (key == KEY_ESCAPE_CODE) {
-            report_aborted = 1;
-            return true;
-        }
-    }
-    return false;
+    if (!escape_among_waiting_keys()) return false;
+    report_aborted = 1;
+    return true;
 }
 
 // Waits for a printer that took nothing, with the keyboard watched; the time-out warning
@@ -101,7 +93,7 @@ bool wait_for_printer() {
 // Sends one byte until the printer takes it; false when the report was abandoned. Only
 // the refused byte is sent again, so a line end neither doubles nor loses its line feed.
 bool send_until_taken(int byte) {
-    while (printer_print(byte) & PRINTER_REFUSED)
+    while (printer_print(byte) & PRINTER_REFUSING)
         if (!wait_for_printer()) return false;
     return true;
 }
@@ -143,17 +135,13 @@ void choose_screen() {
     page_limit = SCREEN_PAGE_LIMIT;
 }
 
-// One date prompt: the date offered in the field, edited until it is valid; false on Escape.
+// One date prompt: the date offered in the field after the label, and offered again after
+// a refused text; the date taken stays as typed. False on Escape.
 bool edit_date_prompt(int row, const char* label, int32_t* date) {
-    for (;;) {
-        clear_at(row, 2, 0);
-        put_text_at(row, 2, label);
-        char text[16];
-        format_date(text, *date);
-        if (edit_field(text, DATE_FIELD_WIDTH) == KEY_ESCAPE_CODE) return false;
-        if (parse_edited_date(text, date)) return true;
-        show_error(ERR_INVALID_DATE);
-    }
+    clear_at(row, 2, 0);
+    put_text_at(row, 2, label);
+    const DateField field{.row = row, .col = 2 + int(std::strlen(label)), .again_as_typed = false, .show_taken = false};
+    return edit_date(field, date) != KEY_ESCAPE_CODE;
 }
 
 int32_t field_range_number(const char* text) {
@@ -174,24 +162,6 @@ bool edit_number_prompt(int row, const char* label, int32_t* number) {
 }
 
 }  // namespace
-
-DialogWindow::DialogWindow(int top, int bottom, int left, int right, const char* title)
-    : DialogWindow(top, bottom, left, right, title, scheme.C_EDITTXT, scheme.C_SELECT) {}
-
-DialogWindow::DialogWindow(int top, int bottom, int left, int right, const char* title, int fg, int bg)
-    : remembered_(current_window) {
-    window_ = open_window(top, bottom, left, right, fg, bg, 1, 1);
-    frame_window(window_, 1, title, fg, bg);
-}
-
-DialogWindow::~DialogWindow() { close(); }
-
-void DialogWindow::close() {
-    if (window_ == 0) return;
-    close_window(window_);
-    window_ = 0;
-    select_window(remembered_);
-}
 
 int select_report_output() {
     DialogWindow dialog(23, 23, 3, 76, "Report Output Selection");
@@ -302,7 +272,7 @@ bool complete_print_job() {
     for (;;) {
         int status = printer_finish_job();
         if (status == PRINTER_READY) break;
-        if (status & PRINTER_REFUSED) {
+        if (status & PRINTER_REFUSING) {
             if (!wait_for_printer()) return false;
             continue;
         }

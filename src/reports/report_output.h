@@ -76,21 +76,3 @@ int select_dates();
 // The "Range Selection" dialog for a kind of number ("BILLS", "CUSTOMERS"): 1 with
 // range_from and range_to chosen, 0 on Escape.
 int select_number_range(const char* name);
-
-// A report's dialog window with frame and shadow, titled in the single-line frame, in the
-// selection colours unless given others. The window current before is current again when
-// the dialog closes, at the latest when the guard goes out of scope.
-class DialogWindow {
-public:
-    DialogWindow(int top, int bottom, int left, int right, const char* title);
-    DialogWindow(int top, int bottom, int left, int right, const char* title, int fg, int bg);
-    ~DialogWindow();
-    DialogWindow(const DialogWindow&) = delete;
-    DialogWindow& operator=(const DialogWindow&) = delete;
-
-    void close();
-
-private:
-    int window_;
-    int remembered_;
-};

@@ -5,42 +5,40 @@
 #include <cstring>
 
 #include "platform/printer.h"
+#include "store/records.h"
 #include "store/sort.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/dates.h"
+#include "values/texts.h"
 
 // The job ends before the windows close; one that finish did not complete is abandoned
 // here (a command is ended), so that nothing of the run outlives it.
 ReportRun::~ReportRun() {
     end_sort();
-    while (slot_count_ > 0) close_table(slots_[--slot_count_]);
+    tables_.close();
     printer_end_job();
-    if (body_window_ != 0) close_window(body_window_);
-    if (title_window_ != 0) close_window(title_window_);
+    screen_.close();
 }
 
-bool ReportRun::start(const char* title, int title_column, std::initializer_list<ReportTable> tables) {
+bool ReportRun::start(const char* title, int title_column, std::initializer_list<ActionTable> tables) {
     if (!select_report_output()) return false;
+    if (to_printer) printer_name_job(title, company_rec.name);
     open_windows(title, title_column);
-    for (const ReportTable& table : tables) take_table(table.name, table.slot);
+    for (const ActionTable& table : tables) take_table(table.name, table.slot);
     start_pages();
     return true;
 }
 
 void ReportRun::open_windows(const char* title, int title_column) {
-    title_window_ = open_window(3, 3, 1, 80, scheme.C_HLTTXT, scheme.C_REPORT, 0, 0);
+    screen_.open({3, 3, 1, 80}, {scheme.C_HLTTXT, scheme.C_REPORT, 0, 0});
     put_text_at(1, title_column, title);
-    body_window_ = open_window(4, 25, 1, 80, scheme.C_EDITTXT, scheme.C_REPORT, 0, 0);
+    body_window_ = screen_.open({4, 25, 1, 80}, {scheme.C_EDITTXT, scheme.C_REPORT, 0, 0});
 }
 
-void ReportRun::take_table(const char* name, int slot) {
-    open_table(name, slot, 0);
-    if (slot_count_ < SLOT_COUNT) slots_[slot_count_++] = slot;
-}
+void ReportRun::take_table(const char* name, int slot) { tables_.take(name, slot); }
 
 void ReportRun::start_pages() {
     page_number = 1;

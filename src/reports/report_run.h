@@ -18,19 +18,16 @@
 //
 // Whatever way the run ends (finished, abandoned, an early return), the guard ends the
 // sort, closes the run's tables, ends the printer job (abandoning one that finish did not
-// complete) and closes the body and title windows as it goes out of scope.
+// complete) and closes the body and title windows as it goes out of scope. The windows
+// and tables are an action's (ui/action_screen.h, store/action_tables.h).
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "reports/report_output.h"
-#include "store/tables.h"
-
-struct ReportTable {
-    const char* name;
-    int slot;
-};
+#include "store/action_tables.h"
+#include "ui/action_screen.h"
 
 class ReportRun {
 public:
@@ -42,7 +39,7 @@ public:
     // The output choice; false on Escape, with nothing opened. Then the title window with
     // the title at row 1 and title_column, the body window, the tables, page 1 from line 1
     // with the page heading on, and the heading lines emptied.
-    bool start(const char* title, int title_column, std::initializer_list<ReportTable> tables);
+    bool start(const char* title, int title_column, std::initializer_list<ActionTable> tables);
     // The steps of start one by one, for a run that chooses its output otherwise (invoices).
     void open_windows(const char* title, int title_column);
     void take_table(const char* name, int slot);
@@ -67,10 +64,9 @@ public:
     void finish(int32_t listed);
 
 private:
-    int title_window_ = 0;
+    ActionScreen screen_;
+    ActionTables tables_;
     int body_window_ = 0;
-    int slots_[SLOT_COUNT] = {};
-    int slot_count_ = 0;
     bool sorting_ = false;
 };
 

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/balances.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/lookups.h"
+#include "platform/printer.h"
 #include "reports/report_run.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
@@ -13,10 +14,11 @@
 #include "store/records.h"
 #include "store/sort.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "ui/dialog_window.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -40,17 +42,16 @@ long bill_customer() { return field_whole_number(bill_header_rec.customer_number
 
 // Every bill of the period and the customer range into the sort; the number added.
 int32_t collect_bills() {
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [] {
         const BillHeaderRec& bill = bill_header_rec;
         long customer = bill_customer();
         if (bill.bill_date < date_from || bill.bill_date > date_to || customer < range_from || customer > range_to)
-            continue;
+            return true;
         char key[KEY_ROOM];
         std::snprintf(key, sizeof key, "%-5.5s%8ld%-5.5s", bill.customer_number, long(bill.bill_date), bill.bill_number);
         sort_add(key, current_record_number(SLOT_BILL_HEADER));
-    }
+        return true;
+    });
     return sort_count;
 }
 
@@ -95,16 +96,19 @@ void emit_statement_heading(long customer) {
     emit_text(STATEMENT_RULE);
 }
 
-// A later statement closes the one before with its totals and starts on a new page: the
-// line of a single blank, emitted past the page limit, breaks the page and is printed in
-// front of the company's name.
+// A later statement closes the one before with its totals and starts on a new page: a
+// line of a single blank, emitted past the page limit, would break the page and be printed
+// in front of the company's name. The page is broken first, so that the printer learns
+// between the two that a customer's statement begins (a document of its own).
 void start_statement(Statement* statement, long customer) {
-    if (statement->started) {
+    const bool later = statement->started;
+    if (later) {
         emit_totals(*statement);
-        line_number = int16_t(page_limit + 1);
-        emit_text(" ");
+        if (!report_aborted) new_page();
         *statement = Statement{};
     }
+    if (to_printer) printer_begin_document(PrinterDocument::statement, customer, date_to);
+    if (later) emit_text(" ");
     statement->started = true;
     statement->customer = customer;
     emit_statement_heading(customer);

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "store/table_layouts.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,7 @@ bool back_up_books(const std::string& directory, int keep, std::string* file, st
     // Another backup begun in the same minute may take the name first: the copy, which
     // never writes over a file, then fails with the name taken, and the next one is tried.
     std::string path = folder + "/" + backup_name(stamp, serial);
-    while (!engine_backup_books(directory, path, problem)) {
+    while (!back_up_books_to(directory, path, problem)) {
         if (++serial > MOST_IN_A_MINUTE || fs::symlink_status(path, error).type() == fs::file_type::not_found)
             return false;
         path = folder + "/" + backup_name(stamp, serial);
@@ -100,4 +101,16 @@ bool back_up_books(const std::string& directory, int keep, std::string* file, st
     *file = path;
     if (keep > 0) remove_oldest(folder, keep);
     return true;
+}
+
+bool back_up_books_to(const std::string& directory, const std::string& file, std::string* problem) {
+    return engine_backup_books(directory, file, problem);
+}
+
+bool check_books_file(const std::string& file, std::vector<std::string>* problems) {
+    return engine_check_database_file(file, table_layouts(), problems);
+}
+
+bool restore_books(const std::string& directory, const std::string& file, std::string* problem) {
+    return engine_restore_books(directory, file, problem);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 constexpr int DEFAULT_BACKUPS_KEPT = 30;
 
@@ -16,3 +17,18 @@ std::string backups_folder(const std::string& directory);
 // removed (other files of the folder are left alone). True with the backup's path in
 // file; false with the reason in problem, nothing then removed.
 bool back_up_books(const std::string& directory, int keep, std::string* file, std::string* problem);
+// A backup of the directory's books into a new file, never over one that is there: the
+// books as one moment saw them, taken while programs go on working, with the database's
+// mode and group. False with the reason in problem; a file that could not be completed
+// is removed.
+bool back_up_books_to(const std::string& directory, const std::string& file, std::string* problem);
+// Checks a database file read-only: SQLite's integrity check, then every table of the
+// books against its record layout. True when all is well; otherwise false with one plain
+// line a problem.
+bool check_books_file(const std::string& file, std::vector<std::string>* problems);
+// The directory's books get the content of a database file that check_books_file passed,
+// in one transaction, keeping their own file and mode (a directory without books gets
+// new ones, its owner's alone). The caller holds the programs' lock. False with the
+// reason in problem; the books are then as they were unless the copy was made and the
+// integrity check after it failed.
+bool restore_books(const std::string& directory, const std::string& file, std::string* problem);

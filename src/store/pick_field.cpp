@@ -3,9 +3,9 @@
 #include "store/pick_list.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
-#include "ui/texts.h"
+#include "values/numbers.h"
+#include "values/texts.h"
 
 namespace {
 

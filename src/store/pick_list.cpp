@@ -6,7 +6,9 @@
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/bar_list.h"
 #include "ui/colours.h"
+#include "ui/dialog_window.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -39,37 +41,33 @@ void fill_page(Page* page, int16_t table, int16_t record, int key_field, int des
     }
 }
 
-void paint_bar(int row, bool on) {
-    if (on)
-        recolour_at(scheme.C_HELP, scheme.C_MUTXT, row, 1, BAR_WIDTH);
-    else
-        recolour_at(scheme.C_MUTXT, scheme.C_HELP, row, 1, BAR_WIDTH);
-}
-
-int choose(const Page& page) {
-    if (page.count < 1) return CHOSE_EMPTY_PAGE;
-    clear_window();
+// The page as the rows of the list, from row 1, column 2, under a bar from column 1.
+BarList page_list(const Page& page) {
+    BarList list{{}, 1, 2, 1, BAR_WIDTH, scheme.C_MUTXT, scheme.C_HELP, 0, get_key};
     for (int i = 0; i < page.count; ++i) {
         // A describing text too long for its row is cut, so that it never spills into the
         // next row or, from the last row, round to the first.
         int room = LIST_WIDTH - 1 - 3 - int(std::strlen(page.keys[i]));
-        put_fmt_at(i + 1, 2, " %s  %.*s\n", page.keys[i], room < 0 ? 0 : room, page.texts[i]);
+        char text[sizeof page.keys[i] + sizeof page.texts[i] + 3];
+        std::snprintf(text, sizeof text, " %s  %.*s", page.keys[i], room < 0 ? 0 : room, page.texts[i]);
+        list.rows.push_back(BarRow{text});
     }
-    int row = 1;
+    return list;
+}
+
+// The row chosen, from 1, or how the page was left.
+int choose(const Page& page) {
+    if (page.count < 1) return CHOSE_EMPTY_PAGE;
+    clear_window();
+    BarList list = page_list(page);
+    draw_bar_rows(list);
     for (;;) {
-        paint_bar(row, true);
-        int key = get_key();
-        paint_bar(row, false);
-        if (key == KEY_ESCAPE_CODE) return CHOSE_ESCAPE;
-        if (key == KEY_ENTER_CODE) return row;
-        if (key != 0) continue;
-        switch (get_key()) {
-        case KEY_PGDN: return CHOSE_PAGE_DOWN;
-        case KEY_PGUP: return CHOSE_PAGE_UP;
-        case KEY_UP: row = row == 1 ? page.count : row - 1; break;
-        case KEY_DOWN: row = row < PAGE_ROWS && row < page.count ? row + 1 : 1; break;
-        default: break;
-        }
+        BarKey pressed = read_bar_list(&list);
+        if (pressed.key == KEY_ESCAPE_CODE) return CHOSE_ESCAPE;
+        if (pressed.key == KEY_ENTER_CODE) return list.selected + 1;
+        if (pressed.key != 0) continue;
+        if (pressed.code == KEY_PGDN) return CHOSE_PAGE_DOWN;
+        if (pressed.code == KEY_PGUP) return CHOSE_PAGE_UP;
     }
 }
 
@@ -91,30 +89,27 @@ void list_title(char* title, size_t size, const char* name) {
 }  // namespace
 
 void pick_list(int16_t table, int16_t record, int key_field, int describing_field, const char* title) {
-    int remembered = current_window;
     char framed_title[64];
     list_title(framed_title, sizeof framed_title, title);
-    int list = open_window(3, 22, 35, 35 + LIST_WIDTH - 1, scheme.C_MUTXT, scheme.C_HELP, 1, 1);
-    frame_window(list, 2, framed_title, scheme.C_MUTXT, scheme.C_HELP);
+    const WindowLook look{scheme.C_MUTXT, scheme.C_HELP, 1, 1, 2};
+    DialogWindow list({3, 22, 35, 35 + LIST_WIDTH - 1}, look, framed_title);
     picked_key[0] = '\0';
     int32_t count = 0;
     engine_record_count(table, &count);
     if (count < 1) {
         put_text_at(1, 1, "* NO RECORDS *");
         read_key();
-        close_window(list);
-        select_window(remembered);
         return;
     }
-    int position = open_window(23, 23, 57, 75, scheme.C_MUTXT, scheme.C_HELP, 1, 0);
+    DialogWindow position({23, 23, 57, 75}, {scheme.C_MUTXT, scheme.C_HELP, 1, 0});
     engine_first_record(table);
     Page page;
     for (;;) {
         fill_page(&page, table, record, key_field, describing_field);
-        select_window(position);
+        select_window(position.number());
         clear_window();
         put_fmt_at(1, 3, "%ld of %ld", long(current_position(table)), long(count));
-        select_window(list);
+        select_window(list.number());
         int choice = choose(page);
         if (choice == CHOSE_ESCAPE) break;
         if (choice == CHOSE_PAGE_DOWN) continue;
@@ -127,9 +122,6 @@ void pick_list(int16_t table, int16_t record, int key_field, int describing_fiel
             break;
         }
     }
-    close_window(position);
-    close_window(list);
-    select_window(remembered);
 }
 
 void customer_list() {

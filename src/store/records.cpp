@@ -158,6 +158,7 @@ void get_receipt() { get_fields(SLOT_RECEIPT, &receipt_rec); }
 void put_receipt() { put_fields(SLOT_RECEIPT, &receipt_rec); }
 void get_company() { get_fields(SLOT_COMPANY, &company_rec); }
 void put_company() { put_fields(SLOT_COMPANY, &company_rec); }
+void get_record(int slot) { get_fields(slot, tables[slot].instance); }
 
 const char* table_name(int slot) { return tables[slot].name; }
 

@@ -141,6 +141,8 @@ void get_receipt();
 void put_receipt();
 void get_company();
 void put_company();
+// The get operation of a slot's table: get_service for SLOT_SERVICE, and so on.
+void get_record(int slot);
 
 // A field of a slot's record instance, numbered from 1 in table order: for tools that
 // treat every field of a record alike (the export). An alpha field gives its text, a

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/temp_file.h"
+#include "store/sort_block_limit.h"
 
 int32_t sort_count = 0;
 

@@ -24,7 +24,3 @@ void sort_end();
 // Removes the temporary files that runs of the program which are gone left in the TMP
 // directory and in the data directory; those of a program still running stay.
 void sort_remove_leftovers();
-
-// For tests only: the largest block sort_begin may take, so that small blocks, many runs
-// and a shortage of memory can be had cheaply. Without it the real sizes are tried.
-void sort_set_block_limit(int32_t bytes);

@@ -1,7 +1,5 @@
 #include "store/tables.h"
 
-#include <cstdio>
-
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
@@ -40,10 +38,25 @@ int write_through(Write write) {
     return in_transaction ? write() : while_books_busy(write);
 }
 
-// Records the status; a failure to open or close a table ends the program, naming it.
-void check_file_status(int16_t status, const char* table) {
+TableFailureHook table_failure_hook = nullptr;
+
+// Records the status of an opening or closing; a failure goes to the hook, naming the table.
+int checked(int16_t status, const char* table) {
     last_table_status = status;
-    if (status != 0) fatal_file_error(1, status, table);
+    if (status != 0 && table_failure_hook) table_failure_hook(status, table);
+    return status;
+}
+
+int open_table_at(const std::string& path, const char* name, int slot, int index) {
+    // A table whose columns differ from the slot's record layout is refused like a damaged one.
+    int status = checked(engine_open_table(path.c_str(), &table_handles[slot], index, 1, &table_fields(slot)), name);
+    if (status != 0) return status;
+    status = checked(engine_open_record_buffer(table_handles[slot], &record_handles[slot]), name);
+    if (status != 0) {
+        engine_close_table(table_handles[slot]);
+        table_handles[slot] = record_handles[slot] = -1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -59,19 +72,28 @@ int db_start() {
 
 void db_stop() { engine_exit(); }
 
-void open_table(const char* name, int slot, int index) {
-    char path[89];
-    std::snprintf(path, sizeof path, "%s%s", slot == SLOT_COMPANY ? "" : data_directory, name);
-    // A table whose columns differ from the slot's record layout is refused like a damaged one.
-    check_file_status(engine_open_table(path, &table_handles[slot], index, 1, &table_fields(slot)), name);
-    check_file_status(engine_open_record_buffer(table_handles[slot], &record_handles[slot]), name);
+void set_table_failure_hook(TableFailureHook hook) { table_failure_hook = hook; }
+
+int open_table(const char* name, int slot, int index) {
+    return open_table_at(std::string(slot == SLOT_COMPANY ? "" : data_directory) + name, name, slot, index);
 }
 
-void close_table(int slot) {
-    if (table_handles[slot] == -1) return;
-    check_file_status(engine_close_record_buffer(record_handles[slot]), table_name(slot));
-    check_file_status(engine_close_table(table_handles[slot]), table_name(slot));
+int open_table_of(const std::string& directory, int slot) {
+    return open_table_at(directory + "/" + table_name(slot), table_name(slot), slot, 0);
+}
+
+int create_table_of(const std::string& directory, int slot) {
+    return engine_create_table((directory + "/" + table_name(slot)).c_str(), table_fields(slot));
+}
+
+// Closing the table closes its record buffer too, so a buffer that would not close still
+// leaves nothing open.
+int close_table(int slot) {
+    if (table_handles[slot] == -1) return 0;
+    int buffer_status = engine_close_record_buffer(record_handles[slot]);
+    int table_status = engine_close_table(table_handles[slot]);
     table_handles[slot] = record_handles[slot] = -1;
+    return checked(int16_t(buffer_status != 0 ? buffer_status : table_status), table_name(slot));
 }
 
 void close_all_tables() {
@@ -100,6 +122,16 @@ int next_record(int slot) {
     return engine_get_record(table_handles[slot], record_handles[slot]);
 }
 
+// A scan inside visit sets the flag for its own first read, which takes it again, so
+// this scan reads on from where it stood.
+void for_each_record(int slot, const std::function<bool()>& visit) {
+    first_pending = true;
+    while (next_record(slot) == 0) {
+        get_record(slot);
+        if (!visit()) return;
+    }
+}
+
 int goto_record(int slot, int32_t number) {
     engine_goto_record(table_handles[slot], number);
     return engine_get_record(table_handles[slot], record_handles[slot]);
@@ -109,6 +141,12 @@ int32_t current_record_number(int slot) {
     int32_t number = -1;
     if (engine_current_record_number(table_handles[slot], &number) != 0) return -1;
     return number;
+}
+
+int32_t record_count(int slot) {
+    int32_t count = 0;
+    engine_record_count(table_handles[slot], &count);
+    return count;
 }
 
 int insert_record(int slot) {
@@ -128,6 +166,10 @@ int delete_record(int slot) {
 int books_version(int32_t* version) { return engine_books_version(data_directory, version); }
 
 int set_books_version(int32_t version) { return engine_set_books_version(data_directory, version); }
+
+int set_books_version_of(const std::string& directory, int32_t version) {
+    return engine_set_books_version(directory, version);
+}
 
 int begin_transaction() {
     int status = while_books_busy([] { return engine_begin_batch(); });

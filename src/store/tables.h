@@ -1,27 +1,33 @@
 // The table access layer: each table bound to a numbered slot (SLOT_SERVICE ..
 // SLOT_COMPANY of store/records.h), searched by key, scanned in key order and positioned
-// by record number, over the keyed-table engine. Every screen, report and utility reaches
-// its tables through these calls and the get and put operations of store/records.h.
+// by record number, over the keyed-table engine. Every screen, report, utility and tool
+// reaches its tables through these calls and the get and put operations of
+// store/records.h.
 //
 // Results: every int operation returns 0 for success and the engine's nonzero status on
-// failure, except current_record_number (a number or -1) and db_start (1 ready, 0 not).
+// failure, except current_record_number (a number or -1), record_count (a count) and
+// db_start (1 ready, 0 not).
 //
 // last_table_status (ui/messages.h, shown by every error window) is set by db_start,
-// open_table, close_table, find_key, next_record and insert_record, to the status of the
-// engine call each makes (0 on success). goto_record, current_record_number,
-// update_record and delete_record leave it alone, so an error window after a failed
-// update or delete shows the status of the last call before it.
+// open_table, open_table_of, close_table, find_key, next_record (and so for_each_record)
+// and insert_record, to the status of the engine call each makes (0 on success).
+// goto_record, current_record_number, update_record and delete_record leave it alone, so
+// an error window after a failed update or delete shows the status of the last call
+// before it.
 //
-// A failure to open or close a table ends the program with fatal error 1 and the status.
+// A failure to open or close a table goes to the table failure hook, which the program
+// sets to end the run through the error window; without a hook it is a status the caller
+// sees.
 //
 // Calling patterns:
 // - Find: find_key, then the table's get operation when it returned 0. On a miss the
 //   slot's record buffer holds the key in field 1 and blanks elsewhere, so a get after a
 //   miss gives the key and empty values (start-up relies on this for the company); the
 //   record instance itself is never touched by find_key.
-// - Scan: first_pending = true right before the first next_record, then next_record and
-//   the get operation until next_record returns nonzero. At the end of the table the
-//   current record stays the last one.
+// - Scan: for_each_record. A scan that moves the table itself between its reads (the
+//   purge, which goes back after each deletion) sets first_pending = true right before the
+//   first next_record, then calls next_record and the get operation until next_record
+//   returns nonzero. At the end of the table the current record stays the last one.
 // - Write a new record: fill the instance, put operation, insert_record; the new record
 //   becomes current.
 // - Change a record: make it current (find or scan), change the instance, put operation,
@@ -33,6 +39,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 constexpr int SLOT_COUNT = 8;
 
@@ -56,22 +64,43 @@ struct BooksBusyWait {
 };
 extern BooksBusyWait books_busy_wait;
 
+// Called with the engine's status and the table's name when a table cannot be opened or
+// closed, once last_table_status holds the status. The program installs one that shows
+// fatal error 1 and ends the run (app/table_failures.h); when there is none, or it
+// returns, the call gives the status back and the slot is left closed.
+using TableFailureHook = void (*)(int status, const char* table);
+void set_table_failure_hook(TableFailureHook hook);  // nullptr: failures are statuses only
+
 int db_start();
 void db_stop();
 // Opens the table into a closed slot (the company table by bare name, the others after
 // data_directory); index 0 is the key order.
-void open_table(const char* name, int slot, int index);
-// Nothing for a closed slot.
-void close_table(int slot);
+int open_table(const char* name, int slot, int index);
+// Opens the slot's own table (store/records.h) from the books of a directory, in key
+// order, for the tools, which name the books they work on.
+int open_table_of(const std::string& directory, int slot);
+// Makes the slot's table, empty, in the books of a directory (their database made first
+// when missing, its owner's alone): for the setup tool, never the program.
+// ENGINE_EXISTS when it is there.
+int create_table_of(const std::string& directory, int slot);
+// 0 for a closed slot, which stays closed.
+int close_table(int slot);
 void close_all_tables();
 // The record whose key is this text becomes current and is read into the slot's buffer.
 int find_key(int slot, const char* key);
 // The next record in key order, or the first one when first_pending is set.
 int next_record(int slot);
+// Every record of the slot's table in key order, each read into the slot's record
+// instance before visit sees it; visit returns false to stop. The table stays on the last
+// record visited, so that visit may update it or take its record number. A scan of
+// another slot inside visit leaves this one where it is.
+void for_each_record(int slot, const std::function<bool()>& visit);
 // The record at a 1-based position in key order becomes current and is read.
 int goto_record(int slot, int32_t number);
 // The current record's 1-based position in key order; -1 when there is none.
 int32_t current_record_number(int slot);
+// How many records the slot's table holds; 0 when it cannot tell.
+int32_t record_count(int slot);
 int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);
@@ -81,12 +110,15 @@ int delete_record(int slot);
 // writes. 0, or the engine's status.
 int books_version(int32_t* version);
 int set_books_version(int32_t version);
+// The same for the books of a directory named, as the setup tool marks those it makes.
+int set_books_version_of(const std::string& directory, int32_t version);
 
 // Records that belong together are written in one transaction: everything written between
 // begin_transaction and commit_transaction is on disk at once or not at all, and
 // roll_back_transaction (or a failed commit) undoes all of it. Reads in between see the
 // transaction's own writes. 0, or the engine's status. A transaction takes the books'
-// write lock when it begins, so its writes never find the books busy.
+// write lock when it begins, so its writes never find the books busy. The program's
+// writes go through write_all_or_nothing (store/all_or_nothing.h), which pairs them.
 int begin_transaction();
 int commit_transaction();
 void roll_back_transaction();

@@ -35,19 +35,6 @@ void close_wait_window() {
     wait_window = 0;
 }
 
-// Whether Escape is among the keys typed while waiting; the others are dropped.
-bool escape_typed() {
-    while (key_waiting()) {
-        int key = get_key();
-        if (key == 0) {
-            get_key();  // an extended key's second code is no key of its own
-            continue;
-        }
-        if (key == KEY_ESCAPE_CODE) return true;
-    }
-    return false;
-}
-
 // True for Enter, false for Escape; other keys are passed over.
 bool enter_to_try_again() {
     for (;;) {
@@ -65,7 +52,7 @@ bool enter_to_try_again() {
 
 bool keep_trying_busy_books(int tries) {
     if (wait_window == 0 && tries == 1) open_wait_window();
-    if (!escape_typed() && tries % TRIES_BEFORE_STOPPING != 0) return true;
+    if (!escape_among_waiting_keys() && tries % TRIES_BEFORE_STOPPING != 0) return true;
     close_wait_window();
     if (!enter_to_try_again()) return false;
     open_wait_window();

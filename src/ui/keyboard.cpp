@@ -47,4 +47,16 @@ void unget_key(int c) { pushed_back = c & 0xFF; }
 
 bool key_waiting() { return pushed_back >= 0 || pending_second_code >= 0 || console_key_waiting(); }
 
+bool escape_among_waiting_keys() {
+    while (key_waiting()) {
+        int key = get_key();
+        if (key == 0) {
+            get_key();  // an extended key's second code is no key of its own
+            continue;
+        }
+        if (key == KEY_ESCAPE_CODE) return true;
+    }
+    return false;
+}
+
 void beep() { console_bell(); }

@@ -29,4 +29,7 @@ int get_key();
 void unget_key(int c);
 // Whether a key is waiting (the report output looks for Escape between characters).
 bool key_waiting();
+// Reads the keys waiting, up to an Escape: true when there was one (the keys after it
+// stay); the others are dropped.
+bool escape_among_waiting_keys();
 void beep();

@@ -2,14 +2,17 @@
 
 #include <cctype>
 
+#include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -32,34 +35,53 @@ bool failed_run(Tally* tally) {
     return true;
 }
 
+// The walk's change made to the bill in memory and written; false when it was refused.
+bool change_bill(const BillWalk& walk) {
+    walk.change();
+    put_bill_header();
+    return update_record(SLOT_BILL_HEADER) == 0;
+}
+
+// Every bill changed, into the caller's transaction: 0, or the error of the first
+// refused write, which ends the walk.
+int change_every_bill(const BillWalk& walk, Tally* tally) {
+    int error = 0;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        walk.show();
+        ++tally->processed;
+        if (!change_bill(walk)) error = ERR_UPDATE_BILL_HEADER;
+        else ++tally->changed;
+        return error == 0;
+    });
+    return error;
+}
+
+// The bills the operator says yes to changed, each on its own; false when Escape ended
+// the walk. A refused write is reported and the walk goes on.
+bool change_chosen_bills(const BillWalk& walk, Tally* tally) {
+    bool left = false;
+    for_each_record(SLOT_BILL_HEADER, [&] {
+        walk.show();
+        int answer = walk.ask();
+        left = answer == KEY_ESCAPE_CODE;
+        if (left) return false;
+        ++tally->processed;
+        if (answer != 'y') return true;
+        if (change_bill(walk)) ++tally->changed;
+        else show_error(ERR_UPDATE_BILL_HEADER);
+        return true;
+    });
+    return !left;
+}
+
 // Every bill header in key order; false when the operator ended the walk with Escape.
 // All at once, the first refused write or a failed commit undoes the whole walk and
 // leaves the counts at 0; bill by bill, a refused write is reported and the walk goes on.
 bool walk_every_bill(const BillWalk& walk, Tally* tally) {
     *tally = {};
-    const bool all = walk.ask == nullptr;
-    if (all && begin_transaction() != 0) return failed_run(tally);
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
-        walk.show();
-        int answer = all ? 'y' : walk.ask();
-        if (answer == KEY_ESCAPE_CODE) return false;
-        ++tally->processed;
-        if (answer != 'y') continue;
-        walk.change();
-        put_bill_header();
-        if (update_record(SLOT_BILL_HEADER) != 0) {
-            if (!all) {
-                show_error(ERR_UPDATE_BILL_HEADER);
-                continue;
-            }
-            roll_back_transaction();
-            return failed_run(tally);
-        }
-        ++tally->changed;
-    }
-    if (all && commit_transaction() != 0) return failed_run(tally);
+    if (walk.ask) return change_chosen_bills(walk, tally);
+    if (write_all_or_nothing(ERR_UPDATE_BILL_HEADER, [&] { return change_every_bill(walk, tally); }) != 0)
+        return failed_run(tally);
     return true;
 }
 
@@ -136,26 +158,23 @@ bool sure_to_clear(int mode) {
 }  // namespace
 
 void mark_bills_printed() {
-    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Mark Bills", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Mark Bills", {5, 21, 5, 70});
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     use_label_colour();
     put_text_at(5, 5, "Mark ALL Unprinted Bills as Printed (Y/N)?");
     int answer = ask_yes_no();
     Tally tally;
     if (answer != KEY_ESCAPE_CODE)
         walk_every_bill({show_for_marking, answer == 'y' ? nullptr : ask_to_mark, mark_printed}, &tally);
-    close_table(SLOT_BILL_HEADER);
+    tables.close();
     put_fmt_at(12, 5, "Bills Processed = %5d   Bills Marked = %5d", tally.processed, tally.changed);
     put_text_at(14, 22, "*** COMPLETED ***");
     read_key();
-    close_window(window);
 }
 
 void clear_bill_balances() {
-    int window = open_window(5, 22, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Clear Bills", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+    ActionScreen screen("Clear Bills", {5, 22, 5, 70});
+    ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     write_clearing_warning();
     int mode = choose_clearing_mode();
     if (mode != KEY_ESCAPE_CODE && sure_to_clear(mode)) {
@@ -168,6 +187,4 @@ void clear_bill_balances() {
             read_key();
         }
     }
-    close_table(SLOT_BILL_HEADER);
-    close_window(window);
 }

@@ -5,18 +5,21 @@
 #include <functional>
 #include <string>
 
-#include "billing/balances.h"
-#include "billing/bill_totals.h"
-#include "billing/lookups.h"
+#include "billing/rules/balances.h"
+#include "billing/rules/bill_totals.h"
+#include "billing/rules/lookups.h"
+#include "store/action_tables.h"
+#include "store/all_or_nothing.h"
 #include "store/backups.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -62,15 +65,14 @@ long bill_in_memory() { return field_whole_number(bill_header_rec.bill_number); 
 // The bills of the range and those of them that still carry a balance.
 void count_range(const Range& range, int* bills, int* with_balance) {
     *bills = *with_balance = 0;
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         long number = bill_in_memory();
-        if (number < range.start) continue;
-        if (number > range.end) break;
+        if (number < range.start) return true;
+        if (number > range.end) return false;
         ++*bills;
         if (bill_header_rec.balance_due != 0) ++*with_balance;
-    }
+        return true;
+    });
 }
 
 // The room of a text from column 2 to the window's right edge.
@@ -137,17 +139,10 @@ void reposition_after(int32_t deleted_at) {
     goto_record(SLOT_BILL_HEADER, deleted_at - 1);
 }
 
-// The bills of the range deleted, all in one transaction. The count deleted, or 0 after
-// the error of the kind of record that could not be deleted, or of the bill headers when
-// the deletions could not be begun or committed; nothing is deleted then.
-int delete_range(const Range& range) {
-    use_highlight_colour();
-    put_text_at(8, 2, "-- Delete In Process --");
-    if (begin_transaction() != 0) {
-        show_error(ERR_DELETE_BILL_HEADER);
-        return 0;
-    }
-    int deleted = 0;
+// The bills of the range deleted into the transaction of delete_range; the scan goes on
+// from the record before each deleted bill's place. 0, or the error of the kind of record
+// that could not be deleted.
+int delete_bills_of(const Range& range, int* deleted) {
     first_pending = true;
     while (next_record(SLOT_BILL_HEADER) == 0) {
         get_bill_header();
@@ -159,19 +154,25 @@ int delete_range(const Range& range) {
         int32_t position = current_record_number(SLOT_BILL_HEADER);
         int error = 0;
         int result = delete_bill(key, &error);
-        if (result < 0) {
-            roll_back_transaction();
-            show_error(error);
-            return 0;
-        }
+        if (result < 0) return error;
         if (result == 1) {
             put_fmt_at(10, 12, "DELETING BILL: %-7s", key);
-            ++deleted;
+            ++*deleted;
         }
         reposition_after(position);
     }
-    if (commit_transaction() != 0) {
-        show_error(ERR_DELETE_BILL_HEADER);
+    return 0;
+}
+
+// The bills of the range deleted, all in one transaction. The count deleted, or 0 after
+// the error of the kind of record that could not be deleted, or of the bill headers when
+// the deletions could not be begun or committed; nothing is deleted then.
+int delete_range(const Range& range) {
+    use_highlight_colour();
+    put_text_at(8, 2, "-- Delete In Process --");
+    int deleted = 0;
+    if (int error = write_all_or_nothing(ERR_DELETE_BILL_HEADER, [&] { return delete_bills_of(range, &deleted); })) {
+        show_error(error);
         return 0;
     }
     return deleted;
@@ -197,19 +198,16 @@ int delete_bill(const char* key, int* error) {
 }
 
 void purge_old_bills() {
-    int window = open_window(5, 21, 5, 70, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "Bill Purge", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
+    ActionScreen screen("Bill Purge", {5, 21, 5, 70});
+    ActionTables tables{
+        {BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {BILL_LINE_TABLE, SLOT_BILL_LINE}, {RECEIPT_TABLE, SLOT_RECEIPT}};
     write_labels();
     int deleted = 0;
     Range range;
     if (enter_range(&range) && confirmed(range)) deleted = delete_range(range);
-    close_all_tables();
+    tables.close();
     use_highlight_colour();
     clear_at(13, 1, 0);
     put_fmt_at(13, 2, "%6d Bills Deleted - Press <ENTER> to Continue ..", deleted);
     read_key();
-    close_window(window);
 }

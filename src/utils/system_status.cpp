@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
+#include "store/action_tables.h"
 #include "store/records.h"
 #include "store/tables.h"
+#include "ui/action_screen.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
-#include "ui/numbers.h"
 #include "ui/screen.h"
+#include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ struct BillRange {
     int32_t earliest = 0;  // 0 until a dated bill is found
     int32_t latest = 0;
 };
-
-long record_count(int slot) {
-    int32_t count = 0;
-    engine_record_count(table_handles[slot], &count);
-    return long(count);
-}
 
 const char* form_type_name(int16_t forms_type) {
     switch (forms_type) {
@@ -52,9 +47,9 @@ void write_labels() {
 void write_counts() {
     use_highlight_colour();
     long bills = record_count(SLOT_BILL_HEADER), lines = record_count(SLOT_BILL_LINE);
-    put_fmt_at(2, 13, "%6ld", record_count(SLOT_CUSTOMER));
-    put_fmt_at(3, 13, "%6ld", record_count(SLOT_SERVICE));
-    put_fmt_at(4, 13, "%6ld", record_count(SLOT_RECEIPT));
+    put_fmt_at(2, 13, "%6ld", long(record_count(SLOT_CUSTOMER)));
+    put_fmt_at(3, 13, "%6ld", long(record_count(SLOT_SERVICE)));
+    put_fmt_at(4, 13, "%6ld", long(record_count(SLOT_RECEIPT)));
     put_fmt_at(5, 13, "%6ld", bills);
     put_fmt_at(5, 34, "%6ld", lines);
     put_fmt_at(5, 58, "%4ld", lines / (bills < 1 ? 1 : bills));
@@ -78,11 +73,10 @@ BillRange scan_bills() {
     set_colour(scheme.C_ATTNTXT, scheme.C_MAINT);
     put_text_at(14, 20, "Scanning Files ...");
     BillRange range;
-    first_pending = true;
-    while (next_record(SLOT_BILL_HEADER) == 0) {
-        get_bill_header();
+    for_each_record(SLOT_BILL_HEADER, [&] {
         take_bill_into(&range);
-    }
+        return true;
+    });
     use_highlight_colour();
     clear_at(14, 1, 0);
     if (range.lowest >= NO_LOWEST_BILL) range.lowest = 0;
@@ -101,17 +95,15 @@ void write_range(const BillRange& range) {
 }  // namespace
 
 void system_status() {
-    int window = open_window(7, 20, 6, 74, scheme.C_HDGTXT, scheme.C_MAINT, 0, 1);
-    frame_window(window, 1, "System Status Display", scheme.C_HDGTXT, scheme.C_MAINT);
-    open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
-    open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
-    open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
-    open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
-    open_table(SERVICE_TABLE, SLOT_SERVICE, 0);
+    ActionScreen screen("System Status Display", {7, 20, 6, 74});
+    ActionTables tables{{CUSTOMER_TABLE, SLOT_CUSTOMER},
+                        {BILL_HEADER_TABLE, SLOT_BILL_HEADER},
+                        {BILL_LINE_TABLE, SLOT_BILL_LINE},
+                        {RECEIPT_TABLE, SLOT_RECEIPT},
+                        {SERVICE_TABLE, SLOT_SERVICE}};
     write_labels();
     write_counts();
     write_range(scan_bills());
-    close_all_tables();
+    tables.close();
     read_key();
-    close_window(window);
 }

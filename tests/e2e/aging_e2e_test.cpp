@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "aging_book.h"
 #include "data_dir.h"
 #include "golden.h"
 #include "tmux_session.h"
@@ -46,27 +45,27 @@ void print_aging_report(TmuxSession& tm, const std::string& grouping) {
 
 TEST(AgingEndToEnd, TheAgingReportChosenThroughTheMenusIsPrintedToPrinterTxt) {
     DataDir data;
-    add_aging_book(data);
+    data.sql(golden_book_sql("aging"));
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("o");
     ASSERT_TRUE(tm.wait_for(REPORTS_MENU_FRAME));
     print_aging_report(tm, "1");
-    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("aging_by_date.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("aging_by_date"));
     print_aging_report(tm, "2");
     tm.send_keys({"Escape"});
     ASSERT_TRUE(tm.wait_gone(REPORTS_MENU_FRAME));
     tm.send_text("x");
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
-    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("aging_by_date.printer.txt") +
-                                                         golden_printer_bytes("aging_by_customer.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("aging_by_date") +
+                                                         golden_printer_bytes("aging_by_customer"));
 }
 
 // On the screen the report waits at its end; Escape from the menu then leaves it.
 TEST(AgingEndToEnd, TheAgingReportOnTheScreenWaitsForAKeyAtItsEnd) {
     DataDir data;
-    add_aging_book(data);
+    data.sql(golden_book_sql("aging"));
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("o");

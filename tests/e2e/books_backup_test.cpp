@@ -2,7 +2,6 @@
 // newest kept; a restore that refuses live books and damaged files, and keeps the books
 // it replaces.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "books_dump.h"
+#include "books_sql.h"
 #include "books_tool.h"
 #include "data_dir.h"
 #include "tmux_session.h"
@@ -261,12 +260,7 @@ TEST(BooksRestore, RefusesBooksThatAProgramHasOpen) {
 TEST(BooksRestore, RefusesAFileThatIsNoSoundCopyOfTheBooks) {
     DataDir data("Harbor Light Services", "--demo");
     const fs::path file = data.path().parent_path() / (data.path().filename().string() + "-bad.db");
-    auto sql_on_file = [&](const std::string& statement) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
-        sqlite3_close(db);
-    };
+    auto sql_on_file = [&](const std::string& statement) { EXPECT_TRUE(sql_on(file.string(), statement)); };
     auto sound_copy = [&] {
         fs::remove(file);
         ASSERT_EQ(run_books_tool("backup " + shell_word(data.path().string()) + " " + shell_word(file.string())).status,

@@ -1,7 +1,6 @@
 // tallyon-books check: a table of books damaged with SQL on copies of the demo book, each
 // broken rule found, and --repair mending the headers that disagree with their lines.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "books_dump.h"
+#include "books_sql.h"
 #include "books_tool.h"
 #include "data_dir.h"
 #include "platform/books_lock.h"
@@ -35,14 +34,7 @@ public:
     }
     std::string dir() const { return dir_.string(); }
     std::string database() const { return (dir_ / "tallyon.db").string(); }
-    void sql(const std::string& statement) const {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
+    void sql(const std::string& statements) const { EXPECT_TRUE(sql_on(database(), statements)); }
 
 private:
     fs::path dir_;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "aging_book.h"
 #include "books_tool.h"
 #include "data_dir.h"
 #include "golden.h"
@@ -140,7 +139,7 @@ std::string golden_csv(const std::string& name) {
 
 TEST(BooksExport, TheFilesOfTheAgingBookAreAsWrittenFromIt) {
     DataDir data;
-    add_aging_book(data);
+    data.sql(golden_book_sql("aging"));
     add_quoted_customer(data);
     const fs::path folder = out_folder(data, "-export");
     ToolRun run = export_books(data, folder, " --aging 1993-01-07");
@@ -265,7 +264,7 @@ unsigned mode_of(const fs::path& path) { return unsigned(fs::status(path).permis
 
 TEST(BooksExport, TheFilesHaveTheBooksModeAndReplaceAnEarlierExport) {
     DataDir data;
-    add_aging_book(data);
+    data.sql(golden_book_sql("aging"));
     const fs::path folder = out_folder(data, "-export");
     ASSERT_EQ(export_books(data, folder, " --aging 1993-01-07").status, 0);
     EXPECT_EQ(mode_of(folder), 0700u);

@@ -48,7 +48,7 @@ TEST(CommandLine, EveryCommandAndSubcommandHasHelp) {
         std::string program, arguments, starts;
     } cases[] = {
         {"tallyon", "--help", "usage: tallyon\n"},
-        {"tallyon-setup", "--help", "usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N]\n"},
+        {"tallyon-setup", "--help", "usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N] [--books URI]\n"},
         {"tallyon-books", "--help", "usage: tallyon-books COMMAND DIR ...\n"},
         {"tallyon-books", "backup --help", "usage: tallyon-books backup DIR [FILE] [--keep N]\n"},
         {"tallyon-books", "restore --help", "usage: tallyon-books restore DIR FILE\n"},

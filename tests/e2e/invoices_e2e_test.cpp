@@ -20,47 +20,17 @@ std::string contents(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Lines "Consulting visit 01" and on: an hour at 10.00 without tax each.
-void add_visits(const DataDir& data, int bill, int count) {
-    for (int seq = 0; seq < count; ++seq) {
-        char statement[200];
-        std::snprintf(statement, sizeof statement,
-                      "INSERT INTO TK_SCBLN VALUES ('%05d%02d', '100', 1.0, 'Consulting visit %02d', 'HR', 10.0, "
-                      "0.0, 10.0)",
-                      bill, seq, seq + 1);
-        data.sql(statement);
-    }
-}
-
-// The company and the first four bills of the invoice goldens' book, none printed yet.
+// The book of the invoice cases with its first four bills unprinted, on this forms type.
 void add_invoice_book(const DataDir& data, int forms_type) {
-    data.sql("UPDATE COMPANY SET address = '48 Wharf St', city = 'Portland', state = 'ME', zip = '04101', "
-             "message1 = 'Thank you for your business.', message2 = 'Payment is due within 30 days.', "
-             "message3 = 'Past due balances: 1.5% a month.', message4 = 'Questions? Call (207) 555-0100.', "
-             "forms_type = " + std::to_string(forms_type));
-    data.sql("INSERT INTO TK_SCCUS VALUES ('   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', 'ME', "
-             "'04092', '', 5.5, '', 0.0, 0.0)");
-    data.sql("INSERT INTO TK_SCCUS VALUES ('   2', 'Bayside Bakery', '5 Fore St', 'Portland', 'ME', '04101', '', "
-             "5.5, '', 0.0, 0.0)");
-    data.sql("INSERT INTO TK_SCSVC VALUES ('100', 'Consulting', 89, 'HR', 85.0, 40.0)");
-    // Dates: 12/15/92 is day 727547.
-    data.sql("INSERT INTO TK_SCBHD VALUES ('  101', '   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', "
-             "'ME', '04092', 5.5, 'PO-7', 727547, 0, 0.0, 0.0, 0.0)");
-    data.sql("INSERT INTO TK_SCBHD VALUES ('  102', '   2', 'Bayside Bakery', '5 Fore St', 'Portland', "
-             "'ME', '04101', 5.5, '', 727550, 0, 190.0, 0.0, 190.0)");
-    add_visits(data, 102, 19);
-    data.sql("INSERT INTO TK_SCBHD VALUES ('  103', '   1', 'Acme Dental Group', '17 Commercial St', 'Westbrook', "
-             "'ME', '04092', 5.5, 'PO-9', 727553, 0, 200.0, 0.0, 200.0)");
-    add_visits(data, 103, 20);
-    data.sql("INSERT INTO TK_SCBHD VALUES ('  104', '   2', 'Bayside Bakery', '5 Fore St', 'Portland', "
-             "'ME', '04101', 5.5, 'B-1204', 727567, 0, 314.35, 9.35, 314.35)");
-    data.sql("INSERT INTO TK_SCBLN VALUES ('0010400', '100', 2.0, 'Consulting', 'HR', 85.0, 9.35, 170.0)");
-    data.sql("INSERT INTO TK_SCBLN VALUES ('0010401', '100', 3.0, 'Equipment rental', 'DAY', 45.0, 0.0, 135.0)");
-    data.sql("INSERT INTO TK_SCBLN VALUES ('0010402', '', 0.0, 'Work at the Fore St office', '', 0.0, 0.0, 0.0)");
+    data.sql(golden_book_sql("invoices"));
+    data.sql("UPDATE COMPANY SET forms_type = " + std::to_string(forms_type));
+    data.sql("UPDATE TK_SCBHD SET printed = 1 WHERE bill_number IN ('  105', '  106')");
 }
 
+// The printed flags of bills 101 to 104, in that order.
 std::string printed_flags(const DataDir& data) {
-    return data.query("SELECT group_concat(printed, '') FROM (SELECT printed FROM TK_SCBHD ORDER BY bill_number)");
+    return data.query("SELECT group_concat(printed, '') FROM (SELECT printed FROM TK_SCBHD "
+                      "WHERE bill_number <= '  104' ORDER BY bill_number)");
 }
 
 void choose_invoice_printing(TmuxSession& tm) {
@@ -97,8 +67,8 @@ TEST(InvoicesEndToEnd, TheUnprintedBillsPrintedThroughTheMenusAreAppendedToPrint
     print_and_finish(tm, "** COMPLETED:      4 BILLS PRINTED");
     leave_program(tm);
     std::string expected = "earlier output\f";
-    for (const char* golden : {"invoice_plain_no_lines.printer.txt", "invoice_plain_19_lines.printer.txt",
-                               "invoice_plain_20_lines.printer.txt", "invoice_plain_text_line.printer.txt"})
+    for (const char* golden : {"invoice_plain_no_lines", "invoice_plain_19_lines",
+                               "invoice_plain_20_lines", "invoice_plain_text_line"})
         expected += golden_printer_bytes(golden);
     EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), expected);
     EXPECT_EQ(printed_flags(data), "1111");
@@ -124,7 +94,7 @@ TEST(InvoicesEndToEnd, APrintedBillReprintedOnFormsThatCarryTheCompanyIsNotWritt
     tm.send_keys({"Enter"});
     print_and_finish(tm, "** COMPLETED:      1 BILLS PRINTED");
     leave_program(tm);
-    EXPECT_EQ(contents(data.path() / "forms.txt"), golden_printer_bytes("invoice_preprinted_type2.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "forms.txt"), golden_printer_bytes("invoice_preprinted_type2"));
     EXPECT_EQ(data.query("SELECT group_concat(x, '|') FROM (SELECT quote(bill_number) || printed || bill_amount || "
                          "balance_due AS x FROM TK_SCBHD)"),
               before);
@@ -153,10 +123,10 @@ TEST(InvoicesEndToEnd, APrinterThatCannotBeOpenedGivesError40AndTheMenuComesBack
 // until there is room again or Escape abandons the run. Only the bills written whole are
 // marked; once there is room the rest goes out and every bill is marked.
 TEST(InvoicesEndToEnd, AFullDiskAtTheLastBillGivesTheWarningAndMarksOnlyTheBillsWrittenWhole) {
-    const std::string first_three = golden_printer_bytes("invoice_plain_no_lines.printer.txt") +
-                                    golden_printer_bytes("invoice_plain_19_lines.printer.txt") +
-                                    golden_printer_bytes("invoice_plain_20_lines.printer.txt");
-    const std::string all = first_three + golden_printer_bytes("invoice_plain_text_line.printer.txt");
+    const std::string first_three = golden_printer_bytes("invoice_plain_no_lines") +
+                                    golden_printer_bytes("invoice_plain_19_lines") +
+                                    golden_printer_bytes("invoice_plain_20_lines");
+    const std::string all = first_three + golden_printer_bytes("invoice_plain_text_line");
     const size_t room = first_three.size() + 1000;
     for (bool freed : {false, true}) {
         SCOPED_TRACE(freed ? "room made" : "left with Escape");
@@ -189,6 +159,34 @@ TEST(InvoicesEndToEnd, AFullDiskAtTheLastBillGivesTheWarningAndMarksOnlyTheBills
         EXPECT_EQ(contents(printed), freed ? all : all.substr(0, room));
         EXPECT_EQ(printed_flags(data), freed ? "1111" : "1110");
     }
+}
+
+// PDF files on a disk that is full: the first file cannot be written, which is named in the
+// selections window; no file is left in the folder, not even in part, and no bill is marked.
+TEST(InvoicesEndToEnd, PdfFilesOnAFullDiskAreNamedAndLeaveNoFileAndNoMark) {
+    DataDir data;
+    add_invoice_book(data, 0);
+    const fs::path folder = fs::canonical(data.path()) / "invoices";
+    TmuxOptions options = program_in(data);
+    options.env.push_back({"TALLYON_PRINTER", "pdf:" + folder.string()});
+    options.env.push_back({"TALLYON_FULL_DISK_FILE", folder.string() + "/"});
+    options.env.push_back({"TALLYON_FULL_DISK_ROOM", "1000"});
+    options.preload.push_back(built_program("full_disk.so"));
+    TmuxSession tm(options);
+    choose_invoice_printing(tm);
+    tm.send_text("y");
+    ASSERT_TRUE(tm.wait_for("** READY PRINTER -- PRESS ENTER WHEN READY **"));
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for("** PRINTING FAILED -- PRESS ESC TO LEAVE **"));
+    EXPECT_NE(tm.screen().find("invoice-00101.pdf NOT WRITTEN: No space left on device"), std::string::npos)
+        << tm.screen();
+    EXPECT_EQ(tm.screen().find("** COMPLETED:"), std::string::npos);
+    tm.send_keys({"Escape"});
+    ASSERT_TRUE(tm.wait_gone(SELECTIONS_TITLE));
+    leave_program(tm);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(printed_flags(data), "0000");
 }
 
 // A print command that fails: named in the selections window, nothing marked.

@@ -197,7 +197,7 @@ void run_campaign(Destination destination, const char* name) {
 
 // The check itself: a golden invoice is whole, and no longer once a byte of it is missing.
 TEST(KilledInvoices, TheCheckKnowsAWholeInvoice) {
-    const std::string bill = golden_printer_bytes("invoice_plain_20_lines.printer.txt");
+    const std::string bill = golden_printer_bytes("invoice_plain_20_lines");
     EXPECT_TRUE(holds_whole_invoice(whole_pages(bill), 103, 200.00));
     EXPECT_FALSE(holds_whole_invoice(whole_pages(bill), 103, 190.00));
     EXPECT_FALSE(holds_whole_invoice(whole_pages(bill), 102, 200.00));

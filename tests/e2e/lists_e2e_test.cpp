@@ -19,23 +19,6 @@ std::string contents(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The services and customers of the golden files' book.
-void add_golden_book(const DataDir& data) {
-    data.sql("INSERT INTO TK_SCSVC VALUES ('100', 'Consulting', 89, 'HR', 85.0, 40.0)");
-    data.sql("INSERT INTO TK_SCSVC VALUES ('120', 'Equipment rental', 78, 'DAY', 45.0, 12.5)");
-    data.sql("INSERT INTO TK_SCSVC VALUES ('250', 'Window cleaning', 121, 'EA', 1250.75, 312.4)");
-    data.sql("INSERT INTO TK_SCCUS VALUES ('   1', 'Westbrook Marina', '12 Pier Rd', 'Westbrook', 'ME', '04092', "
-             "'(207) 555-0101', 5.5, '100', 1.0, 85.0)");
-    data.sql("INSERT INTO TK_SCCUS VALUES ('   2', 'acme Dental Group', '17 Commercial St', 'Portland', 'ME', '04101', "
-             "'(207) 555-0142', 0.0, '', 0.0, 0.0)");
-    data.sql("INSERT INTO TK_SCCUS VALUES ('   5', 'Casco Bay Realty', '3 Fore St', 'Portland', 'ME', '04101', "
-             "'(207) 555-0177', 5.5, '999', 2.0, 120.5)");
-    data.sql("INSERT INTO TK_SCCUS VALUES ('  12', 'Baxter Farms', '480 Route 1', 'Scarborough', 'ME', '04074', "
-             "'(207) 555-0190', 6.25, '120', 3.5, 45.0)");
-    data.sql("INSERT INTO TK_SCCUS VALUES (' 140', 'Old Port Bakery', '44 Exchange St', 'Portland', 'ME', '04101', "
-             "'', 5.5, '', 0.0, 0.0)");
-}
-
 TmuxOptions program_printing_to(const DataDir& data, const std::string& destination) {
     TmuxOptions options = program_in(data);
     options.env.push_back({"TALLYON_PRINTER", destination});
@@ -81,7 +64,7 @@ void leave_program(TmuxSession& tm) {
 
 TEST(ListsEndToEnd, AListPrintedThroughTheMenusIsAppendedToPrinterTxt) {
     DataDir data;
-    add_golden_book(data);
+    data.sql(golden_book_sql("lists"));
     {
         std::ofstream(data.path() / "PRINTER.TXT", std::ios::binary) << "earlier output\f";
     }
@@ -89,12 +72,12 @@ TEST(ListsEndToEnd, AListPrintedThroughTheMenusIsAppendedToPrinterTxt) {
     open_reports_menu(tm);
     print_list(tm, "s");
     leave_program(tm);
-    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), "earlier output\f" + golden_printer_bytes("services_list.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), "earlier output\f" + golden_printer_bytes("services_list"));
 }
 
 TEST(ListsEndToEnd, APrintCommandTakesOneJobPerRun) {
     DataDir data;
-    add_golden_book(data);
+    data.sql(golden_book_sql("lists"));
     {
         std::ofstream(data.path() / "save_job.sh")
             << "cat > job.part && cat job.part >> received.txt && rm job.part && echo job >> jobs.txt\n";
@@ -116,14 +99,14 @@ TEST(ListsEndToEnd, APrintCommandTakesOneJobPerRun) {
     leave_program(tm);
 
     EXPECT_EQ(contents(data.path() / "jobs.txt"), "job\njob\n");
-    EXPECT_EQ(contents(data.path() / "received.txt"), golden_printer_bytes("services_list.printer.txt") +
-                                                         golden_printer_bytes("customer_list_by_number_short.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "received.txt"), golden_printer_bytes("services_list") +
+                                                         golden_printer_bytes("customer_list_by_number_short"));
     EXPECT_FALSE(fs::exists(data.path() / "PRINTER.TXT"));
 }
 
 TEST(ListsEndToEnd, ADestinationThatCannotBeOpenedGivesError40AndTheScreenCanStillBeChosen) {
     DataDir data;
-    add_golden_book(data);
+    data.sql(golden_book_sql("lists"));
     const fs::path destination = data.path() / "no such folder" / "out.txt";
     TmuxSession tm(program_printing_to(data, destination.string()));
     open_reports_menu(tm);
@@ -150,7 +133,7 @@ TEST(ListsEndToEnd, ADestinationThatCannotBeOpenedGivesError40AndTheScreenCanSti
 TEST(ListsEndToEnd, ThePrinterTimeOutWarningRepeatsUntilEscape) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     DataDir data;
-    add_golden_book(data);
+    data.sql(golden_book_sql("lists"));
     TmuxSession tm(program_printing_to(data, "/dev/full"));
     open_reports_menu(tm);
     tm.send_text("s");
@@ -167,7 +150,7 @@ TEST(ListsEndToEnd, ThePrinterTimeOutWarningRepeatsUntilEscape) {
 // A print command that fails: named in the report's own window, and Escape leaves.
 TEST(ListsEndToEnd, APrintCommandThatFailsIsNamedInTheReportsWindow) {
     DataDir data;
-    add_golden_book(data);
+    data.sql(golden_book_sql("lists"));
     TmuxSession tm(program_printing_to(data, "|cat > /dev/null; kill -TERM $$"));
     open_reports_menu(tm);
     tm.send_text("s");

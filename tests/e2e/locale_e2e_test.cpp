@@ -10,16 +10,14 @@
 
 #include "data_dir.h"
 #include "golden.h"
-#include "period_book.h"
 #include "tmux_session.h"
+#include "typed_bills.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const GERMAN = "de_DE.UTF-8";
-const char* const CURSOR_MARK = "\u25BA";   // code page 437 character 16
-const char* const CONFIRM_MARK = "\u25C4";  // character 17
 
 bool locale_installed(const char* name) {
     locale_t locale = newlocale(LC_ALL_MASK, name, locale_t(0));
@@ -31,14 +29,6 @@ bool locale_installed(const char* name) {
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-testing::AssertionResult wait_for_mark(TmuxSession& tm, int row, const char* mark) {
-    return tm.wait_until(
-        [&](const std::vector<std::string>& lines) {
-            return lines.size() >= size_t(row) && lines[size_t(row - 1)].find(mark) != std::string::npos;
-        },
-        std::string("mark ") + mark + " on row " + std::to_string(row));
 }
 
 void type_field(TmuxSession& tm, const std::string& text) {
@@ -55,7 +45,7 @@ void answer(TmuxSession& tm, const std::string& shown, const std::string& key) {
 TEST(DecimalCommaLocale, PricesAndReceiptsAreTypedStoredShownAndPrintedWithAPoint) {
     ASSERT_TRUE(locale_installed(GERMAN)) << GERMAN << " is not installed: generate it with locale-gen";
     DataDir data;
-    add_period_book([&](const std::string& statement) { data.sql(statement); });
+    data.sql(golden_book_sql("period"));
     TmuxOptions options = program_in(data);
     options.env = {{"LANG", GERMAN}, {"LC_ALL", GERMAN}};
     TmuxSession tm(options);
@@ -106,7 +96,7 @@ TEST(DecimalCommaLocale, PricesAndReceiptsAreTypedStoredShownAndPrintedWithAPoin
     tm.send_keys({"Escape"});
     ASSERT_TRUE(tm.wait_gone("RECEIPTS MENU"));
 
-    // December's income report on the printer, as the golden file writes its figures.
+    // December's income report on the printer, as the golden case writes its figures.
     answer(tm, "BILLING MAIN MENU", "o");
     ASSERT_TRUE(tm.wait_for("\u2500REPORTS MENU"));
     tm.send_text("i");
@@ -124,7 +114,7 @@ TEST(DecimalCommaLocale, PricesAndReceiptsAreTypedStoredShownAndPrintedWithAPoin
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
 
-    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("income_distribution_profit.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("income_distribution_profit"));
     EXPECT_EQ(data.query("SELECT quantity || '|' || price || '|' || tax || '|' || extension FROM TK_SCBLN "
                          "WHERE line_key = '0010800'"),
               "1.5|12.5|0.0|18.75");

@@ -6,7 +6,6 @@
 
 #include "data_dir.h"
 #include "golden.h"
-#include "period_book.h"
 #include "tmux_session.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +25,7 @@ std::string without_trailing_blanks(std::string text) {
     return text;
 }
 
-// Waits until the body window (rows 4 to 25) shows the page as the golden file has it.
+// Waits until the body window (rows 4 to 25) shows the page as the golden case has it.
 testing::AssertionResult shows_page(TmuxSession& tm, const std::vector<std::string>& page, const std::string& what) {
     return tm.wait_until(
         [&](const std::vector<std::string>& lines) {
@@ -50,7 +49,7 @@ void choose_dates(TmuxSession& tm, const std::string& from, const std::string& t
     tm.send_keys({"Enter"});
 }
 
-// Pages through a report on the screen with Enter, every page as its golden file shows it,
+// Pages through a report on the screen with Enter, every page as its golden case shows it,
 // until the reports menu is back.
 void page_through(TmuxSession& tm, const std::string& golden, const std::string& title) {
     std::vector<std::vector<std::string>> pages = golden_screen_pages(golden);
@@ -65,7 +64,7 @@ void page_through(TmuxSession& tm, const std::string& golden, const std::string&
 
 TEST(PeriodReportsEndToEnd, TwoReportsPagedOnTheScreenAndOnePrintedToPrinterTxt) {
     DataDir data;
-    add_period_book([&](const std::string& statement) { data.sql(statement); });
+    data.sql(golden_book_sql("period"));
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
     tm.send_text("o");
@@ -77,14 +76,14 @@ TEST(PeriodReportsEndToEnd, TwoReportsPagedOnTheScreenAndOnePrintedToPrinterTxt)
     ASSERT_TRUE(tm.wait_for("Full Bill Detail including line items (Y/N)?"));
     tm.send_text("y");
     choose_dates(tm, "12/1/92", "12/31/92");
-    page_through(tm, "period_billing_detail.screen.txt", "Period Specific Billing Report");
+    page_through(tm, "period_billing_detail", "Period Specific Billing Report");
 
     // The date dialog offers the period chosen last.
     tm.send_text("e");
     ASSERT_TRUE(tm.wait_for("Send Output to:"));
     tm.send_keys({"Enter"});
     choose_dates(tm, "", "");
-    page_through(tm, "receipt_activity.screen.txt", "Receipt Activity Report");
+    page_through(tm, "receipt_activity", "Receipt Activity Report");
 
     tm.send_text("i");
     ASSERT_TRUE(tm.wait_for("Send Output to:"));
@@ -100,7 +99,7 @@ TEST(PeriodReportsEndToEnd, TwoReportsPagedOnTheScreenAndOnePrintedToPrinterTxt)
     tm.send_text("x");
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
-    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("income_distribution_profit.printer.txt"));
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("income_distribution_profit"));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "books_dump.h"
+#include "books_sql.h"
 #include "data_dir.h"
 #include "tmux_session.h"
 

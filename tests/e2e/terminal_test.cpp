@@ -231,6 +231,19 @@ TEST(TerminalConsole, DiscardDropsTheKeyAPollSaw) {
     EXPECT_EQ(tm.row(20), "KEY 121");
 }
 
+// A key typed once the screen showed the question is no type-ahead, however late the
+// program comes to read it.
+TEST(TerminalConsole, DiscardKeepsAKeyTypedAfterTheScreenShowed) {
+    TmuxSession tm(pattern_options());
+    ASSERT_TRUE(wait_for_pattern(tm));
+    tm.send_text("w");
+    ASSERT_TRUE(tm.wait_for_row(22, "WATCHING"));
+    tm.send_text("x");
+    ASSERT_TRUE(tm.wait_for_row(22, "KEPT"));
+    ASSERT_TRUE(tm.wait_for_row(21, "KEYS 2"));
+    EXPECT_EQ(tm.row(20), "KEY 120");
+}
+
 TEST(TerminalConsole, ShrinkingShowsTheMessageAndGrowingRedraws) {
     TmuxSession tm(pattern_options());
     ASSERT_TRUE(wait_for_pattern(tm));

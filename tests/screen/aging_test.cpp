@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "golden.h"
+#include "pdf_files.h"
 #include "platform/printer.h"
 #include "receivables_reports_fixture.h"
 #include "reports/aging.h"
 #include "reports/report_output.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
 
 namespace fs = std::filesystem;
@@ -21,39 +22,12 @@ namespace {
 
 class AgingReport : public ReceivablesReportTest {
 protected:
-    void SetUp() override {
-        ReceivablesReportTest::SetUp();
-        add_full_customer(1, "Westbrook Marina", "12 Pier Rd", "Westbrook", "ME", "04092");
-        add_full_customer(2, "acme Dental Group", "17 Commercial St", "Portland", "ME", "04101");
-        add_full_customer(3, "Baxter Farms", "480 Route 1", "Scarborough", "ME", "04074");
-        add_full_customer(5, "Casco Bay Realty Trust", "3 Fore St", "Portland", "ME", "04101");
-    }
-
-    // Aged on 01/07/93: a bill on each column boundary, one paid in full after the aging
-    // date, one paid in part on it, a credit bill, one after the aging date, one paid
-    // before it, and one of customer 7, who is not on file.
-    static void add_aging_book() {
-        add_book_bill(101, 1, "Westbrook Marina", "01/07/93", 100.00, 100.00);         // 0 days
-        add_book_bill(102, 2, "acme Dental Group", "12/09/92", 229.50, 229.50);        // 29
-        add_book_bill(103, 1, "Westbrook Marina", "12/08/92", 130.00, 130.00);         // 30
-        add_book_bill(104, 5, "Casco Bay Realty Trust", "11/09/92", 59.95, 59.95);     // 59
-        add_book_bill(105, 2, "acme Dental Group", "11/08/92", 160.00, 160.00);        // 60
-        add_book_bill(106, 7, "Old Port Bakery", "10/10/92", 89.10, 89.10);            // 89
-        add_book_bill(107, 5, "Casco Bay Realty Trust", "10/09/92", 900.00, 900.00);   // 90
-        add_book_bill(108, 1, "Westbrook Marina", "12/28/92", 250.00, 0.00,
-                      {{"01/10/93", 240.00, RECEIPT_PAYMENT}, {"01/10/93", 10.00, RECEIPT_DISCOUNT}});
-        add_book_bill(109, 2, "acme Dental Group", "11/23/92", 300.00, 200.00, {{"01/07/93", 100.00, RECEIPT_PAYMENT}});
-        add_book_bill(110, 3, "Baxter Farms", "12/18/92", -50.00, -50.00);
-        add_book_bill(111, 1, "Westbrook Marina", "01/08/93", 75.00, 75.00);
-        add_book_bill(112, 2, "acme Dental Group", "10/29/92", 80.00, 0.00, {{"11/28/92", 80.00, RECEIPT_PAYMENT}});
-    }
+    // The book of the aging cases, aged on 01/07/93 (tests/golden/books/aging.sql).
+    void add_aging_book() { sql(golden_book_sql("aging")); }
 
     // The page heading of a printed aging report by date, up to the carriage return that
     // starts its first bill.
-    static std::string printed_headings() {
-        std::string all = golden_printer_bytes("aging_by_date.printer.txt");
-        return all.substr(0, all.find("\r10/09/92"));
-    }
+    static std::string printed_headings() { return golden_printer_bytes_before("aging_by_date", "\r10/09/92"); }
 
     // The report lines of the last printed run, from the first after the headings.
     std::string printed_body() const {
@@ -62,26 +36,22 @@ protected:
     }
 };
 
-TEST_F(AgingReport, ByDateAndByCustomerOnThePrinterAndTheScreen) {
+// On a PDF printer a report is one file, named after the report and the time it ran,
+// holding its printed text page for page.
+TEST_F(AgingReport, APrintedReportIsOnePdfFile) {
     add_aging_book();
-    const struct {
-        const char* printer_keys;
-        const char* screen_keys;
-        const char* golden;
-    } groupings[] = {
-        {"p{Enter}1", "s{Enter}x1{Dump}{Enter}", "aging_by_date"},
-        {"P1/7/93{Enter}2", "S01/07/1993{Enter}2{Dump}{Enter}", "aging_by_customer"},
-    };
-    for (const auto& grouping : groupings) {
-        SCOPED_TRACE(grouping.golden);
-        printed_.clear();
-        run(aging_report, grouping.printer_keys);
-        expect_printed(std::string(grouping.golden) + ".printer.txt");
-        printed_.clear();
-        run(aging_report, grouping.screen_keys);
-        expect_shown(std::string(grouping.golden) + ".screen.txt");
-        EXPECT_EQ(printed_, "");
+    const fs::path folder = dir_ / "reports";
+    {
+        PrintingToPdf pdf(folder, &printed_);
+        captured_ = false;
+        run(aging_report, "p{Enter}1");
     }
+    const std::string file = "accounts-receivable-aging-1993-01-07-1015.pdf";
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{file});
+    const std::string printed = golden_printer_bytes("aging_by_date");
+    EXPECT_EQ(pdf_page_count(folder / file), int(std::count(printed.begin(), printed.end(), '\f')));
+    EXPECT_EQ(pdf_page_texts(folder / file), printed_page_texts(printed));
+    EXPECT_NE(pdf_info(folder / file).find("Title:           Accounts Receivable Aging\n"), std::string::npos);
 }
 
 TEST_F(AgingReport, TheTitleAndTheSelectionsWindowAndTheirColours) {
@@ -195,8 +165,7 @@ TEST_F(AgingReport, NoSortSpaceOrAMergeFailureEndsTheReportAtOnce) {
     EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
     printed_.clear();
     run(aging_report, "p{Enter}2{Enter}");
-    std::string headings = golden_printer_bytes("aging_by_customer.printer.txt");
-    EXPECT_EQ(printed_, headings.substr(0, headings.find("    1 Westbrook")));
+    EXPECT_EQ(printed_, golden_printer_bytes_before("aging_by_customer", "    1 Westbrook"));
 }
 
 TEST_F(AgingReport, ALongReportContinuesUnderThePageHeading) {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "billing_fixture.h"
-#include "platform/clock.h"
+#include "platform/fixed_clock.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -333,7 +333,7 @@ TEST_F(BillEntry, ShipToChangesReachTheTableOnlyWithCompletion) {
     EXPECT_STREQ(bill_header_rec.ship_address, "17 Commercial St");
     EXPECT_STREQ(bill_header_rec.ship_state, "NH");
     EXPECT_STREQ(bill_header_rec.po_number, "NEW-PO");
-    EXPECT_EQ(bill_header_rec.bill_date, date_of("12/15/92"));
+    EXPECT_EQ(bill_header_rec.bill_date, day_of("12/15/92"));
 }
 
 TEST_F(BillEntry, EscapeInTheShipToEditorKeepsWhatWasTyped) {
@@ -350,7 +350,7 @@ TEST_F(BillEntry, AnInvalidDateIsRefusedWithError10) {
     EXPECT_TRUE(contains(dumps(), "$$$ ERROR 10 / "));
     EXPECT_TRUE(contains(dumps(), " INVALID DATE - Must be MM/DD/YY -or- MMDDYY"));
     ASSERT_TRUE(bill(101));
-    EXPECT_EQ(bill_header_rec.bill_date, date_of("01/08/93"));
+    EXPECT_EQ(bill_header_rec.bill_date, day_of("01/08/93"));
 }
 
 // After 1999 a new bill takes today's day number; Enter on its date keeps it when the

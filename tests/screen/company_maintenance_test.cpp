@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,14 +70,9 @@ protected:
     }
 
     void refuse_writes() {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-        for (const char* when : {"INSERT", "UPDATE"}) {
-            std::string sql = std::string("CREATE TRIGGER refuse_") + when + " BEFORE " + when +
-                              " ON COMPANY BEGIN SELECT RAISE(ABORT, 'refused'); END";
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        }
-        sqlite3_close(db);
+        for (const char* when : {"INSERT", "UPDATE"})
+            sql(std::string("CREATE TRIGGER refuse_") + when + " BEFORE " + when +
+                " ON COMPANY BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
 
     std::string shown(size_t dump, int row, int col, int length) {

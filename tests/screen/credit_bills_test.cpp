@@ -4,7 +4,7 @@
 #include "billing/credit_bills.h"
 #include "billing_fixture.h"
 #include "store/records.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST_F(CreditBills, ACreditAppliedInPartThenToAnotherBillThenPaidOutByCheck) {
     EXPECT_TRUE(allocation(500, 1, -50, 700));
     EXPECT_TRUE(allocation(500, 2, -20, 0));
     ASSERT_TRUE(receipt(600, 0));
-    EXPECT_EQ(receipt_rec.receipt_date, date_of("01/06/93"));
+    EXPECT_EQ(receipt_rec.receipt_date, day_of("01/06/93"));
     ASSERT_TRUE(receipt(500, 2));
     EXPECT_EQ(receipt_rec.receipt_date, today_date);
     EXPECT_EQ(receipts_of(500), 3);

@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 
@@ -191,12 +189,7 @@ TEST_F(CustomerMaintenance, ABillKeyThatIsNotTextDoesNotHoldUpTheDeleteCheck) {
         std::strcpy(bill_header_rec.bill_number, "  101");
         std::strcpy(bill_header_rec.customer_number, "   9");
     });
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO TK_SCBHD (bill_number, customer_number) VALUES (X'2020313032', '   9')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    sql("INSERT INTO TK_SCBHD (bill_number, customer_number) VALUES (X'2020313032', '   9')");
     run("6{Enter}delete{Enter}y{Dump}x{Esc}");
     EXPECT_EQ(count(SLOT_CUSTOMER), 0);
     EXPECT_EQ(dumped_text(dump_lines(), 0, screen_row(16), screen_col(10), 22), "** CUSTOMER DELETED **");

@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -15,21 +13,6 @@ namespace {
 
 class IncomeDistribution : public PeriodBookTest {
 protected:
-    // The first column of the first row of a query, as text.
-    std::string query(const std::string& statement) const {
-        sqlite3* db = nullptr;
-        std::string result;
-        EXPECT_EQ(sqlite3_open_v2(engine_database_path(dir_.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, statement.c_str(), -1, &stmt, nullptr), SQLITE_OK) << statement;
-        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-            result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return result;
-    }
-
     // The printed lines of the services: a code right-aligned in four columns, a blank,
     // and the figures to column 79.
     std::vector<std::string> printed_service_lines() const {
@@ -56,26 +39,6 @@ protected:
 };
 
 const char* const IncomeDistribution::february_keys = "2/1/93{Enter}2/28/93{Enter}";
-
-TEST_F(IncomeDistribution, TheProfitAndTheTaxReportOnThePrinterAndTheScreen) {
-    const struct {
-        const char* choice;
-        const char* golden;
-    } cases[] = {
-        {"p", "income_distribution_profit"},
-        {"T", "income_distribution_tax"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        printed_.clear();
-        run(income_distribution_report, std::string("p") + c.choice + period_keys);
-        expect_printed(std::string(c.golden) + ".printer.txt");
-        printed_.clear();
-        run(income_distribution_report, std::string("s") + c.choice + period_keys + "{Dump}{Enter}");
-        expect_shown(std::string(c.golden) + ".screen.txt");
-        EXPECT_EQ(printed_, "");
-    }
-}
 
 TEST_F(IncomeDistribution, TheTitleAndTheQuestion) {
     run(income_distribution_report, "s{Dump}x{F1}{Esc}");

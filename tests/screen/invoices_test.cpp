@@ -1,5 +1,7 @@
 #include "reports/invoices.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,16 +16,18 @@
 
 #include "billing_fixture.h"
 #include "golden.h"
+#include "pdf_files.h"
 #include "platform/console.h"
 #include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "process_group.h"
 #include "reports/report_output.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -36,14 +40,13 @@ struct ShipTo {
     const char* zip;
 };
 const ShipTo ACME = {"   1", "Acme Dental Group", "17 Commercial St", "Westbrook", "04092"};
-const ShipTo BAYSIDE = {"   2", "Bayside Bakery", "5 Fore St", "Portland", "04101"};
 
-// The goldens of the plain-paper layout, one bill each, in bill number order.
+// The golden cases of the plain-paper layout, one bill each, in bill number order.
 const char* const PLAIN_GOLDENS[] = {
-    "invoice_plain_no_lines.printer.txt",   // 101
-    "invoice_plain_19_lines.printer.txt",   // 102
-    "invoice_plain_20_lines.printer.txt",   // 103
-    "invoice_plain_text_line.printer.txt",  // 104
+    "invoice_plain_no_lines",   // 101
+    "invoice_plain_19_lines",   // 102
+    "invoice_plain_20_lines",   // 103
+    "invoice_plain_text_line",  // 104
 };
 
 std::string plain_goldens(size_t first, size_t last) {
@@ -125,34 +128,17 @@ private:
     bool escape_seen_ = false;  // a poll found the Escape: the next read takes it
 };
 
-// Invoice printing over a small book: the company with its address and invoice messages,
-// and six unprinted bills of 0, 19, 20, 3, 15 and 16 lines.
+// Invoice printing over the book of the invoice cases (tests/golden/books/invoices.sql):
+// the company with its address and invoice messages, and six unprinted bills of 0, 19,
+// 20, 3, 15 and 16 lines.
 class Invoices : public BillingTest {
 protected:
     void SetUp() override {
         BillingTest::SetUp();
         printer_capture(&printed_);
         range_from = range_to = 0;
-        sql("UPDATE COMPANY SET address = '48 Wharf St', city = 'Portland', state = 'ME', zip = '04101', "
-            "message1 = 'Thank you for your business.', message2 = 'Payment is due within 30 days.', "
-            "message3 = 'Past due balances: 1.5% a month.', message4 = 'Questions? Call (207) 555-0100.', "
-            "forms_type = 0");
+        sql(golden_book_sql("invoices"));
         ASSERT_TRUE(fetch(SLOT_COMPANY, COMPANY_CODE));  // the company as start-up loads it
-        ASSERT_EQ(begin_transaction(), 0);
-        add_invoice(101, ACME, "PO-7", "12/15/92", 0, 0);
-        add_invoice(102, BAYSIDE, "", "12/18/92", 190, 0);
-        add_visits(102, 19);
-        add_invoice(103, ACME, "PO-9", "12/21/92", 200, 0);
-        add_visits(103, 20);
-        add_invoice(104, BAYSIDE, "B-1204", "01/04/93", 314.35, 9.35);
-        add_bill_line(104, 0, 2, "HR", "Consulting", 85, 9.35);
-        add_bill_line(104, 1, 3, "DAY", "Equipment rental", 45, 0);
-        add_bill_line(104, 2, 0, "", "Work at the Fore St office", 0, 0);
-        add_invoice(105, ACME, "PO-11", "12/28/92", 150, 0);
-        add_visits(105, 15);
-        add_invoice(106, ACME, "PO-12", "12/30/92", 160, 0);
-        add_visits(106, 16);
-        ASSERT_EQ(commit_transaction(), 0);
     }
     void TearDown() override {
         printer_capture_off();
@@ -172,7 +158,7 @@ protected:
             std::strcpy(bill.ship_zip, to.zip);
             std::strcpy(bill.po_number, po);
             bill.tax_rate = 5.5;
-            parse_date(date, &bill.bill_date);
+            bill.bill_date = day_of(date);
             bill.bill_amount = bill.balance_due = amount;
             bill.tax_amount = tax;
         });
@@ -270,36 +256,6 @@ protected:
     Watch watch_;
     bool captured_ = true;
 };
-
-TEST_F(Invoices, ThePlainPaperLayoutOfEachBill) {
-    for (long number = 101; number <= 104; ++number) {
-        const char* golden = PLAIN_GOLDENS[number - 101];
-        SCOPED_TRACE(golden);
-        printed_.clear();
-        run(range_keys(number, number) + "{Enter}");
-        EXPECT_EQ(printed_, golden_printer_bytes(golden));
-    }
-}
-
-TEST_F(Invoices, ThePrePrintedLayoutOfEachBill) {
-    const struct {
-        int16_t forms_type;
-        long bill;
-        const char* golden;
-    } cases[] = {
-        {1, 104, "invoice_preprinted_type1.printer.txt"},
-        {2, 104, "invoice_preprinted_type2.printer.txt"},
-        {1, 105, "invoice_preprinted_15_lines.printer.txt"},
-        {1, 106, "invoice_preprinted_16_lines.printer.txt"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        company_rec.forms_type = c.forms_type;
-        printed_.clear();
-        run(range_keys(c.bill, c.bill) + "{Enter}");
-        EXPECT_EQ(printed_, golden_printer_bytes(c.golden));
-    }
-}
 
 // Every page holds 59 lines and ends in a form feed; the remittance portion starts on line
 // 42 and carries the whole invoice amount on every page of its bill.
@@ -642,6 +598,117 @@ TEST_F(InvoicesToPrinter, ALinkOwnedByAnotherUserIsRefusedWithError40) {
     run("y{Enter}{Enter}");
     EXPECT_EQ(completion(), "** COMPLETED:      4 BILLS PRINTED");
     EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");
+}
+
+// --- Printing to PDF files
+
+class InvoicesToPdf : public InvoicesToPrinter {
+protected:
+    void SetUp() override {
+        InvoicesToPrinter::SetUp();
+        print_to("pdf:" + folder().string());
+    }
+    fs::path folder() const { return dir_ / "invoices"; }
+
+    // The file holds the bill's golden printer text, page for page: a page a form feed on
+    // plain paper, a page a form of 42 lines on pre-printed forms.
+    void expect_invoice(const std::string& file, const std::string& golden, int form_lines) {
+        SCOPED_TRACE(file);
+        const PageTexts expected = printed_page_texts(golden_printer_bytes(golden), form_lines);
+        const std::string bytes = golden_printer_bytes(golden);
+        const size_t pages = form_lines ? size_t(std::count(bytes.begin(), bytes.end(), '\n')) / size_t(form_lines)
+                                        : size_t(std::count(bytes.begin(), bytes.end(), '\f'));
+        EXPECT_EQ(expected.size(), pages) << golden;
+        EXPECT_EQ(pdf_page_count(folder() / file), int(pages));
+        EXPECT_EQ(pdf_page_texts(folder() / file), expected);
+    }
+};
+
+// Every bill of a run is a file of its own, named by its number, and each is marked once
+// its file is in place; the folder is made 0700 and holds nothing else.
+TEST_F(InvoicesToPdf, EachBillOnPlainPaperIsAFileOfItsOwn) {
+    run("y{Enter}{Enter}");
+    EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"invoice-00101.pdf", "invoice-00102.pdf",
+                                                             "invoice-00103.pdf", "invoice-00104.pdf"}));
+    for (long number = 101; number <= 104; ++number)
+        expect_invoice("invoice-00" + std::to_string(number) + ".pdf", PLAIN_GOLDENS[number - 101], 0);
+    EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");
+    EXPECT_EQ(completion(), "** COMPLETED:      4 BILLS PRINTED");
+    struct stat info {};
+    ASSERT_EQ(stat(folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat((folder() / "invoice-00104.pdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    const std::string info_text = pdf_info(folder() / "invoice-00104.pdf");
+    EXPECT_NE(info_text.find("Title:           Invoice 104 of 1993-01-04\n"), std::string::npos) << info_text;
+    EXPECT_NE(info_text.find("Author:          Harbor Light Services\n"), std::string::npos) << info_text;
+    const std::string fonts = pdf_fonts(folder() / "invoice-00104.pdf");
+    EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
+    const fs::path png = keep_first_page_as_png(folder() / "invoice-00104.pdf", "invoice-00104-page-1");
+    ASSERT_FALSE(png.empty()) << "pdftoppm rendered no page";
+    std::printf("A page of invoice 104 to look at: %s\n", png.c_str());
+}
+
+TEST_F(InvoicesToPdf, EachPrePrintedFormIsAPage) {
+    const struct {
+        int16_t forms_type;
+        long bill;
+        const char* golden;
+    } cases[] = {
+        {1, 104, "invoice_preprinted_type1"},
+        {2, 104, "invoice_preprinted_type2"},
+        {1, 105, "invoice_preprinted_15_lines"},
+        {1, 106, "invoice_preprinted_16_lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        company_rec.forms_type = c.forms_type;
+        fs::remove_all(folder());
+        run(range_keys(c.bill, c.bill) + "{Enter}");
+        const std::string file = "invoice-00" + std::to_string(c.bill) + ".pdf";
+        EXPECT_EQ(names_in(folder()), std::vector<std::string>{file});
+        expect_invoice(file, c.golden, 42);
+    }
+}
+
+// A bill printed again gets a file of its own beside the first, which stays as it was.
+TEST_F(InvoicesToPdf, ABillPrintedAgainGetsTheNextName) {
+    run(range_keys(104, 104) + "{Enter}");
+    const std::string first = file_contents(folder() / "invoice-00104.pdf");
+    run(range_keys(104, 104) + "{Enter}");
+    EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"invoice-00104-2.pdf", "invoice-00104.pdf"}));
+    EXPECT_EQ(file_contents(folder() / "invoice-00104.pdf"), first);
+    expect_invoice("invoice-00104-2.pdf", PLAIN_GOLDENS[3], 0);
+}
+
+// Escape in the middle of the second bill: the first is a file and marked, the second,
+// cut short, leaves no file and no mark.
+TEST_F(InvoicesToPdf, ABillCutShortLeavesNoFile) {
+    run_until("y{Enter}", [] { return printer_bytes_taken() > 3000; });
+    EXPECT_TRUE(watch_.escape_taken);
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"invoice-00101.pdf"});
+    EXPECT_EQ(printed_bills(), "101,105,106");
+}
+
+// A folder that cannot be written during the run: the failure is named with the file it
+// concerns, no file is left and no bill is marked.
+TEST_F(InvoicesToPdf, AFileThatCannotBeWrittenIsNamedAndLeavesNoFileAndNoMark) {
+    bool moved = false;
+    run_until("y{Enter}{Esc}", [&] {
+        if (!moved && fs::exists(folder())) {
+            fs::rename(folder(), dir_ / "moved");
+            std::ofstream(folder()) << "";
+            moved = true;
+        }
+        return false;
+    });
+    EXPECT_EQ(notice(), padded("** PRINTING FAILED -- PRESS ESC TO LEAVE **", 57));
+    EXPECT_EQ(notice_detail(), padded("invoice-00101.pdf NOT WRITTEN: Not a directory", 57));
+    EXPECT_EQ(shown(12, 14, 20), "PRINTING BILL:   102");
+    EXPECT_EQ(completion(), std::string(34, ' '));
+    EXPECT_EQ(names_in(dir_ / "moved"), std::vector<std::string>{});
+    EXPECT_EQ(printed_bills(), "105,106");
 }
 
 }  // namespace

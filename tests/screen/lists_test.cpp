@@ -15,10 +15,10 @@
 #include "reports/report_output.h"
 #include "store/company.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace fs = std::filesystem;
 
@@ -30,32 +30,10 @@ protected:
         ReportTest::SetUp();
         take_todays_date();
         parse_date(today_text, &today_date);
-        add_small_book();
+        sql(golden_book_sql("lists"));
         ASSERT_TRUE(fetch(SLOT_COMPANY, COMPANY_CODE));  // the company as start-up loads it
         std::strcpy(current_company_code, company_rec.code);
     }
-    static void add_small_book() {
-        add_company("Harbor Light Services", 101);
-        insert(SLOT_COMPANY, [] {
-            std::strcpy(company_rec.code, "ZZ_CO");
-            std::strcpy(company_rec.name, "Bayview Supply Co");
-            company_rec.next_bill_number = 2040;
-            company_rec.forms_type = 1;
-        });
-        add_full_customer(1, "Westbrook Marina", "12 Pier Rd", "Westbrook", "04092", "(207) 555-0101", 5.5, "100",
-                          85, 1);
-        add_full_customer(2, "acme Dental Group", "17 Commercial St", "Portland", "04101", "(207) 555-0142", 0, "", 0,
-                          0);
-        add_full_customer(5, "Casco Bay Realty", "3 Fore St", "Portland", "04101", "(207) 555-0177", 5.5, "999",
-                          120.5, 2);
-        add_full_customer(12, "Baxter Farms", "480 Route 1", "Scarborough", "04074", "(207) 555-0190", 6.25, "120",
-                          45, 3.5);
-        add_full_customer(140, "Old Port Bakery", "44 Exchange St", "Portland", "04101", "", 5.5, "", 0, 0);
-        add_full_service("100", "Consulting", 'Y', "HR", 85, 40);
-        add_full_service("120", "Equipment rental", 'N', "DAY", 45, 12.5);
-        add_full_service("250", "Window cleaning", 'y', "EA", 1250.75, 312.4);
-    }
-
     static void add_full_customer(int number, const char* name, const char* address, const char* city, const char* zip,
                                   const char* phone, double tax_rate, const char* repeat_code, double amount,
                                   double quantity) {
@@ -74,22 +52,9 @@ protected:
         });
     }
 
-    static void add_full_service(const char* code, const char* description, char taxable, const char* unit,
-                                 double price, double cost) {
-        insert(SLOT_SERVICE, [&] {
-            std::strcpy(service_rec.code, code);
-            std::strcpy(service_rec.description, description);
-            service_rec.taxable = int16_t(taxable);
-            std::strcpy(service_rec.unit, unit);
-            service_rec.price = price;
-            service_rec.cost = cost;
-        });
-    }
-
     // The customer list's page heading as printed, up to its first customer.
     static std::string printed_headings() {
-        std::string all = golden_printer_bytes("customer_list_by_number_short.printer.txt");
-        return all.substr(0, all.find("        1        Westbrook"));
+        return golden_printer_bytes_before("customer_list_by_number_short", "        1        Westbrook");
     }
 
     static void delete_every_customer() {
@@ -99,63 +64,6 @@ protected:
         close_table(SLOT_CUSTOMER);
     }
 };
-
-TEST_F(Lists, TheCustomerListInItsFourFormsOnThePrinter) {
-    const struct {
-        const char* keys;
-        const char* golden;
-    } forms[] = {
-        {"p1n", "customer_list_by_number_short.printer.txt"},
-        {"p1y", "customer_list_by_number_long.printer.txt"},
-        {"p2n", "customer_list_by_name_short.printer.txt"},
-        {"P2Y", "customer_list_by_name_long.printer.txt"},
-    };
-    for (const auto& form : forms) {
-        SCOPED_TRACE(form.golden);
-        printed_.clear();
-        run(customer_list_report, form.keys);
-        expect_printed(form.golden);
-    }
-}
-
-TEST_F(Lists, TheCustomerListInItsFourFormsOnTheScreen) {
-    const struct {
-        const char* keys;
-        const char* golden;
-    } forms[] = {
-        {"s1n{Dump}{Enter}", "customer_list_by_number_short.screen.txt"},
-        {"s1y{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}", "customer_list_by_number_long.screen.txt"},
-        {"s2n{Dump}{Enter}", "customer_list_by_name_short.screen.txt"},
-        {"s2y{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}", "customer_list_by_name_long.screen.txt"},
-    };
-    for (const auto& form : forms) {
-        SCOPED_TRACE(form.golden);
-        run(customer_list_report, form.keys);
-        expect_shown(form.golden);
-        EXPECT_EQ(printed_, "");
-    }
-}
-
-TEST_F(Lists, TheServicesAndCompanyListsOnThePrinterAndTheScreen) {
-    const struct {
-        void (*list)();
-        const char* printer_golden;
-        const char* screen_golden;
-    } lists[] = {
-        {services_list_report, "services_list.printer.txt", "services_list.screen.txt"},
-        {company_list_report, "company_list.printer.txt", "company_list.screen.txt"},
-    };
-    for (const auto& list : lists) {
-        SCOPED_TRACE(list.printer_golden);
-        printed_.clear();
-        run(list.list, "p");
-        expect_printed(list.printer_golden);
-        printed_.clear();
-        run(list.list, "s{Dump}{Enter}");
-        expect_shown(list.screen_golden);
-        EXPECT_EQ(printed_, "");
-    }
-}
 
 TEST_F(Lists, TheListsShowTheirTitlesAndTheSelectionsWindow) {
     const struct {

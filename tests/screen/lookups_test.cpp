@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "billing/lookups.h"
+#include "billing/rules/lookups.h"
 #include "books_fixture.h"
 #include "store/records.h"
 #include "store/table_layouts.h"

@@ -9,7 +9,7 @@
 #include "period_book_fixture.h"
 #include "reports/period_reports.h"
 #include "reports/report_output.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -43,37 +43,6 @@ std::string on_printer(const std::string& text) {
         if (c == '\n') bytes += '\r';
     }
     return bytes;
-}
-
-// The printed page heading of a golden file, up to its first report line.
-std::string golden_headings(const std::string& golden, const std::string& first_line) {
-    std::string all = golden_printer_bytes(golden);
-    return all.substr(0, all.find(first_line));
-}
-
-TEST_F(PeriodReports, TheBillingReportInSummaryAndDetailAndTheTaxReportOnThePrinterAndTheScreen) {
-    const struct {
-        void (*report)();
-        const char* choice;
-        const char* golden;
-        int screen_pages;
-    } cases[] = {
-        {period_billing_report, "n", "period_billing_summary", 1},
-        {period_billing_report, "Y", "period_billing_detail", 3},
-        {tax_billed_report, "", "tax_billed", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        printed_.clear();
-        run(c.report, std::string("p") + c.choice + period_keys);
-        expect_printed(std::string(c.golden) + ".printer.txt");
-        printed_.clear();
-        std::string pages;
-        for (int page = 0; page < c.screen_pages; ++page) pages += "{Dump}{Enter}";
-        run(c.report, std::string("s") + c.choice + period_keys + pages);
-        expect_shown(std::string(c.golden) + ".screen.txt");
-        EXPECT_EQ(printed_, "");
-    }
 }
 
 TEST_F(PeriodReports, TheTitlesAndTheDetailQuestion) {
@@ -126,20 +95,20 @@ TEST_F(PeriodReports, APeriodWithoutBillsGivesError38AfterTheTotals) {
         const char* first_line;
         const char* totals;
     } cases[] = {
-        {period_billing_report, "n", "period_billing_summary.printer.txt", "12/01/92   102",
+        {period_billing_report, "n", "period_billing_summary", "12/01/92   102",
          "                                                        -----------  ----------\n"
          "** TOTALS                                                      0.00        0.00\n"},
-        {period_billing_report, "y", "period_billing_detail.printer.txt", "12/01/92   102",
+        {period_billing_report, "y", "period_billing_detail", "12/01/92   102",
          "                                             ----------------------------------\n"
          "                      ** TOTAL ALL BILLS            0.00        0.00       0.00\n"},
-        {tax_billed_report, "", "tax_billed.printer.txt", "12/01/92    102", ""},
+        {tax_billed_report, "", "tax_billed", "12/01/92    102", ""},
     };
     sql("DELETE FROM TK_SCBHD WHERE bill_date BETWEEN 727533 AND 727563");  // 12/01/92 to 12/31/92
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);
         printed_.clear();
         run(c.report, std::string("p") + c.choice + period_keys + "{Enter}");
-        EXPECT_EQ(printed_, golden_headings(c.golden, c.first_line) + on_printer(c.totals) + "\f");
+        EXPECT_EQ(printed_, golden_printer_bytes_before(c.golden, c.first_line) + on_printer(c.totals) + "\f");
         run(c.report, std::string("s") + c.choice + period_keys + "{Dump}{Enter}{Enter}");
         EXPECT_EQ(error_shown(0), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
     }
@@ -246,7 +215,7 @@ TEST_F(PeriodReports, EscapeWhilePrintingOrAtAScreenPageBreakAbandonsTheReport) 
 // The error windows are seen over the headings; on the printer the headings are followed
 // by the form feed and nothing else.
 TEST_F(PeriodReports, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
-    const std::string headings = golden_headings("tax_billed.printer.txt", "12/01/92    102") + "\f";
+    const std::string headings = golden_printer_bytes_before("tax_billed", "12/01/92    102") + "\f";
     sort_set_block_limit(0);
     run(tax_billed_report, std::string("s") + period_keys + "{Dump}{Enter}{Dump}{Enter}{Enter}");
     EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "books_dump.h"
+#include "books_sql.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/tables.h"

@@ -4,7 +4,6 @@
 #include "billing/receipt_editing.h"
 #include "billing_fixture.h"
 #include "store/records.h"
-#include "ui/dates.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ TEST_F(ReceiptEditing, ChangingOnlyTheDateWritesItAndAnUnchangedBalance) {
     EXPECT_TRUE(shows(lines, 75, at_row(9), at_col(20), " 2"));
     EXPECT_TRUE(shows(lines, 75, at_row(12), at_col(35), std::string(27, ' ')));
     ASSERT_TRUE(receipt(300, 0));
-    EXPECT_EQ(receipt_rec.receipt_date, date_of("12/21/92"));
+    EXPECT_EQ(receipt_rec.receipt_date, day_of("12/21/92"));
     EXPECT_EQ(receipt_rec.amount, 120);
     EXPECT_EQ(receipt_rec.kind, RECEIPT_PAYMENT);
     ASSERT_TRUE(bill(300));
@@ -113,7 +112,7 @@ TEST_F(ReceiptEditing, ACorrectedAmountChangesTheBalanceByTheDifference) {
     EXPECT_TRUE(shows(lines, 25, at_row(7), at_col(30), "      72.00"));
     ASSERT_TRUE(receipt(300, 0));
     EXPECT_EQ(receipt_rec.amount, 100);
-    EXPECT_EQ(receipt_rec.receipt_date, date_of("12/20/92"));
+    EXPECT_EQ(receipt_rec.receipt_date, day_of("12/20/92"));
     ASSERT_TRUE(bill(300));
     EXPECT_EQ(bill_header_rec.balance_due, 72);
 }
@@ -203,7 +202,7 @@ TEST_F(ReceiptEditing, AnInvalidAdjustedDateIsRefusedWithError10) {
     EXPECT_TRUE(contains(lines[19], "$$$ ERROR 10 / "));
     EXPECT_TRUE(shows(lines, 25, at_row(12), at_col(35), "12/20/92\xDB"));
     ASSERT_TRUE(receipt(300, 0));
-    EXPECT_EQ(receipt_rec.receipt_date, date_of("01/02/93"));
+    EXPECT_EQ(receipt_rec.receipt_date, day_of("01/02/93"));
 }
 
 TEST_F(ReceiptEditing, UnknownBillsAndTheInvoiceList) {

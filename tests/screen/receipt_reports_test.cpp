@@ -6,7 +6,7 @@
 #include "reports/receipt_reports.h"
 #include "reports/report_output.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 
 namespace {
 
@@ -22,31 +22,6 @@ protected:
 };
 
 const char* const ReceiptReports::february_keys = "2/1/93{Enter}2/28/93{Enter}";
-
-std::string golden_headings(const std::string& golden, const std::string& first_line) {
-    std::string all = golden_printer_bytes(golden);
-    return all.substr(0, all.find(first_line));
-}
-
-TEST_F(ReceiptReports, TheReceiptActivityAndTheCreditAllocationsOnThePrinterAndTheScreen) {
-    const struct {
-        void (*report)();
-        const char* golden;
-    } cases[] = {
-        {receipt_activity_report, "receipt_activity"},
-        {credit_allocation_report, "credit_allocation"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        printed_.clear();
-        run(c.report, std::string("p") + period_keys);
-        expect_printed(std::string(c.golden) + ".printer.txt");
-        printed_.clear();
-        run(c.report, std::string("s") + period_keys + "{Dump}{Enter}");
-        expect_shown(std::string(c.golden) + ".screen.txt");
-        EXPECT_EQ(printed_, "");
-    }
-}
 
 TEST_F(ReceiptReports, TheTitlesAndEscapeInTheDates) {
     const struct {
@@ -76,14 +51,14 @@ TEST_F(ReceiptReports, NoReceiptOfTheKindInThePeriodGivesError38AfterTheHeadings
         const char* first_line;
         const char* dates;
     } cases[] = {
-        {receipt_activity_report, "receipt_activity.printer.txt", "12/01/92    99", "12/19/92{Enter}12/30/92{Enter}"},
-        {credit_allocation_report, "credit_allocation.printer.txt", "12/22/92    104", "12/1/92{Enter}12/21/92{Enter}"},
+        {receipt_activity_report, "receipt_activity", "12/01/92    99", "12/19/92{Enter}12/30/92{Enter}"},
+        {credit_allocation_report, "credit_allocation", "12/22/92    104", "12/1/92{Enter}12/21/92{Enter}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);
         printed_.clear();
         run(c.report, std::string("p") + c.dates + "{Enter}");
-        std::string headings = golden_headings(c.golden, "From  12/01/92  to  12/31/92");
+        std::string headings = golden_printer_bytes_before(c.golden, "From  12/01/92  to  12/31/92");
         EXPECT_EQ(printed_.substr(0, headings.size()), headings);
         EXPECT_EQ(printed_.substr(printed_.size() - 4), "-\n\r\f") << "the rule, then the form feed";
         run(c.report, std::string("s") + c.dates + "{Dump}{Enter}{Enter}");

@@ -4,7 +4,6 @@
 #include "billing/receipts.h"
 #include "billing_fixture.h"
 #include "store/records.h"
-#include "ui/dates.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ TEST_F(Receipts, APaymentOfTheBalanceTakesNoDiscountAndPaysInFull) {
     ASSERT_TRUE(receipt(200, 0));
     EXPECT_STREQ(receipt_rec.receipt_key, "0020000");
     EXPECT_EQ(receipt_rec.kind, RECEIPT_PAYMENT);
-    EXPECT_EQ(receipt_rec.receipt_date, date_of("01/07/93"));
+    EXPECT_EQ(receipt_rec.receipt_date, day_of("01/07/93"));
     EXPECT_EQ(receipt_rec.amount, 150.5);
     EXPECT_EQ(receipt_rec.other_bill, 0);
     ASSERT_TRUE(bill(200));
@@ -105,7 +104,7 @@ TEST_F(Receipts, APaymentWithADiscountWritesTwoRecordsOnConsecutiveSequences) {
         ASSERT_TRUE(receipt(200, e.seq)) << e.seq;
         EXPECT_EQ(receipt_rec.kind, e.kind) << e.seq;
         EXPECT_EQ(receipt_rec.amount, e.amount) << e.seq;
-        EXPECT_EQ(receipt_rec.receipt_date, date_of("01/05/93")) << e.seq;
+        EXPECT_EQ(receipt_rec.receipt_date, day_of("01/05/93")) << e.seq;
         EXPECT_EQ(receipt_rec.other_bill, 0) << e.seq;
     }
     EXPECT_EQ(receipts_of(200), 3);
@@ -155,7 +154,7 @@ TEST_F(Receipts, AnInvalidDateIsRefusedWithError10AndOfferedAgain) {
     EXPECT_TRUE(contains(lines[19], "$$$ ERROR 10 / "));
     EXPECT_TRUE(shows(lines, 25, at_row(9), at_col(20), "01/07/93\xDB"));
     ASSERT_TRUE(receipt(200, 0));
-    EXPECT_EQ(receipt_rec.receipt_date, date_of("02/01/93"));
+    EXPECT_EQ(receipt_rec.receipt_date, day_of("02/01/93"));
 }
 
 TEST_F(Receipts, UnknownBillsAndTheInvoiceList) {

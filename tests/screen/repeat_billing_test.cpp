@@ -6,7 +6,7 @@
 #include "billing_fixture.h"
 #include "store/company.h"
 #include "store/records.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -288,14 +288,14 @@ class RepeatBillingTwice : public RepeatBilling {
 protected:
     void SetUp() override {
         RepeatBilling::SetUp();
-        today_date = date_of("12/20/26");
+        today_date = day_of("12/20/26");
     }
     // A bill of the customer dated date with one line of the service.
     void add_billed(long number, const char* customer, const char* date, const char* code) {
         add_bill(number, 10, 10);
         add_line(number, 0, code, 1, 10, 0);
         sql("UPDATE TK_SCBHD SET customer_number = '" + std::string(customer) + "', bill_date = " +
-            std::to_string(date_of(date)) + " WHERE bill_number = '" + key_of(number) + "'");
+            std::to_string(day_of(date)) + " WHERE bill_number = '" + key_of(number) + "'");
     }
     static std::string key_of(long number) {
         char key[6];
@@ -355,7 +355,7 @@ TEST_F(RepeatBillingTwice, OnlyABillOfThisMonthWithTheRepeatServiceCounts) {
 // without a question.
 TEST_F(RepeatBillingTwice, ANewMonthOrAChangedRepeatServiceIsNotBilledAlready) {
     run(std::string(ALL_CUSTOMERS) + "x");
-    today_date = date_of("01/02/27");
+    today_date = day_of("01/02/27");
     run(std::string(ALL_CUSTOMERS) + "{Dump}x");
     auto lines = dump_lines();
     EXPECT_TRUE(shows(lines, 0, at_row(16), at_col(2), "*** COMPLETED ***   3 BILLS GENERATED"));

@@ -6,13 +6,14 @@
 
 #include "books_fixture.h"
 #include "platform/console.h"
-#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "store/records.h"
 #include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

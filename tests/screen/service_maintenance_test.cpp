@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,14 +58,9 @@ protected:
 
     // Makes every insert or update of the table fail inside the engine's own statement.
     void refuse_writes(const char* table) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-        for (const char* when : {"INSERT", "UPDATE"}) {
-            std::string sql = std::string("CREATE TRIGGER refuse_") + when + " BEFORE " + when + " ON " + table +
-                              " BEGIN SELECT RAISE(ABORT, 'refused'); END";
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        }
-        sqlite3_close(db);
+        for (const char* when : {"INSERT", "UPDATE"})
+            sql(std::string("CREATE TRIGGER refuse_") + when + " BEFORE " + when + " ON " + table +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
 
     // What the dump-th {Dump} or {DumpAttr} of the last run showed in the window.

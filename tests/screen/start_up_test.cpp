@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,14 +11,15 @@
 
 #include "app/main.h"
 #include "books_fixture.h"
+#include "books_sql.h"
 #include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace fs = std::filesystem;
 
@@ -115,10 +115,7 @@ TEST_F(StartUp, AMissingTableOrDatabaseIsFatalAndNamed) {
         db_stop();
         unlock_books();
         if (c.sql) {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
+            ASSERT_TRUE(sql_on(database, c.sql));
         } else {
             fs::remove(database);
         }
@@ -172,10 +169,7 @@ TEST_F(StartUp, ACompanyTableUnlikeItsRecordLayoutIsRefusedAndNamed) {
     size_t dumped = 0;  // the dumps of all cases follow one another
     for (const Case& c : cases) {
         db_stop();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
-        sqlite3_close(db);
+        ASSERT_TRUE(sql_on(database(), c.sql)) << c.what;
         EXPECT_EQ(run_program(" {Dump}{Enter}"), 0) << c.what;
         auto lines = dump_lines();
         ASSERT_EQ(lines.size(), dumped + 25) << c.what;
@@ -285,12 +279,7 @@ TEST_F(StartUp, EditableBillsOffTheirLinesAreMendedOnceAtTheFirstStart) {
 
     // Mended once: a bill put off its lines afterwards waits for its own completion.
     db_stop();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE TK_SCBHD SET bill_amount = 0, balance_due = 0 WHERE bill_number = '  201'",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(sql_on(database(), "UPDATE TK_SCBHD SET bill_amount = 0, balance_due = 0 WHERE bill_number = '  201'"));
     EXPECT_EQ(run_program(" X"), 0);
     unlock_books();
     ASSERT_EQ(db_start(), 1);

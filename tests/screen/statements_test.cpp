@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -5,12 +6,13 @@
 #include <vector>
 
 #include "golden.h"
+#include "pdf_files.h"
 #include "platform/printer.h"
 #include "receivables_reports_fixture.h"
 #include "reports/report_output.h"
 #include "reports/statements.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
 
 namespace fs = std::filesystem;
@@ -19,69 +21,51 @@ namespace {
 
 class Statements : public ReceivablesReportTest {
 protected:
-    void SetUp() override {
-        ReceivablesReportTest::SetUp();
-        add_full_customer(1, "Westbrook Marina", "12 Pier Rd", "Westbrook", "ME", "04092");
-        add_full_customer(2, "acme Dental Group", "17 Commercial St", "Portland", "ME", "04101");
-        add_full_customer(5, "Casco Bay Realty", "3 Fore St", "Portland", "ME", "04101");
-        add_full_customer(6, "Old Port Bakery", "44 Exchange St", "Portland", "ME", "04101");
-    }
+    // The book of the statements case, for customers 2 to 5 and 12/01/92 to 01/07/93
+    // (tests/golden/books/statements.sql).
+    void add_statement_book() { sql(golden_book_sql("statements")); }
 
-    // For customers 2 to 5 and 12/01/92 to 01/07/93: fourteen bills of customer 2, not in
-    // the order of their numbers, with receipts dated in and out of the period, and one
-    // bill before and one after it; two of customer 5, one a credit bill whose credit
-    // went elsewhere; one each of customers 1 and 6, outside the range.
-    static void add_statement_book() {
-        auto receipt = [](const char* date, double amount, int16_t kind = RECEIPT_PAYMENT) {
-            return BookReceipt{date, amount, kind};
-        };
-        begin_transaction();
-        add_book_bill(150, 1, "Westbrook Marina", "12/05/92", 40.00, 40.00);
-        add_book_bill(160, 6, "Old Port Bakery", "12/05/92", 60.00, 60.00);
-        add_book_bill(200, 2, "acme Dental Group", "11/30/92", 99.00, 99.00);
-        add_book_bill(201, 2, "acme Dental Group", "12/01/92", 120.00, 0.00, {receipt("01/15/93", 120.00)});
-        add_book_bill(202, 2, "acme Dental Group", "12/02/92", 85.50, 85.50);
-        add_book_bill(203, 2, "acme Dental Group", "12/03/92", 240.00, 40.00,
-                      {receipt("12/10/92", 150.00), receipt("12/10/92", 50.00, RECEIPT_DISCOUNT)});
-        add_book_bill(204, 2, "acme Dental Group", "12/12/92", 64.25, 14.25, {receipt("12/20/92", 50.00)});
-        add_book_bill(205, 2, "acme Dental Group", "12/04/92", 310.00, 310.00);
-        add_book_bill(206, 2, "acme Dental Group", "12/05/92", 45.00, 0.00,
-                      {receipt("12/15/92", 45.00, RECEIPT_ALLOCATION)});
-        add_book_bill(207, 2, "acme Dental Group", "12/06/92", 1250.75, 1000.75, {receipt("12/31/92", 250.00)});
-        add_book_bill(208, 2, "acme Dental Group", "12/07/92", 18.00, 18.00);
-        add_book_bill(209, 2, "acme Dental Group", "12/08/92", 500.00, 20.00, {receipt("11/30/92", 480.00)});
-        add_book_bill(210, 2, "acme Dental Group", "12/09/92", 72.10, 72.10);
-        add_book_bill(211, 2, "acme Dental Group", "12/10/92", 95.00, 45.00, {receipt("12/22/92", 50.00)});
-        add_book_bill(212, 2, "acme Dental Group", "12/11/92", 130.40, 30.40, {receipt("01/05/93", 100.00)});
-        add_book_bill(213, 2, "acme Dental Group", "12/14/92", 9.99, 9.99);
-        add_book_bill(214, 2, "acme Dental Group", "12/14/92", 200.00, 150.00, {receipt("01/07/93", 50.00)});
-        add_book_bill(215, 2, "acme Dental Group", "01/08/93", 77.00, 77.00);
-        add_book_bill(301, 5, "Casco Bay Realty", "12/20/92", 415.00, 415.00);
-        add_book_bill(302, 5, "Casco Bay Realty", "01/07/93", -40.00, 0.00,
-                      {receipt("01/07/93", -40.00, RECEIPT_ALLOCATION)});
-        commit_transaction();
-    }
-
-    // The statement of customer 5 as the golden file prints it second, made the first of a
+    // The statement of customer 5 as the golden case prints it second, made the first of a
     // run: after the opening carriage return, without the form feed and the blank before it.
     static std::string customer_5_statement() {
-        std::string all = golden_printer_bytes("statements.printer.txt");
+        std::string all = golden_printer_bytes("statements");
         return std::string(1, '\r').append(all.substr(all.find("\f           Harbor") + 2));
     }
 };
 
 const char* const PERIOD_KEYS = "12/01/92{Enter}01/07/93{Enter}";
 
-TEST_F(Statements, TwoCustomersOnThePrinterAndTheScreen) {
+// On a PDF printer every customer's statement is a file of its own, named by the customer
+// and the last day of the period, holding that customer's pages of the printed text: the
+// second begins after the form feed that ends the first, with its blank.
+TEST_F(Statements, EachCustomersStatementIsAPdfFileOfItsOwn) {
     add_statement_book();
-    run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS);
-    expect_printed("statements.printer.txt");
-    printed_.clear();
-    std::string waits;
-    for (int page = 0; page < 5; ++page) waits += "{Dump}{Enter}";
-    run(statements, "s2{Enter}5{Enter}12/1/92{Enter}1/7/1993{Enter}" + waits);
-    expect_shown("statements.screen.txt");
-    EXPECT_EQ(printed_, "");
+    const fs::path folder = dir_ / "statements";
+    const std::string all = golden_printer_bytes("statements");
+    const size_t second = all.find("\f           Harbor") + 1;
+    const struct {
+        const char* keys;
+        const char* file;
+        std::string printed;
+    } cases[] = {
+        {"p2{Enter}5{Enter}", "statement-0002-1993-01-07.pdf", all.substr(0, second)},
+        {"", "statement-0005-1993-01-07.pdf", all.substr(second)},
+    };
+    {
+        PrintingToPdf pdf(folder, &printed_);
+        captured_ = false;
+        run(statements, std::string(cases[0].keys) + PERIOD_KEYS);
+    }
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{cases[0].file, cases[1].file}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(pdf_page_count(folder / c.file), int(std::count(c.printed.begin(), c.printed.end(), '\f')));
+        EXPECT_EQ(pdf_page_texts(folder / c.file), printed_page_texts(c.printed));
+    }
+    const std::string info = pdf_info(folder / cases[1].file);
+    EXPECT_NE(info.find("Title:           Statement of account of customer 5 to 1993-01-07\n"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Author:          Harbor Light Services\n"), std::string::npos) << info;
 }
 
 TEST_F(Statements, TheTitleAndTheDialogs) {
@@ -174,7 +158,7 @@ TEST_F(Statements, TheCustomerReviewIsOneCustomersStatement) {
     }
     run(customer_review, std::string("s5{Enter}") + PERIOD_KEYS + "{Dump}{Enter}");
     std::vector<std::string> shown = body_dumps()[0];
-    std::vector<std::string> golden = golden_screen_pages("statements.screen.txt")[4];
+    std::vector<std::string> golden = golden_screen_pages("statements")[4];
     golden[0] = golden[0].substr(1) + " ";  // the first statement of a run has no blank in front
     EXPECT_EQ(shown, golden);
 }

@@ -3,9 +3,9 @@
 
 #include "store/keys.h"
 #include "store/records.h"
-#include "ui/dates.h"
 #include "utilities_fixture.h"
 #include "utils/system_status.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ protected:
         add_bill(number, 10, 10);
         char key[6];
         make_bill_key(key, sizeof key, number);
-        sql("UPDATE TK_SCBHD SET bill_date = " + std::to_string(date[0] ? day(date) : 0) + " WHERE bill_number = '" +
+        sql("UPDATE TK_SCBHD SET bill_date = " + std::to_string(date[0] ? day_of(date) : 0) + " WHERE bill_number = '" +
             key + "'");
     }
 
-    static std::string shown_date(const char* date) { return format_date(nullptr, day(date)); }
+    static std::string shown_date(const char* date) { return format_date(nullptr, day_of(date)); }
 };
 
 TEST_F(SystemStatus, AnEmptyBookShowsZerosAndNoDates) {

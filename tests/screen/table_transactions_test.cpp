@@ -1,7 +1,6 @@
 // Transactions of the table layer: records written together reach the disk all at once
 // or not at all, reads inside see the writes, and a roll back leaves the tables, their
 // positions and their counts as the books are.
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,20 +23,7 @@ protected:
     }
 
     // What another program finds on disk.
-    std::string on_disk(const std::string& query) const {
-        sqlite3* db = nullptr;
-        std::string result;
-        if (sqlite3_open_v2(engine_database_path(dir_.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
-            if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-                result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return result;
-    }
+    std::string on_disk(const std::string& statement) const { return query(statement); }
     std::string numbers_on_disk() const {
         return on_disk("SELECT group_concat(trim(number), ',') FROM (SELECT number FROM TK_SCCUS ORDER BY number)");
     }

@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -174,18 +172,7 @@ TEST_F(Tables, ABookMadeBeforeNegativeZerosWereStoredAsZero) {
         std::strcpy(bill_header_rec.bill_number, "  101");
         bill_header_rec.bill_amount = 25;
     });
-    auto query = [&](const char* sql) {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        std::string result;
-        if (sqlite3_step(statement) == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return result;
-    };
-    query("UPDATE TK_SCBHD SET balance_due = X'0000000000000080'");
+    sql("UPDATE TK_SCBHD SET balance_due = X'0000000000000080'");
     ASSERT_EQ(query("SELECT typeof(balance_due) FROM TK_SCBHD"), "blob");
     open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
     ASSERT_EQ(find_key(SLOT_BILL_HEADER, "  101"), 0);

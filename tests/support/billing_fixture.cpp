@@ -1,18 +1,14 @@
 #include "billing_fixture.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "billing/bill_entry.h"
-#include "platform/engine.h"
 #include "platform/script_console.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
 
 const char* const BillingTest::complete_and_leave = "{Esc}y{Esc}";
 
@@ -65,60 +61,11 @@ void BillingTest::run_screen_until_keys_end(void (*screen)(), const std::string&
     EXPECT_EQ(ended_with([&] { screen(); }), SCRIPT_EXHAUSTED_STATUS) << "the screen should still wait for a key";
 }
 
-void BillingTest::sql(const std::string& statement) const {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(engine_database_path(dir_.string()).c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
-std::string BillingTest::books() const {
-    sqlite3* db = nullptr;
-    std::string rows;
-    EXPECT_EQ(sqlite3_open_v2(engine_database_path(dir_.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    for (const char* table : {"COMPANY", "TK_SCSVC", "TK_SCCUS", "TK_SCBHD", "TK_SCBLN", "TK_SCREC"}) {
-        sqlite3_stmt* stmt = nullptr;
-        std::string query = std::string("SELECT * FROM ") + table + " ORDER BY 1";
-        EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &stmt, nullptr), SQLITE_OK) << query;
-        rows += std::string(table) + "\n";
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                char number[40];
-                if (sqlite3_column_type(stmt, c) == SQLITE_FLOAT) {
-                    std::snprintf(number, sizeof number, "%a", sqlite3_column_double(stmt, c));
-                    rows += number;
-                } else {
-                    const unsigned char* text = sqlite3_column_text(stmt, c);
-                    rows += text ? reinterpret_cast<const char*>(text) : "NULL";
-                }
-                rows += '|';
-            }
-            rows += '\n';
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
 std::string BillingTest::unbalanced_bills() const {
-    sqlite3* db = nullptr;
-    std::string result;
-    EXPECT_EQ(sqlite3_open_v2(engine_database_path(dir_.string()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    const char* query =
+    return query(
         "SELECT coalesce(group_concat(trim(bill_number)), '') FROM TK_SCBHD h WHERE abs(h.balance_due - "
         "h.bill_amount + (SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE substr(receipt_key, 1, 5) = "
-        "printf('%05d', CAST(h.bill_number AS INTEGER)))) >= 0.005";
-    sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, query, -1, &stmt, nullptr), SQLITE_OK);
-    if (sqlite3_step(stmt) == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return result;
+        "printf('%05d', CAST(h.bill_number AS INTEGER)))) >= 0.005");
 }
 
 void BillingTest::add_bill(long number, double amount, double balance, double tax_rate, double tax_amount) {
@@ -132,7 +79,7 @@ void BillingTest::add_bill(long number, double amount, double balance, double ta
         std::strcpy(bill_header_rec.ship_zip, "04092");
         std::strcpy(bill_header_rec.po_number, "OLD-PO");
         bill_header_rec.tax_rate = tax_rate;
-        parse_date("12/15/92", &bill_header_rec.bill_date);
+        bill_header_rec.bill_date = day_of("12/15/92");
         bill_header_rec.bill_amount = amount;
         bill_header_rec.balance_due = balance;
         bill_header_rec.tax_amount = tax_amount;
@@ -168,7 +115,7 @@ void BillingTest::add_stored_receipt(long bill, int seq, int16_t kind, const cha
     insert(SLOT_RECEIPT, [&] {
         make_sequence_key(receipt_rec.receipt_key, sizeof receipt_rec.receipt_key, bill, seq);
         receipt_rec.kind = kind;
-        parse_date(date, &receipt_rec.receipt_date);
+        receipt_rec.receipt_date = day_of(date);
         receipt_rec.amount = amount;
         receipt_rec.other_bill = int32_t(other_bill);
     });

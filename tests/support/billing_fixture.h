@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "books_fixture.h"
-#include "ui/dates.h"
+#include "day_numbers.h"
+#include "values/dates.h"
 
 class BillingTest : public BooksTest {
 protected:
@@ -22,11 +23,6 @@ protected:
     void run_screen(void (*screen)(), const std::string& script);
     void run_screen_until_keys_end(void (*screen)(), const std::string& script);
 
-    // One statement on the books behind the engine's back.
-    void sql(const std::string& statement) const;
-    // Every row of the six tables in key order, numbers exact: the whole books, to compare
-    // before and after.
-    std::string books() const;
     // The numbers of the bills whose balance is not their amount less the sum of their
     // receipts to the cent, comma-separated; empty when every bill agrees.
     std::string unbalanced_bills() const;
@@ -58,13 +54,6 @@ protected:
 
 // A bill-number field of five waiting empty, with its block cursor.
 inline const char* const EMPTY_BILL_NUMBER = "\xDB    ";
-
-// The day number of a date text (0 when it is not a date).
-inline int32_t date_of(const char* text) {
-    int32_t date = 0;
-    parse_date(text, &date);
-    return date;
-}
 
 // Screen rows of the two windows' rows.
 inline int header_row(int row) { return 2 + row; }

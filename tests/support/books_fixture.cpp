@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "books_sql.h"
 #include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
@@ -132,3 +133,11 @@ void BooksTest::add_service(int code, const char* description, char taxable, dou
         service_rec.price = price;
     });
 }
+
+std::string BooksTest::database() const { return engine_database_path(dir_.string()); }
+
+void BooksTest::sql(const std::string& statements) const { EXPECT_TRUE(sql_on(database(), statements)); }
+
+std::string BooksTest::query(const std::string& statement) const { return query_on(database(), statement); }
+
+std::string BooksTest::books() const { return books_dump(database()); }

@@ -23,6 +23,13 @@ protected:
     static void add_customer(int number, const char* name);
     static void add_service(int code, const char* description, char taxable = 'N', double price = 10.0);
 
+    // The books' database file, and SQL on it behind the engine's back (books_sql.h).
+    std::string database() const;
+    void sql(const std::string& statements) const;
+    std::string query(const std::string& statement) const;
+    // Every record of every table, numbers exact: the whole books, to compare before and after.
+    std::string books() const;
+
     std::filesystem::path dir_;
 
 private:

@@ -1,12 +1,12 @@
 #include "data_dir.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "books_sql.h"
 #include "platform/engine.h"
 #include "tmux_session.h"
 
@@ -33,29 +33,9 @@ DataDir::~DataDir() {
 
 std::string DataDir::database() const { return engine_database_path(path_.string()); }
 
-void DataDir::sql(const std::string& statement) const {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
+void DataDir::sql(const std::string& statements) const { EXPECT_TRUE(sql_on(database(), statements)); }
 
-std::string DataDir::query(const std::string& statement) const {
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            result = text ? reinterpret_cast<const char*>(text) : "";
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return result;
-}
+std::string DataDir::query(const std::string& statement) const { return query_on(database(), statement); }
 
 TmuxOptions program_in(const DataDir& data) {
     TmuxOptions options;

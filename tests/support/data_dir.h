@@ -14,9 +14,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::string database() const;
-    // Runs one SQL statement on the books behind the program's back (test set-up only).
-    void sql(const std::string& statement) const;
-    // The first column of the first row of a query, as text ("" when there is none).
+    // SQL on the books behind the program's back (books_sql.h).
+    void sql(const std::string& statements) const;
     std::string query(const std::string& statement) const;
 
 private:

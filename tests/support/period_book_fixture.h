@@ -1,6 +1,5 @@
-// Report runs over the period book (period_book.h): the company loaded as start-up loads
-// it, the printer captured, and the printed bytes and the screen pages of a run compared
-// with the expected texts of tests/golden.
+// Report runs over the period book (tests/golden/books/period.sql): the company loaded as
+// start-up loads it and the printer captured.
 #pragma once
 
 #include <string>
@@ -11,9 +10,6 @@
 class PeriodBookTest : public ReportTest {
 protected:
     void SetUp() override;
-
-    // One SQL statement on the books behind the engine's back.
-    void sql(const std::string& statement) const;
 
     // The keys that choose the book's period, 12/01/92 to 12/31/92, in the date dialog.
     static const char* const period_keys;

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "day_numbers.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 void ReceivablesReportTest::SetUp() {
     ReportTest::SetUp();
@@ -23,31 +24,13 @@ void ReceivablesReportTest::SetUp() {
     std::strcpy(current_company_code, company_rec.code);
 }
 
-void ReceivablesReportTest::add_full_customer(int number, const char* name, const char* address, const char* city,
-                                              const char* state, const char* zip) {
-    insert(SLOT_CUSTOMER, [&] {
-        make_customer_key(customer_rec.number, sizeof customer_rec.number, number);
-        std::snprintf(customer_rec.name, sizeof customer_rec.name, "%s", name);
-        std::snprintf(customer_rec.address, sizeof customer_rec.address, "%s", address);
-        std::snprintf(customer_rec.city, sizeof customer_rec.city, "%s", city);
-        std::snprintf(customer_rec.state, sizeof customer_rec.state, "%s", state);
-        std::snprintf(customer_rec.zip, sizeof customer_rec.zip, "%s", zip);
-    });
-}
-
-int32_t ReceivablesReportTest::day(const char* date) {
-    int32_t number = 0;
-    EXPECT_EQ(parse_date(date, &number), 1) << date;
-    return number;
-}
-
 void ReceivablesReportTest::add_book_bill(long number, int customer, const char* ship_name, const char* date,
                                           double amount, double balance, const std::vector<BookReceipt>& receipts) {
     insert(SLOT_BILL_HEADER, [&] {
         make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, number);
         make_customer_key(bill_header_rec.customer_number, sizeof bill_header_rec.customer_number, customer);
         std::snprintf(bill_header_rec.ship_name, sizeof bill_header_rec.ship_name, "%s", ship_name);
-        bill_header_rec.bill_date = day(date);
+        bill_header_rec.bill_date = day_of(date);
         bill_header_rec.printed = 1;
         bill_header_rec.bill_amount = amount;
         bill_header_rec.balance_due = balance;
@@ -57,7 +40,7 @@ void ReceivablesReportTest::add_book_bill(long number, int customer, const char*
         insert(SLOT_RECEIPT, [&] {
             make_sequence_key(receipt_rec.receipt_key, sizeof receipt_rec.receipt_key, number, seq);
             receipt_rec.kind = receipt.kind;
-            receipt_rec.receipt_date = day(receipt.date);
+            receipt_rec.receipt_date = day_of(receipt.date);
             receipt_rec.amount = receipt.amount;
         });
         ++seq;

@@ -1,7 +1,6 @@
 // The aging report and the statements over a data directory of their own: the company
 // loaded as start-up loads it, the printer captured, the report period and range not
-// chosen yet, with helpers for customers, bills and receipts and for the output compared
-// with the golden files.
+// chosen yet, with a helper for bills and their receipts.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +19,7 @@ class ReceivablesReportTest : public ReportTest {
 protected:
     void SetUp() override;
 
-    static void add_full_customer(int number, const char* name, const char* address, const char* city,
-                                  const char* state, const char* zip);
     // A bill header and its receipts from sequence 0; the date typed as MM/DD/YY or MM/DD/YYYY.
     static void add_book_bill(long number, int customer, const char* ship_name, const char* date, double amount,
                               double balance, const std::vector<BookReceipt>& receipts = {});
-    static int32_t day(const char* date);
 };

@@ -4,11 +4,10 @@
 
 #include <cstdlib>
 
-#include "golden.h"
-#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "reports/report_output.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/sort_block_limit.h"
 #include "store/tables.h"
 #include "ui/screen.h"
 
@@ -47,7 +46,9 @@ void ReportTest::run(void (*report)(), const std::string& script) {
     EXPECT_EQ(keys_left(), 0) << script;
     for (int slot = 0; slot < TABLE_COUNT; ++slot) EXPECT_EQ(table_handles[slot], -1) << "slot " << slot;
     for (int n = 1; n < WINDOW_COUNT; ++n) EXPECT_EQ(window_table[n].bottom, 0) << "window " << n;
-    EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+    if (captured_) {
+        EXPECT_EQ(printer_capture_job_ends(), job_ends + 1);
+    }
 }
 
 std::vector<std::vector<std::string>> ReportTest::body_dumps() {
@@ -59,22 +60,6 @@ std::vector<std::vector<std::string>> ReportTest::body_dumps() {
             pages.back().push_back(as_cp437(dumped_text(lines, first, row, 1, 80)));
     }
     return pages;
-}
-
-void ReportTest::expect_printed(const std::string& golden) {
-    EXPECT_EQ(printed_, golden_printer_bytes(golden)) << golden;
-}
-
-void ReportTest::expect_shown(const std::string& golden) {
-    std::vector<std::vector<std::string>> expected = golden_screen_pages(golden);
-    std::vector<std::vector<std::string>> shown = body_dumps();
-    ASSERT_EQ(shown.size(), expected.size()) << golden;
-    for (size_t page = 0; page < expected.size(); ++page) {
-        ASSERT_EQ(expected[page].size(), size_t(BODY_ROWS)) << golden << " page " << page + 1;
-        for (int row = 0; row < BODY_ROWS; ++row)
-            EXPECT_EQ(shown[page][size_t(row)], expected[page][size_t(row)])
-                << golden << " page " << page + 1 << " row " << row + 1;
-    }
 }
 
 std::string ReportTest::error_shown(size_t dump) {

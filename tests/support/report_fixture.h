@@ -1,6 +1,5 @@
 // Report runs over a data directory of their own: the printer captured, the report period
-// and range not chosen yet, and the printed bytes and the screen pages of a run compared
-// with the expected texts of tests/golden.
+// and range not chosen yet, and what a run printed and showed read back.
 #pragma once
 
 #include <optional>
@@ -19,8 +18,6 @@ protected:
     void run(void (*report)(), const std::string& script);
     // The body window (screen rows 4 to 25) of each dump the last run made.
     std::vector<std::vector<std::string>> body_dumps();
-    void expect_printed(const std::string& golden);
-    void expect_shown(const std::string& golden);
     // The message line of the error window in a dump of the last run.
     std::string error_shown(size_t dump);
     // A screen row of a dump of the last run, whole.
@@ -34,6 +31,7 @@ protected:
 
     std::string printed_;
     size_t first_line_ = 0;
+    bool captured_ = true;  // false: the printer's own destination, whose job ends are not counted
 
 private:
     std::optional<std::string> saved_tmp_;

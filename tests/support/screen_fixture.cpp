@@ -1,16 +1,17 @@
 #include "screen_fixture.h"
 
-#include "platform/clock.h"
+#include "app/table_failures.h"
+#include "platform/fixed_clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ unsigned char pattern_attr(int row, int col) { return static_cast<unsigned char>
 
 void ScreenTest::SetUp() {
     set_program_end_hook(throw_program_end);
+    end_the_run_on_table_failures();
     clock_fix(ClockReading{1993, 1, 7, 10, 15, 0, 4});
     take_todays_date();
     keys("");
@@ -47,6 +49,7 @@ void ScreenTest::TearDown() {
     dump_buffer_ = nullptr;
     clock_release();
     set_program_end_hook(nullptr);
+    set_table_failure_hook(nullptr);
 }
 
 void ScreenTest::keys(const std::string& script) {

@@ -1,11 +1,10 @@
 #include "utilities_fixture.h"
 
-#include "books_dump.h"
 #include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
 #include "store/tables.h"
-#include "ui/dates.h"
+#include "values/dates.h"
 
 void UtilitiesTest::run_action(void (*action)(), const std::string& script) {
     keys(script);
@@ -18,7 +17,7 @@ void UtilitiesTest::add_receipt(long bill, int seq, double amount) {
     insert(SLOT_RECEIPT, [&] {
         make_sequence_key(receipt_rec.receipt_key, sizeof receipt_rec.receipt_key, bill, seq);
         receipt_rec.kind = RECEIPT_PAYMENT;
-        receipt_rec.receipt_date = day("01/05/1993");
+        receipt_rec.receipt_date = day_of("01/05/1993");
         receipt_rec.amount = amount;
     });
 }
@@ -43,12 +42,4 @@ int UtilitiesTest::receipts_of(long bill) {
         if (fetch(SLOT_RECEIPT, key)) ++n;
     }
     return n;
-}
-
-std::string UtilitiesTest::books() const { return books_dump(engine_database_path(dir_.string())); }
-
-int32_t UtilitiesTest::day(const char* text) {
-    int32_t date = 0;
-    EXPECT_EQ(parse_date(text, &date), 1) << text;
-    return date;
 }

@@ -15,8 +15,4 @@ protected:
     // A bill of n lines (sequences 0 to n - 1) and r receipts of 1.00 (0 to r - 1).
     static void add_bill_with(long number, double amount, double balance, int lines, int receipts);
     static int receipts_of(long bill);
-    // Every record of every table, for comparing the books before and after.
-    std::string books() const;
-    // The day number of a date typed with a four-digit year.
-    static int32_t day(const char* text);
 };

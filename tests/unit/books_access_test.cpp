@@ -21,6 +21,7 @@ namespace {
 
 class BooksAccess : public EngineTest {
 protected:
+    bool on_server() const override { return false; }  // the lock and the modes of SQLite's books
     void TearDown() override {
         unlock_books();
         EngineTest::TearDown();

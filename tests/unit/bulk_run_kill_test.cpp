@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "books_dump.h"
+#include "books_sql.h"
 #include "engine_fixture.h"
 #include "store/records.h"
 #include "store/table_layouts.h"

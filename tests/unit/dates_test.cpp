@@ -2,17 +2,13 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "day_numbers.h"
+#include "platform/fixed_clock.h"
 #include "platform/engine.h"
-#include "ui/dates.h"
+#include "values/amounts.h"
+#include "values/dates.h"
 
 namespace {
-
-int32_t day_number(int month, int day, int year) {
-    int32_t date = 0;
-    EXPECT_EQ(engine_encode_date(month, day, year, &date), 0) << month << "/" << day << "/" << year;
-    return date;
-}
 
 TEST(EngineDates, KnownDayNumbers) {
     EXPECT_EQ(day_number(1, 7, 1993), 727570);

@@ -19,6 +19,15 @@ protected:
         EngineTest::TearDown();
     }
     std::string database() const { return engine_database_path(dir.path()); }
+    // Whether this engine holds a read transaction open: in SQLite, one that keeps a
+    // checkpoint from reaching the end of the log; on a server, a session of the books
+    // idle in a transaction.
+    bool reads_held() {
+        if (!on_server()) return !log_checkpoints_to_its_end(database());
+        OtherConnection other(dir.path());
+        return other.text("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                          " AND state = 'idle in transaction' AND pid <> pg_backend_pid()") != "0";
+    }
     std::string name_of_current(int16_t handle, int16_t record) {
         if (engine_get_record(handle, record) != ENGINE_OK) return "<none>";
         char name[32];
@@ -30,27 +39,27 @@ protected:
 TEST_F(EngineReads, NoReadTransactionIsHeldWhileTheProgramWaitsForAKey) {
     open_t();
     insert_all({"a", "b", "c"});
-    std::vector<bool> checkpointed;
-    use_waiting_console({'x', 'y'}, [&](int) { checkpointed.push_back(log_checkpoints_to_its_end(database())); });
+    std::vector<bool> held;
+    use_waiting_console({'x', 'y'}, [&](int) { held.push_back(reads_held()); });
 
     ASSERT_EQ(engine_first_record(t), ENGINE_OK);
-    EXPECT_FALSE(log_checkpoints_to_its_end(database()));  // the reads hold the log meanwhile
+    EXPECT_TRUE(reads_held());  // the reads hold the log meanwhile
     EXPECT_EQ(console_wait_key(), 'x');
     OtherConnection other(dir.path());
-    ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('d', 'x')"), SQLITE_OK);
+    ASSERT_EQ(other.exec("INSERT INTO \"T\" (key, name) VALUES ('d', 'x')"), SQLITE_OK);
     EXPECT_EQ(count(), 4);
     ASSERT_EQ(engine_next_record(t), ENGINE_OK);
     EXPECT_EQ(console_wait_key(), 'y');
-    EXPECT_EQ(checkpointed, (std::vector<bool>{true, true}));
+    EXPECT_EQ(held, (std::vector<bool>{false, false}));
 }
 
 TEST_F(EngineReads, NoReadTransactionIsHeldThroughThePrintersDelays) {
     open_t();
     insert_all({"a", "b"});
     ASSERT_EQ(engine_first_record(t), ENGINE_OK);
-    EXPECT_FALSE(log_checkpoints_to_its_end(database()));
+    EXPECT_TRUE(reads_held());
     delay_ms(0);
-    EXPECT_TRUE(log_checkpoints_to_its_end(database()));
+    EXPECT_FALSE(reads_held());
 }
 
 TEST_F(EngineReads, ReadsSeeOneMomentOfTheBooksUntilTheirTransactionEnds) {
@@ -58,7 +67,7 @@ TEST_F(EngineReads, ReadsSeeOneMomentOfTheBooksUntilTheirTransactionEnds) {
     insert_all({"a", "c", "e"});
     EXPECT_EQ(count(), 3);
     OtherConnection other(dir.path());
-    ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('b', 'x'), ('d', 'x')"), SQLITE_OK);
+    ASSERT_EQ(other.exec("INSERT INTO \"T\" (key, name) VALUES ('b', 'x'), ('d', 'x')"), SQLITE_OK);
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(scan(), (std::vector<std::string>{"a", "c", "e"}));
     ASSERT_EQ(engine_end_reads(), ENGINE_OK);
@@ -75,7 +84,7 @@ TEST_F(EngineReads, WritesAfterAnotherConnectionsWritesSucceed) {
     for (bool batch : {false, true}) {
         SCOPED_TRACE(batch ? "in a batch" : "alone");
         ASSERT_EQ(engine_first_record(t), ENGINE_OK);
-        ASSERT_EQ(other.exec(batch ? "INSERT INTO T (key) VALUES ('c')" : "INSERT INTO T (key) VALUES ('b')"),
+        ASSERT_EQ(other.exec(batch ? "INSERT INTO \"T\" (key) VALUES ('c')" : "INSERT INTO \"T\" (key) VALUES ('b')"),
                   SQLITE_OK);
         if (batch) {
             ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
@@ -90,7 +99,7 @@ TEST_F(EngineReads, WritesAfterAnotherConnectionsWritesSucceed) {
         }
     }
     EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "c", "m", "x", "y"}));
-    EXPECT_EQ(other.text("SELECT name FROM T WHERE key = 'a'"), "second");
+    EXPECT_EQ(other.text("SELECT name FROM \"T\" WHERE key = 'a'"), "second");
 }
 
 // A scan, record numbers and searches against a model of the table, while the scanning
@@ -177,10 +186,10 @@ TEST_F(EngineReads, ScansAndPositionsFollowEveryWrite) {
         } else if (choice < 80) {
             std::string key = random_key();
             if (model.count(key)) {
-                ASSERT_EQ(other.exec("DELETE FROM T WHERE key = '" + key + "'"), SQLITE_OK);
+                ASSERT_EQ(other.exec("DELETE FROM \"T\" WHERE key = '" + key + "'"), SQLITE_OK);
                 model.erase(key);
             } else {
-                ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('" + key + "', 'other')"), SQLITE_OK);
+                ASSERT_EQ(other.exec("INSERT INTO \"T\" (key, name) VALUES ('" + key + "', 'other')"), SQLITE_OK);
                 model[key] = "other";
             }
             ASSERT_EQ(engine_end_reads(), ENGINE_OK);

@@ -16,14 +16,14 @@ TEST_F(EngineTest, WritesOfAnotherConnectionAreSeen) {
     ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);
     ASSERT_EQ(number_of_current(), 2);
     OtherConnection other(dir.path());
-    ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('a', 'x'), ('c', 'x'), ('e', 'x')"), SQLITE_OK);
+    ASSERT_EQ(other.exec("INSERT INTO \"T\" (key, name) VALUES ('a', 'x'), ('c', 'x'), ('e', 'x')"), SQLITE_OK);
     ASSERT_EQ(engine_end_reads(), ENGINE_OK);  // as at every key wait
     EXPECT_EQ(number_of_current(), 4);
     EXPECT_EQ(count(), 6);
     ASSERT_EQ(engine_next_record(t), ENGINE_OK);
     EXPECT_EQ(current_key(), "e");
 
-    ASSERT_EQ(other.exec("DELETE FROM T WHERE key IN ('a', 'b'); UPDATE T SET name = 'new' WHERE key = 'f'"),
+    ASSERT_EQ(other.exec("DELETE FROM \"T\" WHERE key IN ('a', 'b'); UPDATE \"T\" SET name = 'new' WHERE key = 'f'"),
               SQLITE_OK);
     ASSERT_EQ(engine_end_reads(), ENGINE_OK);
     EXPECT_EQ(number_of_current(), 3);
@@ -33,7 +33,7 @@ TEST_F(EngineTest, WritesOfAnotherConnectionAreSeen) {
     EXPECT_EQ(current_key(), "f");
     EXPECT_EQ(alpha(2), "new");
 
-    ASSERT_EQ(other.exec("DELETE FROM T WHERE key = 'f'"), SQLITE_OK);
+    ASSERT_EQ(other.exec("DELETE FROM \"T\" WHERE key = 'f'"), SQLITE_OK);
     ASSERT_EQ(engine_end_reads(), ENGINE_OK);
     EXPECT_EQ(number_of_current(), -1);
     EXPECT_EQ(engine_get_record(t, r), ENGINE_NO_RECORD);
@@ -46,7 +46,8 @@ TEST_F(EngineTest, BusyDatabaseFailsAndKeepsItsData) {
     open_t();
     insert_all({"a"});
     OtherConnection other(dir.path());
-    ASSERT_EQ(other.exec("BEGIN IMMEDIATE; INSERT INTO T (key) VALUES ('z')"), SQLITE_OK);
+    ASSERT_EQ(other.hold_write_lock(), SQLITE_OK);
+    ASSERT_EQ(other.exec("INSERT INTO \"T\" (key) VALUES ('z')"), SQLITE_OK);
 
     EXPECT_EQ(insert("k"), ENGINE_BUSY);
     ASSERT_EQ(engine_first_record(t), ENGINE_OK);  // reading goes on meanwhile
@@ -61,15 +62,18 @@ TEST_F(EngineTest, BusyDatabaseFailsAndKeepsItsData) {
     ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
     EXPECT_EQ(insert("k"), ENGINE_OK);
     EXPECT_EQ(scan(), (std::vector<std::string>{"a", "k"}));
-    EXPECT_TRUE(engine_check_integrity(dir.path()));
+    if (!on_server()) {
+        EXPECT_TRUE(engine_check_integrity(dir.path()));
+    }
 
     // Once a batch has begun, the other connection waits for it instead.
     ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
-    sqlite3_busy_timeout(other.get(), 0);
-    EXPECT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_BUSY);
+    EXPECT_EQ(other.try_write_lock(), SQLITE_BUSY);
+    other.exec("ROLLBACK");
     EXPECT_EQ(insert("m"), ENGINE_OK);
     ASSERT_EQ(engine_end_batch(true), ENGINE_OK);
-    EXPECT_EQ(other.exec("BEGIN IMMEDIATE; ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(other.try_write_lock(), SQLITE_OK);
+    EXPECT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
 }
 
 TEST_F(EngineTest, InsertSurvivesKillingTheProcessRightAfter) {
@@ -101,7 +105,9 @@ TEST_F(EngineTest, InsertSurvivesKillingTheProcessRightAfter) {
     close(acknowledgements[0]);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    EXPECT_TRUE(engine_check_integrity(dir.path()));
+    if (!on_server()) {
+        EXPECT_TRUE(engine_check_integrity(dir.path()));
+    }
     engine_init();
     open_t();
     for (int i = 0; i < written; ++i) {
@@ -112,6 +118,7 @@ TEST_F(EngineTest, InsertSurvivesKillingTheProcessRightAfter) {
 }
 
 TEST_F(EngineTest, IntegrityCheckAndDamagedDatabases) {
+    SQLITE_BOOKS_ONLY("the check is SQLite's own");
     EXPECT_TRUE(engine_check_integrity(dir.path()));
     TempDirectory empty;
     EXPECT_FALSE(engine_check_integrity(empty.path()));
@@ -135,12 +142,13 @@ TEST_F(EngineTest, BooksKeptOpenBetweenActionsFollowTheFileAtTheirPath) {
 
     {
         OtherConnection other(dir.path());
-        ASSERT_EQ(other.exec("INSERT INTO T (key, name) VALUES ('bb', 'other')"), SQLITE_OK);
+        ASSERT_EQ(other.exec("INSERT INTO \"T\" (key, name) VALUES ('bb', 'other')"), SQLITE_OK);
     }
     open_t();
     EXPECT_EQ(count(), 4);
     EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "bb", "c"}));
     engine_close_table(t);
+    if (on_server()) return;  // what follows replaces SQLite's file
 
     TempDirectory elsewhere;
     ASSERT_EQ(engine_create_table((elsewhere.path() + "/T").c_str(), test_fields), ENGINE_OK);

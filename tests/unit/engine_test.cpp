@@ -42,7 +42,7 @@ TEST_F(EngineTest, OpeningNeverCreatesAnything) {
     EXPECT_EQ(engine_open_table((dir.path() + "/nowhere/T").c_str(), &handle, 0, 1),
               ENGINE_NO_SUCH_TABLE);
     OtherConnection other(dir.path());
-    EXPECT_EQ(other.text("SELECT group_concat(name) FROM sqlite_schema"), "T");
+    EXPECT_EQ(other.tables(), "T");
 }
 
 TEST_F(EngineTest, BarePathsNameTablesOfTheCurrentDirectory) {
@@ -60,15 +60,33 @@ TEST_F(EngineTest, BarePathsNameTablesOfTheCurrentDirectory) {
 
 TEST_F(EngineTest, ShapesOtherThanTheEnginesAreRefused) {
     OtherConnection other(dir.path());
-    ASSERT_EQ(other.exec("CREATE TABLE ROWIDS (n INTEGER PRIMARY KEY, name TEXT);"
-                         "CREATE TABLE WIDE (k TEXT PRIMARY KEY, note VARCHAR(10));"
-                         "CREATE TABLE NOKEY (k TEXT, v REAL)"),
-              SQLITE_OK);
-    const std::pair<const char*, const char*> refused[] = {
-        {"ROWIDS", "Table ROWIDS: column 1 \"n\" is declared INTEGER, the key must be TEXT"},
-        {"WIDE", "Table WIDE: column 2 \"note\" is declared VARCHAR(10), the engine keeps only TEXT, INTEGER and REAL"},
-        {"NOKEY", "Table NOKEY: column 1 \"k\" is not its primary key"},
-    };
+    std::vector<std::pair<const char*, const char*>> refused;
+    if (other.on_server()) {
+        ASSERT_EQ(other.exec("CREATE TABLE \"ROWIDS\" (n bigint PRIMARY KEY, name text);"
+                             "CREATE TABLE \"WIDE\" (k text COLLATE \"C\" PRIMARY KEY, note varchar(10));"
+                             "CREATE TABLE \"NOKEY\" (k text, v double precision);"
+                             "CREATE TABLE \"UNSEEN\" (k text COLLATE \"C\" PRIMARY KEY, v double precision)"),
+                  SQLITE_OK);
+        refused = {
+            {"ROWIDS", "Table ROWIDS: column 1 \"n\" is declared bigint, the key must be text"},
+            {"WIDE", "Table WIDE: column 2 \"note\" is declared character varying(10), the engine keeps only text, "
+                     "bigint and double precision"},
+            {"NOKEY", "Table NOKEY: column 1 \"k\" is not its primary key"},
+            // Another program's writes to it would go unseen.
+            {"UNSEEN", "Table UNSEEN: other programs' writes to it would not be seen, since no trigger calls "
+                       "tallyon_engine_count_change() after every statement that writes to it"},
+        };
+    } else {
+        ASSERT_EQ(other.exec("CREATE TABLE ROWIDS (n INTEGER PRIMARY KEY, name TEXT);"
+                             "CREATE TABLE WIDE (k TEXT PRIMARY KEY, note VARCHAR(10));"
+                             "CREATE TABLE NOKEY (k TEXT, v REAL)"),
+                  SQLITE_OK);
+        refused = {
+            {"ROWIDS", "Table ROWIDS: column 1 \"n\" is declared INTEGER, the key must be TEXT"},
+            {"WIDE", "Table WIDE: column 2 \"note\" is declared VARCHAR(10), the engine keeps only TEXT, INTEGER and REAL"},
+            {"NOKEY", "Table NOKEY: column 1 \"k\" is not its primary key"},
+        };
+    }
     int16_t handle = -1;
     for (const auto& [name, problem] : refused) {
         EXPECT_EQ(engine_open_table(path(name).c_str(), &handle, 0, 1), ENGINE_BAD_TABLE) << name;
@@ -84,9 +102,18 @@ TEST_F(EngineTest, CreateDeclaresExactTypesAndRefusesRepeats) {
     EXPECT_EQ(engine_create_table(path("D").c_str(), {{"a", FieldType::alpha, 1}, {"A", FieldType::alpha, 1}}),
               ENGINE_BAD_FIELD);
     OtherConnection other(dir.path());
-    EXPECT_EQ(other.text("SELECT group_concat(type, ',') FROM pragma_table_info('T')"),
-              "TEXT,TEXT,INTEGER,INTEGER,REAL,INTEGER");
-    EXPECT_EQ(other.text("PRAGMA journal_mode"), "wal");
+    if (other.on_server()) {
+        EXPECT_EQ(other.text("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) FROM pg_attribute"
+                             " WHERE attrelid = '\"T\"'::regclass AND attnum > 0"),
+                  "text,text,bigint,bigint,double precision,bigint");
+        EXPECT_EQ(other.text("SELECT collname FROM pg_collation c JOIN pg_attribute a ON a.attcollation = c.oid"
+                             " WHERE a.attrelid = '\"T\"'::regclass AND a.attnum = 1"),
+                  "C");
+    } else {
+        EXPECT_EQ(other.text("SELECT group_concat(type, ',') FROM pragma_table_info('T')"),
+                  "TEXT,TEXT,INTEGER,INTEGER,REAL,INTEGER");
+        EXPECT_EQ(other.text("PRAGMA journal_mode"), "wal");
+    }
 }
 
 TEST_F(EngineTest, TableLimitIsEnforced) {
@@ -148,13 +175,16 @@ TEST_F(EngineTest, NegativeZeroIsStoredAsAPlainZero) {
     engine_put_number(r, 5, -0.0);
     ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
     OtherConnection other(dir.path());
-    EXPECT_EQ(other.text("SELECT group_concat(typeof(amount)) FROM T"), "real,real");
-    EXPECT_EQ(other.text("SELECT count(*) FROM T WHERE amount = 0"), "2");
+    EXPECT_EQ(other.text("SELECT group_concat(typeof(amount)) FROM T",
+                         "SELECT string_agg(amount::text, ',') FROM \"T\""),
+              other.on_server() ? "0,0" : "real,real");
+    EXPECT_EQ(other.text("SELECT count(*) FROM \"T\" WHERE amount = 0"), "2");
 }
 
 // Books written before negative zeros were stored as 0.0 hold them, and NaNs, as their
 // eight bytes, least significant first.
 TEST_F(EngineTest, NumbersStoredAsEightBytesStillReadBack) {
+    SQLITE_BOOKS_ONLY("a column of a server's books holds only numbers");
     OtherConnection other(dir.path());
     ASSERT_EQ(other.exec("INSERT INTO T (key, amount) VALUES ('minus zero', X'0000000000000080'),"
                          " ('nan', X'070000000000F87F'), ('plain', 2.5)"),
@@ -279,6 +309,7 @@ TEST_F(EngineTest, KeysCompareAsBytes) {
 // Another tool may write a key that is not a text; the engine passes over such records,
 // and a scan still ends.
 TEST_F(EngineTest, KeysThatAreNotTextArePassedOver) {
+    SQLITE_BOOKS_ONLY("the key column of a server's books holds only texts");
     open_t();
     insert_all({"a", "c"});
     OtherConnection other(dir.path());
@@ -387,7 +418,7 @@ TEST_F(EngineTest, ATableOfTheKeyAloneIsUpdatedToo) {
     engine_put_alpha(record, 1, "b");
     EXPECT_EQ(engine_update_record(k, record), ENGINE_OK);
     OtherConnection other(dir.path());
-    EXPECT_EQ(other.text("SELECT group_concat(key) FROM K"), "b");
+    EXPECT_EQ(other.text("SELECT group_concat(key) FROM K", "SELECT string_agg(key, ',') FROM \"K\""), "b");
 }
 
 TEST_F(EngineTest, BufferOfAnotherTableIsRefused) {
@@ -425,6 +456,34 @@ TEST_F(EngineTest, BatchCommitsOrUndoesAllItsWrites) {
     EXPECT_EQ(scan(), (std::vector<std::string>{"b1", "b2", "kept"}));
 }
 
+// A write the engine refuses inside a batch (a key that is there, a record that is gone)
+// writes nothing and leaves the batch and its other writes as they were.
+TEST_F(EngineTest, ARefusedWriteInsideABatchLeavesTheBatchGoing) {
+    open_t();
+    insert_all({"a", "c"});
+    OtherConnection other(dir.path());
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    insert_all({"b"});
+    EXPECT_EQ(insert("a", "again"), ENGINE_DUPLICATE_KEY);
+    ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);  // b
+    ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+    engine_put_alpha(r, 1, "c");
+    EXPECT_EQ(engine_update_record(t, r), ENGINE_DUPLICATE_KEY);
+    int16_t u = -1, u_record = -1;
+    open("T", &u, &u_record);
+    ASSERT_EQ(engine_goto_record(u, 3), ENGINE_OK);  // c, which the first handle deletes next
+    ASSERT_EQ(engine_get_record(u, u_record), ENGINE_OK);
+    ASSERT_EQ(engine_goto_record(t, 3), ENGINE_OK);
+    ASSERT_EQ(engine_delete_record(t), ENGINE_OK);
+    EXPECT_EQ(engine_delete_record(u), ENGINE_NO_RECORD);
+    EXPECT_EQ(engine_update_record(u, u_record), ENGINE_NO_RECORD);
+    insert_all({"d"});
+    ASSERT_EQ(engine_end_batch(true), ENGINE_OK);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "d"}));
+    EXPECT_EQ(other.text("SELECT name FROM \"T\" WHERE key = 'a'"), "x");
+    EXPECT_EQ(other.text("SELECT count(*) FROM \"T\""), "3");
+}
+
 TEST_F(EngineTest, BatchOutlivesClosingItsTables) {
     ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
     open_t();
@@ -452,11 +511,11 @@ TEST_F(EngineTest, TheBooksVersionIsTheDatabasesOwnAndGoesWithItsBatch) {
         ASSERT_EQ(engine_books_version(dir.path(), &version), ENGINE_OK);
         EXPECT_EQ(version, commit ? 7 : 0);
         OtherConnection other(dir.path());
-        EXPECT_EQ(other.text("PRAGMA user_version"), commit ? "7" : "0");
+        EXPECT_EQ(other.text("PRAGMA user_version", "SELECT version FROM tallyon_engine"), commit ? "7" : "0");
     }
     ASSERT_EQ(engine_set_books_version(dir.path(), 8), ENGINE_OK);  // outside a batch: at once
     OtherConnection other(dir.path());
-    EXPECT_EQ(other.text("PRAGMA user_version"), "8");
+    EXPECT_EQ(other.text("PRAGMA user_version", "SELECT version FROM tallyon_engine"), "8");
     TempDirectory empty;
     EXPECT_EQ(engine_books_version(empty.path(), &version), ENGINE_NO_SUCH_TABLE);
 }

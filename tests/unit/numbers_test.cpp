@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "ui/numbers.h"
+#include "values/numbers.h"
 
 namespace {
 

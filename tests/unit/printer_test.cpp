@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "fifo_reader.h"
 #include "process_group.h"

@@ -8,14 +8,15 @@
 
 #include "platform/console.h"
 #include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "platform/script_console.h"
 #include "reports/report_run.h"
 #include "screen_fixture.h"
 #include "store/records.h"
 #include "ui/colours.h"
-#include "ui/dates.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "store/sort.h"
+#include "store/sort_block_limit.h"
 
 #include <gtest/gtest.h>
 

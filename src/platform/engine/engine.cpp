@@ -47,31 +47,12 @@ bool valid_fields(const std::vector<FieldDef>& fields) {
     return true;
 }
 
-std::string create_table_sql(const std::string& name, const std::vector<FieldDef>& fields) {
-    std::string sql = "CREATE TABLE " + quote_identifier(name) + " (";
-    for (size_t i = 0; i < fields.size(); ++i) {
-        sql += (i ? ", " : "") + quote_identifier(fields[i].name) + " " +
-               declared_type(column_kind(fields[i].type));
-        if (i == 0) sql += " NOT NULL PRIMARY KEY";
-    }
-    return sql + ") WITHOUT ROWID";
-}
-
 int16_t create_in(Database& database, const std::string& name, const std::vector<FieldDef>& fields) {
     int16_t status;
     if (table_exists(database, name, &status)) return ENGINE_EXISTS;
     if (status || (status = begin_write(database))) return status;
-    if (int result = execute(database.db(), create_table_sql(name, fields))) {
-        after_write_failure(database);
-        return status_from_sqlite(result);
-    }
-    return ENGINE_OK;
-}
-
-// The database file of a directory as a person would look for it.
-std::string database_path_shown(const std::string& directory) {
-    std::string path;
-    return canonical_database_path(directory, &path) ? path : engine_database_path(directory);
+    if ((status = database.backend->create_table(name, fields))) after_write_failure(database);
+    return status;
 }
 
 }  // namespace
@@ -112,16 +93,16 @@ int16_t engine_open_table(const char* path, int16_t* table, int index, int,
     TablePath parts;
     if (!split_table_path(path, &parts)) return ENGINE_NO_SUCH_TABLE;
     int16_t status;
-    Database* database = acquire_database(parts.directory, false, &status);
+    std::string problem;
+    Database* database = acquire_database(parts.directory, false, &status, &problem);
     if (!database) {
-        if (status == ENGINE_NO_SUCH_TABLE)
-            table_problem = "Table " + parts.name + ": there is no database " + database_path_shown(parts.directory);
+        if (!problem.empty()) table_problem = "Table " + parts.name + ": " + problem;
         return status;
     }
     Table* shared = acquire_table(*database, parts.name, layout, &status, &table_problem);
     if (!shared) {
         if (status == ENGINE_NO_SUCH_TABLE)
-            table_problem = "Table " + parts.name + " is not in the database " + database->path;
+            table_problem = "Table " + parts.name + " is not in the database " + database->shown;
         release_database(database);
         return status;
     }
@@ -202,7 +183,8 @@ int16_t engine_create_table(const char* path, const std::vector<FieldDef>& field
     if (!split_table_path(path, &parts)) return ENGINE_NO_SUCH_TABLE;
     if (!valid_fields(fields)) return ENGINE_BAD_FIELD;
     int16_t status;
-    Database* database = acquire_database(parts.directory, true, &status);
+    std::string problem;
+    Database* database = acquire_database(parts.directory, true, &status, &problem);
     if (!database) return status;
     status = create_in(*database, parts.name, fields);
     release_database(database);
@@ -229,7 +211,7 @@ int16_t engine_begin_batch() {
 
 int16_t engine_set_busy_wait(int milliseconds) {
     set_busy_wait(milliseconds > 0 ? milliseconds : DEFAULT_BUSY_WAIT_MS);
-    for (auto& [path, database] : engine().databases) sqlite3_busy_timeout(database->db(), busy_wait());
+    for (auto& [path, database] : engine().databases) database->backend->set_busy_wait(busy_wait());
     return ENGINE_OK;
 }
 
@@ -252,45 +234,22 @@ int16_t engine_end_reads() {
 int16_t engine_books_version(const std::string& directory, int32_t* version) {
     if (!engine().ready) return ENGINE_NOT_READY;
     int16_t status;
-    Database* database = acquire_database(directory, false, &status);
+    std::string problem;
+    Database* database = acquire_database(directory, false, &status, &problem);
     if (!database) return status;
-    if (!(status = begin_reads(*database))) {
-        Statement pragma;
-        int result = pragma.prepare(database->db(), "PRAGMA user_version");
-        if (result == SQLITE_OK) {
-            StatementRun run(pragma);
-            result = run.step();
-            if (result == SQLITE_ROW) *version = sqlite3_column_int(run.get(), 0);
-        }
-        status = result == SQLITE_ROW ? int16_t(ENGINE_OK) : status_from_sqlite(result);
-    }
+    if (!(status = begin_reads(*database))) status = database->backend->books_version(version);
     release_database(database);
     return status;
 }
 
-// A pragma takes no parameters: the number is written into the statement's text.
 int16_t engine_set_books_version(const std::string& directory, int32_t version) {
     if (!engine().ready) return ENGINE_NOT_READY;
     int16_t status;
-    Database* database = acquire_database(directory, false, &status);
+    std::string problem;
+    Database* database = acquire_database(directory, false, &status, &problem);
     if (!database) return status;
-    if (!(status = begin_write(*database))) {
-        if (int result = execute(database->db(), "PRAGMA user_version = " + std::to_string(version))) {
-            after_write_failure(*database);
-            status = status_from_sqlite(result);
-        }
-    }
+    if (!(status = begin_write(*database)) && (status = database->backend->set_books_version(version)))
+        after_write_failure(*database);
     release_database(database);
     return status;
-}
-
-bool engine_check_integrity(const std::string& directory) {
-    Connection connection;
-    if (connection.open(engine_database_path(directory), false) != SQLITE_OK) return false;
-    Statement check;
-    if (check.prepare(connection.get(), "PRAGMA integrity_check") != SQLITE_OK) return false;
-    StatementRun run(check);
-    if (run.step() != SQLITE_ROW) return false;
-    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-    return verdict && std::string(verdict) == "ok" && run.step() == SQLITE_DONE;
 }

@@ -1,9 +1,10 @@
-// Backups of the books and restoring them, through SQLite's online backup.
+// Backups of the books and restoring them, through SQLite's online backup, and the checks
+// of SQLite's database files.
 #include <unistd.h>
 
 #include "platform/engine.h"
+#include "platform/engine/engine_backend.h"
 #include "platform/engine/engine_sqlite.h"
-#include "platform/engine/engine_state.h"
 #include "platform/files.h"
 
 namespace {
@@ -159,11 +160,12 @@ bool engine_check_database_file(const std::string& file, const std::vector<Table
     *problems = integrity_problems(connection.get(), file);
     if (!problems->empty()) return false;
     for (const TableLayout& table : tables) {
-        std::string problem;
-        int16_t status = table_layout_problem(connection.get(), table.name, table.fields, &problem);
+        TableShape shape;
+        int16_t status = describe_sqlite_table(connection.get(), table.name, &shape);
+        std::string problem = status ? "" : table_shape_problem(shape, sqlite_dialect(), table.fields);
         if (status == ENGINE_NO_SUCH_TABLE) problems->push_back(file + ": the table " + table.name + " is missing");
-        else if (status == ENGINE_BAD_TABLE) problems->push_back(file + ": " + problem);
         else if (status != ENGINE_OK) problems->push_back(sqlite_problem(connection.get(), file));
+        else if (!problem.empty()) problems->push_back(file + ": " + problem);
     }
     return problems->empty();
 }
@@ -176,4 +178,15 @@ bool engine_restore_books(const std::string& directory, const std::string& file,
     bool restored = restore_into(database, fresh, file, problem);
     if (!restored && fresh) remove_database(database);
     return restored;
+}
+
+bool engine_check_integrity(const std::string& directory) {
+    Connection connection;
+    if (connection.open(engine_database_path(directory), false) != SQLITE_OK) return false;
+    Statement check;
+    if (check.prepare(connection.get(), "PRAGMA integrity_check") != SQLITE_OK) return false;
+    StatementRun run(check);
+    if (run.step() != SQLITE_ROW) return false;
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
+    return verdict && std::string(verdict) == "ok" && run.step() == SQLITE_DONE;
 }

@@ -72,19 +72,8 @@ int16_t read_ahead(ReadAhead& block, const Table& table, const std::string* key)
     bool continues = key && usable(block, table) && *key == block.through;
     size_t size = continues ? std::min(block.size * 2, largest_block) : first_block;
     block.snapshot = 0;
-    StatementRun run(key ? table.sql.after : table.sql.first);
-    int parameter = 1;
-    if (key) bind_text(run.get(), parameter++, *key);
-    sqlite3_bind_int64(run.get(), parameter, int64_t(size));
-    // The rows of the last block are read over, so that their texts keep their storage.
-    size_t count = 0;
-    int result;
-    while ((result = run.step()) == SQLITE_ROW) {
-        if (count == block.rows.size()) block.rows.emplace_back();
-        read_row(run.get(), table.columns, &block.rows[count++]);
-    }
-    block.rows.resize(result == SQLITE_DONE ? count : 0);
-    if (result != SQLITE_DONE) return status_from_sqlite(result);
+    if (int16_t status = table.sql->rows(key, size, &block.rows)) return status;
+    size_t count = block.rows.size();
     block.after = key ? std::optional<std::string>(*key) : std::nullopt;
     block.through = count ? row_key(block.rows.back()) : std::string();
     block.to_end = count < size;

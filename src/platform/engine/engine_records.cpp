@@ -23,21 +23,6 @@ void make_current(TableHandle& handle, const Row* row) {
     handle.loaded_generation = handle.table->generation;
 }
 
-// Runs a select of one record; ENGINE_NOT_FOUND when there is none.
-int16_t fetch(StatementRun& run, const Table& table, Row* row) {
-    int result = run.step();
-    if (result == SQLITE_DONE) return ENGINE_NOT_FOUND;
-    if (result != SQLITE_ROW) return status_from_sqlite(result);
-    read_row(run.get(), table.columns, row);
-    return ENGINE_OK;
-}
-
-int16_t fetch_near(const Statement& statement, const Table& table, const std::string& key, Row* row) {
-    StatementRun run(statement);
-    bind_text(run.get(), 1, key);
-    return fetch(run, table, row);
-}
-
 // The record that follows a key in key order (the first for no key), from the handle's
 // block, which is read ahead when it does not know; ENGINE_NOT_FOUND when there is none.
 int16_t following(TableHandle& handle, const std::string* key, const Row** row) {
@@ -62,7 +47,7 @@ int16_t record_of(TableHandle& handle, const std::string& key, Row* row) {
     case Ahead::none: return ENGINE_NOT_FOUND;
     case Ahead::unknown: break;
     }
-    return fetch_near(handle.table->sql.row, *handle.table, key, row);
+    return handle.table->sql->row(key, row);
 }
 
 // Makes the record that follows the key current, else the one before it. The records
@@ -77,7 +62,7 @@ void move_off(TableHandle& handle, const std::string& key) {
         return;
     }
     Row row;
-    if (status == ENGINE_NOT_FOUND) status = fetch_near(table.sql.before, table, key, &row);
+    if (status == ENGINE_NOT_FOUND) status = table.sql->before(key, &row);
     if (status == ENGINE_OK) make_current(handle, std::move(row));
     else if (status == ENGINE_NOT_FOUND) handle.current_key.reset();
 }
@@ -86,11 +71,9 @@ const std::string* buffer_key(const RecordBuffer& record) {
     return std::get_if<std::string>(&record.values[0]);
 }
 
-int16_t run_write(Database& database, StatementRun& run) {
-    int result = run.step();
-    if (result == SQLITE_DONE) return ENGINE_OK;
-    after_write_failure(database);
-    return status_from_sqlite(result);
+int16_t written(Database& database, int16_t status) {
+    if (status) after_write_failure(database);
+    return status;
 }
 
 void note_change(Table& table) { ++table.generation; }
@@ -196,11 +179,7 @@ int16_t engine_insert_record(int16_t table, int16_t record) {
     if (!key) return ENGINE_BAD_FIELD;
     Table& shared = *handle->table;
     if (int16_t status = begin_write(*shared.database)) return status;
-    {
-        StatementRun run(shared.sql.insert);
-        bind_row(run.get(), 1, buffer->values);
-        if (int16_t status = run_write(*shared.database, run)) return status;
-    }
+    if (int16_t status = written(*shared.database, shared.sql->insert(buffer->values))) return status;
     note_change(shared);
     index_insert(shared, *key);
     put_ahead(shared, buffer->values);
@@ -219,13 +198,7 @@ int16_t engine_update_record(int16_t table, int16_t record) {
     const std::string old_key = *handle->current_key;
     const bool same_key = *key == old_key;
     if (int16_t status = begin_write(*shared.database)) return status;
-    {
-        StatementRun run(same_key ? shared.sql.update_fields : shared.sql.update);
-        bind_row(run.get(), 1, buffer->values);
-        if (!same_key) bind_text(run.get(), int(buffer->values.size()) + 1, old_key);
-        if (int16_t status = run_write(*shared.database, run)) return status;
-    }
-    if (sqlite3_changes(shared.database->db()) == 0) return ENGINE_NO_RECORD;
+    if (int16_t status = written(*shared.database, shared.sql->update(buffer->values, old_key))) return status;
     note_change(shared);
     if (!same_key) {
         index_erase(shared, old_key);
@@ -244,12 +217,7 @@ int16_t engine_delete_record(int16_t table) {
     Table& shared = *handle->table;
     const std::string key = *handle->current_key;
     if (int16_t status = begin_write(*shared.database)) return status;
-    {
-        StatementRun run(shared.sql.erase);
-        bind_text(run.get(), 1, key);
-        if (int16_t status = run_write(*shared.database, run)) return status;
-    }
-    if (sqlite3_changes(shared.database->db()) == 0) return ENGINE_NO_RECORD;
+    if (int16_t status = written(*shared.database, shared.sql->erase(key))) return status;
     note_change(shared);
     index_erase(shared, key);
     erase_ahead(shared, key);

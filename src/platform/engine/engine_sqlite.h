@@ -1,15 +1,14 @@
-// Thin RAII wrappers over the SQLite C interface, for the engine's own use.
+// Thin RAII wrappers over the SQLite C interface and the engine's values in SQLite, for the
+// SQLite backend and the copies of its files.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// How long a connection waits for a database another process holds busy.
-constexpr int DEFAULT_BUSY_WAIT_MS = 2000;
-int busy_wait();
-void set_busy_wait(int milliseconds);
+#include "platform/engine/engine_values.h"
 
 class Connection {
 public:
@@ -60,7 +59,22 @@ private:
     sqlite3_stmt* statement_;
 };
 
-std::string quote_identifier(const std::string& name);
 // Runs a fixed statement text of the engine (no outside text in it).
 int execute(sqlite3* db, const std::string& sql);
 int16_t status_from_sqlite(int result);
+
+// The declared types TEXT, INTEGER and REAL, so that SQLite's affinity never turns one
+// kind of value into another; keys compare as bytes with BINARY.
+struct Dialect;
+const Dialect& sqlite_dialect();
+
+// Binds the values of a row to the parameters first .. first + size - 1.
+void bind_row(sqlite3_stmt* statement, int first, const Row& row);
+void bind_text(sqlite3_stmt* statement, int index, const std::string& text);
+// Reads the result columns 0 .. columns.size() - 1 into a row.
+void read_row(sqlite3_stmt* statement, const std::vector<Column>& columns, Row* row);
+
+struct TableShape;
+// The shape of a table as SQLite's schema declares it; ENGINE_NO_SUCH_TABLE when it is not
+// there (any case of its name).
+int16_t describe_sqlite_table(sqlite3* db, const std::string& name, TableShape* shape);

@@ -1,6 +1,5 @@
 #include "platform/engine/engine_state.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -24,41 +23,7 @@ bool canonical_database_path(const std::string& directory, std::string* path) {
 
 namespace {
 
-// A step that must yield one row, for pragmas and lookups with a single answer.
-int single_row(const Statement& statement, int64_t* value) {
-    StatementRun run(statement);
-    int result = run.step();
-    if (result != SQLITE_ROW) return result == SQLITE_DONE ? SQLITE_ERROR : result;
-    *value = sqlite3_column_int64(run.get(), 0);
-    return SQLITE_OK;
-}
-
-int use_write_ahead_log(sqlite3* db) {
-    Statement mode;
-    int result = mode.prepare(db, "PRAGMA journal_mode=WAL");
-    if (result != SQLITE_OK) return result;
-    StatementRun run(mode);
-    result = run.step();
-    if (result != SQLITE_ROW) return result;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-    return text && strcasecmp(text, "wal") == 0 ? SQLITE_OK : SQLITE_BUSY;
-}
-
-int16_t open_database(const std::string& path, bool create, Database& database) {
-    database.path = path;
-    int result = database.connection.open(path, create);
-    if (result != SQLITE_OK) return status_from_sqlite(result);
-    sqlite3* db = database.db();
-    // WAL with FULL makes every commit durable when it returns, power loss included.
-    if ((result = use_write_ahead_log(db)) != SQLITE_OK ||
-        (result = execute(db, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
-        (result = database.data_version.prepare(db, "PRAGMA data_version")) != SQLITE_OK ||
-        (result = database.begin_reads.prepare(db, "BEGIN")) != SQLITE_OK ||
-        (result = database.end_reads.prepare(db, "COMMIT")) != SQLITE_OK ||
-        (result = single_row(database.data_version, &database.seen_version)) != SQLITE_OK)
-        return status_from_sqlite(result);
-    return ENGINE_OK;
-}
+int busy_wait_ms = DEFAULT_BUSY_WAIT_MS;
 
 bool file_of(const std::string& path, std::pair<dev_t, ino_t>* id) {
     struct stat info {};
@@ -67,7 +32,47 @@ bool file_of(const std::string& path, std::pair<dev_t, ino_t>* id) {
     return true;
 }
 
+// The books' key in the engine's list of databases and the backend that opens them.
+struct Place {
+    std::string key;
+    std::string shown;
+    bool on_server = false;
+    std::string connection;
+};
+
+bool find_place(const std::string& directory, Place* place, int16_t* status, std::string* problem) {
+    BooksPlace books = engine_books_place(directory);
+    if (!books.problem.empty()) {
+        *status = ENGINE_NO_SUCH_TABLE;
+        *problem = books.problem;
+        return false;
+    }
+    if (books.on_server) {
+        *place = Place{"server " + books.connection, "the server " + books.shown, true, books.connection};
+        return true;
+    }
+    std::string path;
+    if (!canonical_database_path(directory, &path)) {
+        *status = ENGINE_NO_SUCH_TABLE;
+        *problem = "there is no database " + engine_database_path(directory);
+        return false;
+    }
+    *place = Place{path, path, false, ""};
+    return true;
+}
+
+std::unique_ptr<Backend> open_books(const Place& place, bool create, int16_t* status, std::string* problem) {
+    if (place.on_server) return open_server_books(place.connection, create, status, problem);
+    auto books = open_sqlite_books(place.key, create, status, problem);
+    *problem = *status == ENGINE_NO_SUCH_TABLE ? "there is no database " + place.key : "";
+    return books;
+}
+
 }  // namespace
+
+int busy_wait() { return busy_wait_ms; }
+
+void set_busy_wait(int milliseconds) { busy_wait_ms = milliseconds; }
 
 EngineState& engine() {
     static EngineState state;
@@ -107,26 +112,28 @@ int16_t use_pair(int16_t table, int16_t record, TableHandle** t, RecordBuffer** 
     return (*r)->table == (*t)->table ? ENGINE_OK : ENGINE_BAD_HANDLE;
 }
 
-Database* acquire_database(const std::string& directory, bool create, int16_t* status) {
-    std::string path;
-    if (!canonical_database_path(directory, &path)) {
-        *status = ENGINE_NO_SUCH_TABLE;
-        return nullptr;
-    }
+Database* acquire_database(const std::string& directory, bool create, int16_t* status, std::string* problem) {
+    Place place;
+    if (!find_place(directory, &place, status, problem)) return nullptr;
     auto& databases = engine().databases;
-    auto it = databases.find(path);
+    auto it = databases.find(place.key);
     std::pair<dev_t, ino_t> file_id{};
-    bool there = file_of(path, &file_id);
-    if (it != databases.end() && it->second->users == 0 && !it->second->in_batch &&
+    bool there = !place.on_server && file_of(place.key, &file_id);
+    if (it != databases.end() && !place.on_server && it->second->users == 0 && !it->second->in_batch &&
         (!there || it->second->file_id != file_id)) {
         databases.erase(it);  // the books were replaced or removed since they were last used
         it = databases.end();
     }
     if (it == databases.end()) {
         auto database = std::make_unique<Database>();
-        if ((*status = open_database(path, create, *database))) return nullptr;
-        file_of(path, &database->file_id);
-        it = databases.emplace(path, std::move(database)).first;
+        database->place = place.key;
+        database->shown = place.shown;
+        database->on_server = place.on_server;
+        database->backend = open_books(place, create, status, problem);
+        if (!database->backend) return nullptr;
+        database->backend->set_busy_wait(busy_wait());
+        if (!place.on_server) file_of(place.key, &database->file_id);
+        it = databases.emplace(place.key, std::move(database)).first;
     }
     ++it->second->users;
     *status = ENGINE_OK;
@@ -145,34 +152,11 @@ void forget_cached_state(Database& database) {
     }
 }
 
-namespace {
-
-int16_t notice_other_writes(Database& database) {
-    int64_t version = 0;
-    if (int result = single_row(database.data_version, &version)) return status_from_sqlite(result);
-    if (version != database.seen_version) {
-        database.seen_version = version;
-        forget_cached_state(database);
-    }
-    return ENGINE_OK;
-}
-
-int run_once(const Statement& statement) {
-    StatementRun run(statement);
-    int result = run.step();
-    return result == SQLITE_DONE ? SQLITE_OK : result;
-}
-
-}  // namespace
-
-// Asking data_version is the read that takes the transaction's snapshot.
 int16_t begin_reads(Database& database) {
     if (database.reading || database.in_batch) return ENGINE_OK;
-    if (int result = run_once(database.begin_reads)) return status_from_sqlite(result);
-    if (int16_t status = notice_other_writes(database)) {
-        execute(database.db(), "ROLLBACK");
-        return status;
-    }
+    bool others_wrote = false;
+    if (int16_t status = database.backend->begin_reads(&others_wrote)) return status;
+    if (others_wrote) forget_cached_state(database);
     database.reading = true;
     return ENGINE_OK;
 }
@@ -180,8 +164,7 @@ int16_t begin_reads(Database& database) {
 void end_reads(Database& database) {
     if (!database.reading) return;
     database.reading = false;
-    if (run_once(database.end_reads) != SQLITE_OK && !sqlite3_get_autocommit(database.db()))
-        execute(database.db(), "ROLLBACK");
+    database.backend->end_reads();
 }
 
 int16_t ensure_index(Table& table) {
@@ -189,17 +172,13 @@ int16_t ensure_index(Table& table) {
     if (table.index_whole) return ENGINE_OK;
     // The keys come in order; those the index holds already are passed over.
     KeyIndex& index = table.index;
-    StatementRun run(table.sql.keys);
-    int result;
-    while ((result = run.step()) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
-        std::string_view key(text ? text : "", size_t(sqlite3_column_bytes(run.get(), 0)));
+    int16_t status = table.sql->keys([&](std::string_view key) {
         if (index.size() == 0 || key > index.back()) index.push_back(key);
-    }
-    if (result != SQLITE_DONE) {
+    });
+    if (status) {
         index.clear();
         table.index_through.reset();
-        return status_from_sqlite(result);
+        return status;
     }
     table.index_whole = true;
     return ENGINE_OK;
@@ -228,17 +207,15 @@ void index_erase(Table& table, const std::string& key) { table.index.erase(key);
 int16_t begin_write(Database& database) {
     end_reads(database);
     if (!engine().batch || database.in_batch) return ENGINE_OK;
-    if (int result = execute(database.db(), "BEGIN IMMEDIATE")) return status_from_sqlite(result);
-    if (int16_t status = notice_other_writes(database)) {
-        execute(database.db(), "ROLLBACK");
-        return status;
-    }
+    bool others_wrote = false;
+    if (int16_t status = database.backend->begin_batch(&others_wrote)) return status;
+    if (others_wrote) forget_cached_state(database);
     database.in_batch = true;
     return ENGINE_OK;
 }
 
 void after_write_failure(Database& database) {
-    if (database.in_batch && sqlite3_get_autocommit(database.db())) {
+    if (database.in_batch && database.backend->batch_lost()) {
         database.in_batch = false;
         forget_cached_state(database);
     }
@@ -248,10 +225,9 @@ int16_t end_batch_transactions(bool commit) {
     int16_t status = ENGINE_OK;
     for (auto& [path, database] : engine().databases) {
         if (!database->in_batch) continue;
-        int result = execute(database->db(), commit ? "COMMIT" : "ROLLBACK");
-        if (result != SQLITE_OK || !commit) {
-            if (result != SQLITE_OK && !status) status = status_from_sqlite(result);
-            if (!sqlite3_get_autocommit(database->db())) execute(database->db(), "ROLLBACK");
+        int16_t result = database->backend->end_batch(commit);
+        if (result != ENGINE_OK || !commit) {
+            if (result != ENGINE_OK && !status) status = result;
             forget_cached_state(*database);
         }
         database->in_batch = false;

@@ -1,6 +1,7 @@
 // The engine's inner state: the open databases, their tables, and the handles given out.
-// One SQLite connection per database file is shared by every table handle of that file;
-// the tables of a connection are shared by their handles too, with one key index each.
+// One connection per database (an SQLite file, or a database on a server) is shared by
+// every table handle of it; the tables of a connection are shared by their handles too,
+// with one key index each.
 #pragma once
 
 #include <sys/types.h>
@@ -12,30 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine_backend.h"
 #include "platform/engine/engine_index.h"
 #include "platform/engine/engine_read_ahead.h"
-#include "platform/engine/engine_sqlite.h"
 #include "platform/engine/engine_values.h"
 
 struct Database;
-
-struct TableStatements {
-    Statement row;          // the record of a key
-    Statement first;        // the first records, as many as asked
-    Statement after;        // the records that follow a key, as many as asked
-    Statement before;       // the record that precedes a key
-    Statement keys;         // every key in order
-    Statement insert;
-    Statement update;         // may change the key
-    Statement update_fields;  // keeps it
-    Statement erase;
-};
 
 struct Table {
     Database* database = nullptr;
     std::string name;  // as the database's schema spells it
     std::vector<Column> columns;
-    TableStatements sql;
+    std::unique_ptr<BackendTable> sql;
     // The keys of the table in key order from the first up to index_through, or all of
     // them once index_whole is set: scans from the first record extend it as they read
     // ahead, and record numbers beyond it read every key.
@@ -52,21 +41,18 @@ struct Table {
 };
 
 // A database stays open, with its tables and their key indexes, after the last table of it
-// is closed: the next action that opens it finds its record numbers at once. It is given
-// up when the file at its path is another one, and at engine_exit.
+// is closed: the next action that opens it finds its record numbers at once. An SQLite
+// database is given up when the file at its path is another one; every one at engine_exit.
 struct Database {
-    std::string path;
-    std::pair<dev_t, ino_t> file_id{};  // the file the connection was opened on
-    Connection connection;  // declared first: the statements below go before it closes
-    Statement data_version;
-    Statement begin_reads, end_reads;
-    int64_t seen_version = 0;
+    std::string place;  // the database file's canonical path, or the server's connection string
+    std::string shown;  // as messages name it: the file, or the server and database
+    bool on_server = false;
+    std::pair<dev_t, ino_t> file_id{};  // the SQLite file the connection was opened on
+    std::unique_ptr<Backend> backend;   // declared first: the tables' statements go before it closes
     bool in_batch = false;  // holds the open transaction of a batch
     bool reading = false;   // holds a read transaction shared by the reads that follow
     int users = 0;
     std::map<std::string, std::unique_ptr<Table>> tables;
-
-    sqlite3* db() const { return connection.get(); }
 };
 
 struct TableHandle {
@@ -116,25 +102,22 @@ int16_t use_record(int16_t handle, RecordBuffer** record);
 // Both, and the buffer must be shaped for that table.
 int16_t use_pair(int16_t table, int16_t record, TableHandle** t, RecordBuffer** r);
 
-Database* acquire_database(const std::string& directory, bool create, int16_t* status);
+// The books of a directory, where engine_books_place finds them. An SQLite database that is
+// missing gives ENGINE_NO_SUCH_TABLE unless create makes it; problem says why they cannot
+// be opened.
+Database* acquire_database(const std::string& directory, bool create, int16_t* status, std::string* problem);
 void release_database(Database* database);
 // Checks the table's columns against the engine's rules and, when given, the layout;
 // ENGINE_BAD_TABLE with a plain line in problem when they differ.
 Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout,
                      int16_t* status, std::string* problem);
 void release_table(Table* table);
-// Why the table of this connection's database cannot be opened with the layout, as
-// engine_table_problem would say it: ENGINE_BAD_TABLE with the line in problem, the
-// status of the lookup (ENGINE_NO_SUCH_TABLE for a missing table), or ENGINE_OK.
-int16_t table_layout_problem(sqlite3* db, const std::string& name, const std::vector<FieldDef>* layout,
-                             std::string* problem);
 // True when the table is in the database's schema (any case of its name).
 bool table_exists(Database& database, const std::string& name, int16_t* status);
 
 // Every read runs in a transaction: the batch's, or a read transaction that the reads
 // share until a write or engine_end_reads. Beginning one notices changes made by other
-// connections (PRAGMA data_version, once a transaction) and then forgets what the engine
-// knew of that database.
+// connections (once a transaction) and then forgets what the engine knew of that database.
 int16_t begin_reads(Database& database);
 void end_reads(Database& database);
 // The key index holding every key of the table, read when it does not yet; inside the

@@ -1,7 +1,5 @@
-// Field values as the engine holds them, and how they are kept in SQLite.
+// Field values as the engine holds them, the same for both backends.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
@@ -10,13 +8,11 @@
 
 #include "platform/engine.h"
 
-// The declared column types: TEXT, INTEGER and REAL, so that SQLite's affinity never
-// turns one kind of value into another.
+// The kinds of column: texts, integers and numbers, each declared with its own type so that
+// a database never turns one kind of value into another.
 enum class ColumnKind { text, integer, real };
 
 ColumnKind column_kind(FieldType type);
-// "TEXT", "INTEGER" or "REAL".
-const char* declared_type(ColumnKind kind);
 
 struct Column {
     std::string name;
@@ -30,8 +26,9 @@ using Row = std::vector<Value>;
 // The key of a row; rows of this engine's tables always have one.
 const std::string& row_key(const Row& row);
 
-// Binds the values of a row to the parameters first .. first + size - 1.
-void bind_row(sqlite3_stmt* statement, int first, const Row& row);
-void bind_text(sqlite3_stmt* statement, int index, const std::string& text);
-// Reads the result columns 0 .. columns.size() - 1 into a row.
-void read_row(sqlite3_stmt* statement, const std::vector<Column>& columns, Row* row);
+// A negative zero is stored as 0.0, so that every tool reading the books finds it equal
+// to 0 and prints it as 0; every other number, a NaN too, keeps its bits.
+double stored_number(double number);
+
+// A name of the program's own layouts or of the database's schema, as an SQL identifier.
+std::string quote_identifier(const std::string& name);

@@ -1,6 +1,9 @@
 // Draws a fixed pattern of frames, colours and glyphs straight into the display memory
 // and echoes the codes of the keys typed, so the terminal console can be checked from
 // outside. Keys: q ends; p polls until a key waits; d polls, then discards what waits.
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -70,6 +73,16 @@ void poll_until_key() {
     while (!console_key_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// Waits until a key typed after the screen showed WATCHING is in the terminal's input,
+// without reading it.
+void watch_until_typed() {
+    line(22, "WATCHING");
+    console_flush();
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (poll(&input, 1, -1) != 1) {
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -92,6 +105,10 @@ int main() {
             poll_until_key();
             console_discard_typeahead();
             line(22, "DISCARDED");
+        } else if (key == 'w') {
+            watch_until_typed();
+            console_discard_typeahead();
+            line(22, "KEPT");
         }
     }
     console_finish();

@@ -1,7 +1,8 @@
 // Preloaded into the program by the full-disk tests: the file named by TALLYON_FULL_DISK_FILE
-// lives on a disk that holds TALLYON_FULL_DISK_ROOM bytes of it. A write that would make
-// the file longer writes what still fits, as a full disk does, and the next one fails with
-// ENOSPC, until the file named by TALLYON_FULL_DISK_FREED exists: then the disk has room.
+// (or, when that name ends in "/", every file in that folder) lives on a disk that holds
+// TALLYON_FULL_DISK_ROOM bytes of it. A write that would make the file longer writes what
+// still fits, as a full disk does, and the next one fails with ENOSPC, until the file named
+// by TALLYON_FULL_DISK_FREED exists: then the disk has room.
 //
 // The calls go straight to the kernel, so that the library needs nothing from the C
 // library's wrappers or a sanitizer's.
@@ -26,6 +27,9 @@ bool is_the_file(int fd) {
     long length = syscall(SYS_readlinkat, AT_FDCWD, link, target, sizeof target - 1);
     if (length <= 0) return false;
     target[length] = '\0';
+    const size_t size = std::strlen(file);
+    if (size > 0 && file[size - 1] == '/')
+        return std::strncmp(target, file, size) == 0 && std::strchr(target + size, '/') == nullptr;
     return std::strcmp(target, file) == 0;
 }
 

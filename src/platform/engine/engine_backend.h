@@ -1,0 +1,109 @@
+// What differs between the two places the engine keeps its tables, SQLite's database file in
+// the data directory and a database on a PostgreSQL server: the connection, its
+// transactions and the statements. Everything else (handles, key indexes, read-ahead, field
+// values, dates, the layout check) is the engine's own and the same for both.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/engine/engine_values.h"
+
+// How a backend names its column types and the collation of keys compared as bytes.
+struct Dialect {
+    const char* text;
+    const char* integer;
+    const char* real;
+    const char* bytewise;        // the collation named in a problem
+    const char* other_bytewise;  // another name of it, or nullptr
+};
+
+// A column as the table's schema declares it.
+struct DeclaredColumn {
+    std::string name;
+    std::string type;  // empty when none is declared
+    bool in_key = false;
+};
+
+struct TableShape {
+    std::string name;  // as the schema spells it
+    std::vector<DeclaredColumn> columns;
+    std::string key_collation;  // of the primary key's first column; empty without a key
+    // What else keeps the table from being one of the engine's, checked after its columns.
+    std::string other_problem;
+};
+
+// The statements of one table, prepared for its columns. Rows hold the columns in order.
+class BackendTable {
+public:
+    virtual ~BackendTable() = default;
+    // The record of a key, and the one before it in key order: ENGINE_NOT_FOUND for none.
+    virtual int16_t row(const std::string& key, Row* row) = 0;
+    virtual int16_t before(const std::string& key, Row* row) = 0;
+    // At most limit records that follow the key in key order (the first ones for none),
+    // read over the rows already there so that their texts keep their storage.
+    virtual int16_t rows(const std::string* after, size_t limit, std::deque<Row>* rows) = 0;
+    // Every key, in order.
+    virtual int16_t keys(const std::function<void(std::string_view)>& each) = 0;
+    // ENGINE_DUPLICATE_KEY when the key is there.
+    virtual int16_t insert(const Row& row) = 0;
+    // Replaces the record of old_key: ENGINE_NO_RECORD when there is none, and
+    // ENGINE_DUPLICATE_KEY when the row's key, not old_key, is another record's.
+    virtual int16_t update(const Row& row, const std::string& old_key) = 0;
+    // ENGINE_NO_RECORD when there is none.
+    virtual int16_t erase(const std::string& key) = 0;
+};
+
+// One open database. Outside a batch every write is its own committed transaction.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const Dialect& dialect() const = 0;
+
+    // A read transaction for the reads that follow, one moment of the books; others_wrote
+    // says whether another connection has written since this one last looked.
+    virtual int16_t begin_reads(bool* others_wrote) = 0;
+    virtual void end_reads() = 0;
+    // The transaction of a batch, holding the books' write lock from its beginning.
+    virtual int16_t begin_batch(bool* others_wrote) = 0;
+    virtual int16_t end_batch(bool commit) = 0;
+    // After a failed write inside the batch: true when the batch's transaction went with it.
+    virtual bool batch_lost() = 0;
+    virtual void set_busy_wait(int milliseconds) = 0;
+
+    // ENGINE_NO_SUCH_TABLE when the table is not there (any case of its name).
+    virtual int16_t describe(const std::string& name, TableShape* shape) = 0;
+    virtual int16_t create_table(const std::string& name, const std::vector<FieldDef>& fields) = 0;
+    virtual int16_t prepare(const std::string& name, const std::vector<Column>& columns,
+                            std::unique_ptr<BackendTable>* table) = 0;
+    // Inside the reads' transaction or the batch.
+    virtual int16_t books_version(int32_t* version) = 0;
+    virtual int16_t set_books_version(int32_t version) = 0;
+};
+
+// How long every connection waits for books held busy before it gives ENGINE_BUSY.
+constexpr int DEFAULT_BUSY_WAIT_MS = 2000;
+int busy_wait();
+void set_busy_wait(int milliseconds);
+
+// The database file at path; with create set it is made, its owner's alone, when missing.
+std::unique_ptr<Backend> open_sqlite_books(const std::string& path, bool create, int16_t* status,
+                                           std::string* problem);
+// The books in the database a connection string names. Without create, a database that
+// holds no books of this engine gives ENGINE_NO_SUCH_TABLE; with it, the engine's own
+// table is made with the first table. problem says why a connection failed.
+std::unique_ptr<Backend> open_server_books(const std::string& connection, bool create, int16_t* status,
+                                           std::string* problem);
+
+// Why a table of this shape cannot be opened as one of the engine's (with the layout, when
+// given): one plain line naming the table, empty when it can.
+std::string table_shape_problem(const TableShape& shape, const Dialect& dialect,
+                                const std::vector<FieldDef>* layout);
+// The declared type of a field's kind in a dialect.
+const char* declared_type(const Dialect& dialect, ColumnKind kind);

@@ -1,0 +1,275 @@
+// The books in SQLite's database file in the data directory.
+#include <strings.h>
+
+#include <utility>
+
+#include "platform/engine/engine_backend.h"
+#include "platform/engine/engine_sqlite.h"
+
+namespace {
+
+std::string column_list(const std::vector<Column>& columns) {
+    std::string list;
+    for (const Column& column : columns) {
+        if (!list.empty()) list += ", ";
+        list += quote_identifier(column.name);
+    }
+    return list;
+}
+
+std::string parameter_list(size_t count) {
+    std::string list;
+    for (size_t i = 1; i <= count; ++i) list += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    return list;
+}
+
+// From the column first on; a table of the key alone assigns the key to itself.
+std::string assignment_list(const std::vector<Column>& columns, size_t first = 0) {
+    if (first >= columns.size()) first = 0;
+    std::string list;
+    for (size_t i = first; i < columns.size(); ++i)
+        list += (i > first ? ", " : "") + quote_identifier(columns[i].name) + " = ?" + std::to_string(i + 1);
+    return list;
+}
+
+// A step that must yield one row, for pragmas and lookups with a single answer.
+int single_row(const Statement& statement, int64_t* value) {
+    StatementRun run(statement);
+    int result = run.step();
+    if (result != SQLITE_ROW) return result == SQLITE_DONE ? SQLITE_ERROR : result;
+    *value = sqlite3_column_int64(run.get(), 0);
+    return SQLITE_OK;
+}
+
+int run_once(const Statement& statement) {
+    StatementRun run(statement);
+    int result = run.step();
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+class SqliteTable : public BackendTable {
+public:
+    SqliteTable(sqlite3* db, std::vector<Column> columns) : db_(db), columns_(std::move(columns)) {}
+
+    int prepare(const std::string& table_name) {
+        const std::string name = quote_identifier(table_name);
+        const std::string key = quote_identifier(columns_[0].name);
+        const std::string columns = column_list(columns_);
+        const std::string select = "SELECT " + columns + " FROM " + name;
+        const std::string old_key = std::string(1, '?').append(std::to_string(columns_.size() + 1));
+        // A key that is not a text (a BLOB another tool wrote) sorts after every text, so a
+        // scan from a text key would meet it again and again: such records are passed over.
+        // The column's affinity makes every other key a text, and every text sorts below the
+        // empty BLOB, so the condition is a range of the key's index.
+        const std::string text_key = key + " < x''";
+        const std::pair<Statement*, std::string> statements[] = {
+            {&row_, select + " WHERE " + key + " = ?1"},
+            {&first_, select + " WHERE " + text_key + " ORDER BY " + key + " LIMIT ?1"},
+            {&after_, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT ?2"},
+            {&before_, select + " WHERE " + key + " < ?1 AND " + text_key + " ORDER BY " + key + " DESC LIMIT 1"},
+            {&keys_, "SELECT " + key + " FROM " + name + " WHERE " + text_key + " ORDER BY " + key},
+            {&insert_, "INSERT INTO " + name + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) + ")"},
+            {&update_, "UPDATE " + name + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key},
+            // Leaving the key out lets SQLite change the record in place.
+            {&update_fields_, "UPDATE " + name + " SET " + assignment_list(columns_, 1) + " WHERE " + key + " = ?1"},
+            {&erase_, "DELETE FROM " + name + " WHERE " + key + " = ?1"},
+        };
+        for (const auto& [statement, text] : statements)
+            if (int result = statement->prepare(db_, text)) return result;
+        return SQLITE_OK;
+    }
+
+    int16_t row(const std::string& key, Row* row) override { return fetch_near(row_, key, row); }
+    int16_t before(const std::string& key, Row* row) override { return fetch_near(before_, key, row); }
+
+    int16_t rows(const std::string* after, size_t limit, std::deque<Row>* rows) override {
+        StatementRun run(after ? after_ : first_);
+        int parameter = 1;
+        if (after) bind_text(run.get(), parameter++, *after);
+        sqlite3_bind_int64(run.get(), parameter, int64_t(limit));
+        size_t count = 0;
+        int result;
+        while ((result = run.step()) == SQLITE_ROW) {
+            if (count == rows->size()) rows->emplace_back();
+            read_row(run.get(), columns_, &(*rows)[count++]);
+        }
+        rows->resize(result == SQLITE_DONE ? count : 0);
+        return status_from_sqlite(result);
+    }
+
+    int16_t keys(const std::function<void(std::string_view)>& each) override {
+        StatementRun run(keys_);
+        int result;
+        while ((result = run.step()) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
+            each(std::string_view(text ? text : "", size_t(sqlite3_column_bytes(run.get(), 0))));
+        }
+        return status_from_sqlite(result);
+    }
+
+    int16_t insert(const Row& row) override {
+        StatementRun run(insert_);
+        bind_row(run.get(), 1, row);
+        return status_from_sqlite(run.step());
+    }
+
+    int16_t update(const Row& row, const std::string& old_key) override {
+        const bool same_key = row_key(row) == old_key;
+        StatementRun run(same_key ? update_fields_ : update_);
+        bind_row(run.get(), 1, row);
+        if (!same_key) bind_text(run.get(), int(row.size()) + 1, old_key);
+        if (int16_t status = status_from_sqlite(run.step())) return status;
+        return sqlite3_changes(db_) == 0 ? int16_t(ENGINE_NO_RECORD) : int16_t(ENGINE_OK);
+    }
+
+    int16_t erase(const std::string& key) override {
+        StatementRun run(erase_);
+        bind_text(run.get(), 1, key);
+        if (int16_t status = status_from_sqlite(run.step())) return status;
+        return sqlite3_changes(db_) == 0 ? int16_t(ENGINE_NO_RECORD) : int16_t(ENGINE_OK);
+    }
+
+private:
+    // Runs a select of one record; ENGINE_NOT_FOUND when there is none.
+    int16_t fetch_near(const Statement& statement, const std::string& key, Row* row) {
+        StatementRun run(statement);
+        bind_text(run.get(), 1, key);
+        int result = run.step();
+        if (result == SQLITE_DONE) return ENGINE_NOT_FOUND;
+        if (result != SQLITE_ROW) return status_from_sqlite(result);
+        read_row(run.get(), columns_, row);
+        return ENGINE_OK;
+    }
+
+    sqlite3* db_;
+    std::vector<Column> columns_;
+    Statement row_, first_, after_, before_, keys_, insert_, update_, update_fields_, erase_;
+};
+
+int use_write_ahead_log(sqlite3* db) {
+    Statement mode;
+    int result = mode.prepare(db, "PRAGMA journal_mode=WAL");
+    if (result != SQLITE_OK) return result;
+    StatementRun run(mode);
+    result = run.step();
+    if (result != SQLITE_ROW) return result;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(run.get(), 0));
+    return text && strcasecmp(text, "wal") == 0 ? SQLITE_OK : SQLITE_BUSY;
+}
+
+class SqliteBooks : public Backend {
+public:
+    int open(const std::string& path, bool create) {
+        int result = connection_.open(path, create);
+        if (result != SQLITE_OK) return result;
+        sqlite3* db = connection_.get();
+        // WAL with FULL makes every commit durable when it returns, power loss included.
+        if ((result = use_write_ahead_log(db)) != SQLITE_OK ||
+            (result = execute(db, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
+            (result = data_version_.prepare(db, "PRAGMA data_version")) != SQLITE_OK ||
+            (result = begin_reads_.prepare(db, "BEGIN")) != SQLITE_OK ||
+            (result = end_reads_.prepare(db, "COMMIT")) != SQLITE_OK)
+            return result;
+        return single_row(data_version_, &seen_version_);
+    }
+
+    const Dialect& dialect() const override { return sqlite_dialect(); }
+
+    // Asking data_version is the read that takes the transaction's snapshot.
+    int16_t begin_reads(bool* others_wrote) override {
+        if (int result = run_once(begin_reads_)) return status_from_sqlite(result);
+        if (int16_t status = notice_other_writes(others_wrote)) {
+            execute(db(), "ROLLBACK");
+            return status;
+        }
+        return ENGINE_OK;
+    }
+
+    void end_reads() override {
+        if (run_once(end_reads_) != SQLITE_OK && !sqlite3_get_autocommit(db())) execute(db(), "ROLLBACK");
+    }
+
+    int16_t begin_batch(bool* others_wrote) override {
+        if (int result = execute(db(), "BEGIN IMMEDIATE")) return status_from_sqlite(result);
+        if (int16_t status = notice_other_writes(others_wrote)) {
+            execute(db(), "ROLLBACK");
+            return status;
+        }
+        return ENGINE_OK;
+    }
+
+    int16_t end_batch(bool commit) override {
+        int result = execute(db(), commit ? "COMMIT" : "ROLLBACK");
+        if (result != SQLITE_OK && !sqlite3_get_autocommit(db())) execute(db(), "ROLLBACK");
+        return status_from_sqlite(result);
+    }
+
+    bool batch_lost() override { return sqlite3_get_autocommit(db()) != 0; }
+
+    void set_busy_wait(int milliseconds) override { sqlite3_busy_timeout(db(), milliseconds); }
+
+    int16_t describe(const std::string& name, TableShape* shape) override {
+        return describe_sqlite_table(db(), name, shape);
+    }
+
+    int16_t create_table(const std::string& name, const std::vector<FieldDef>& fields) override {
+        std::string sql = "CREATE TABLE " + quote_identifier(name) + " (";
+        for (size_t i = 0; i < fields.size(); ++i) {
+            sql += (i ? ", " : "") + quote_identifier(fields[i].name) + " " +
+                   declared_type(dialect(), column_kind(fields[i].type));
+            if (i == 0) sql += " NOT NULL PRIMARY KEY";
+        }
+        return status_from_sqlite(execute(db(), sql + ") WITHOUT ROWID"));
+    }
+
+    int16_t prepare(const std::string& name, const std::vector<Column>& columns,
+                    std::unique_ptr<BackendTable>* table) override {
+        auto prepared = std::make_unique<SqliteTable>(db(), columns);
+        if (int result = prepared->prepare(name)) return status_from_sqlite(result);
+        *table = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t books_version(int32_t* version) override {
+        Statement pragma;
+        int result = pragma.prepare(db(), "PRAGMA user_version");
+        if (result == SQLITE_OK) {
+            StatementRun run(pragma);
+            result = run.step();
+            if (result == SQLITE_ROW) *version = sqlite3_column_int(run.get(), 0);
+        }
+        return result == SQLITE_ROW ? int16_t(ENGINE_OK) : status_from_sqlite(result);
+    }
+
+    // A pragma takes no parameters: the number is written into the statement's text.
+    int16_t set_books_version(int32_t version) override {
+        return status_from_sqlite(execute(db(), "PRAGMA user_version = " + std::to_string(version)));
+    }
+
+private:
+    sqlite3* db() const { return connection_.get(); }
+
+    int16_t notice_other_writes(bool* others_wrote) {
+        int64_t version = 0;
+        if (int result = single_row(data_version_, &version)) return status_from_sqlite(result);
+        *others_wrote = version != seen_version_;
+        seen_version_ = version;
+        return ENGINE_OK;
+    }
+
+    Connection connection_;  // declared first: the statements below go before it closes
+    Statement data_version_, begin_reads_, end_reads_;
+    int64_t seen_version_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> open_sqlite_books(const std::string& path, bool create, int16_t* status,
+                                           std::string* problem) {
+    auto books = std::make_unique<SqliteBooks>();
+    int result = books->open(path, create);
+    *status = status_from_sqlite(result);
+    if (*status == ENGINE_OK) return books;
+    *problem = path + ": " + sqlite3_errstr(result);
+    return nullptr;
+}

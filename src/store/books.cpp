@@ -1,0 +1,37 @@
+#include "store/books.h"
+
+#include "store/table_layouts.h"
+
+BooksPlace books_place(const std::string& directory) { return engine_books_place(directory); }
+
+std::string books_server_file(const std::string& directory) { return engine_books_file(directory); }
+
+bool name_books_server(const std::string& directory, const std::string& connection, std::string* problem) {
+    return engine_name_server(directory, connection, problem);
+}
+
+void place_books(const std::string& connection) { engine_place_books(connection); }
+
+std::string books_connection_problem(const std::string& connection, const std::string& from) {
+    return engine_connection_problem(connection, from);
+}
+
+int reach_books(const std::string& directory, std::string* problem) { return engine_reach_books(directory, problem); }
+
+bool books_usable(const std::string& directory, std::string* problem) {
+    return engine_books_usable(directory, table_layouts(), problem);
+}
+
+std::string books_file(const std::string& directory) { return engine_database_path(directory); }
+
+bool books_exist(const std::string& directory) { return engine_database_exists(directory); }
+
+bool books_writable(const std::string& directory, std::string* problem) {
+    return engine_database_writable(directory, problem);
+}
+
+int books_file_names(const std::string& directory) { return engine_database_names(directory); }
+
+int join_books_claims(const std::string& directory, std::string* problem) {
+    return engine_open_claims(directory, problem);
+}

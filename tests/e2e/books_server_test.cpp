@@ -1,0 +1,198 @@
+// Books made on a PostgreSQL server by the setup tool: the same records as in SQLite, a data
+// directory that names the server in a private file, books that are there refused, a
+// connection string with a password refused, and the program working on them.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "books_tool.h"
+#include "data_dir.h"
+#include "engine_dump.h"
+#include "platform/engine.h"
+#include "server_books.h"
+#include "tmux_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#define NEEDS_TEST_SERVER()                                                                    \
+    do {                                                                                       \
+        if (test_server().empty()) GTEST_SKIP() << "no test server: TALLYON_TEST_BOOKS is not set"; \
+    } while (false)
+
+const char* const COMPANY = "'Harbor Light Services'";
+
+// The first line where two dumps differ, with both; "" when they are the same.
+std::string first_difference(const std::string& a, const std::string& b) {
+    size_t start = 0;
+    while (start < a.size() || start < b.size()) {
+        size_t end_a = a.find('\n', start), end_b = b.find('\n', start);
+        std::string line_a = a.substr(start, end_a - start), line_b = b.substr(start, end_b - start);
+        if (line_a != line_b) return "\n  " + line_a + "\n  " + line_b;
+        if (end_a == std::string::npos) break;
+        start = end_a + 1;
+    }
+    return a == b ? "" : "(their lengths differ)";
+}
+
+// A data directory's path for the setup tool to make, removed afterwards.
+class FreshDirectory {
+public:
+    FreshDirectory() {
+        static int serial = 0;
+        path_ = (fs::temp_directory_path() / ("tallyon-server-" + std::to_string(getpid()) + "-" +
+                                              std::to_string(serial++)))
+                    .string();
+        fs::remove_all(path_);
+    }
+    ~FreshDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+ToolRun set_up(const std::string& directory, const std::string& extra) {
+    return run_setup_tool(shell_word(directory) + " --company " + COMPANY + " " + extra, "", FIXED_CLOCK);
+}
+
+TEST(BooksServerSetup, TheDemoBookHoldsTheSameRecordsInSQLiteAndOnTheServer) {
+    NEEDS_TEST_SERVER();
+    ServerDatabase database;
+    FreshDirectory local, remote;
+    ToolRun made = set_up(local.path(), "--demo");
+    ASSERT_EQ(made.status, 0) << made.err;
+    made = set_up(remote.path(), "--demo --books " + shell_word(database.connection()));
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "Books of \"Harbor Light Services\" made on the server " +
+                            engine_books_place(remote.path()).shown + " for " + remote.path() + " with 152 bills.\n");
+    EXPECT_FALSE(engine_database_exists(remote.path()));
+
+    const std::string in_sqlite = engine_dump(local.path());
+    const std::string on_server = engine_dump(remote.path());
+    int32_t local_version = -1, remote_version = -1;
+    EXPECT_EQ(engine_books_version(local.path(), &local_version), ENGINE_OK);
+    EXPECT_EQ(engine_books_version(remote.path(), &remote_version), ENGINE_OK);
+    engine_exit();
+    EXPECT_NE(in_sqlite.find("TK_SCBHD\n"), std::string::npos);
+    EXPECT_GT(in_sqlite.size(), 10000u);
+    EXPECT_EQ(first_difference(in_sqlite, on_server), "");
+    EXPECT_GT(local_version, 0);
+    EXPECT_EQ(remote_version, local_version);
+}
+
+TEST(BooksServerSetup, TheDirectoryNamesTheServerInAPrivateFileAndBooksThereAreRefused) {
+    NEEDS_TEST_SERVER();
+    ServerDatabase database;
+    FreshDirectory first, second;
+    const std::string books = "--books " + shell_word(database.connection());
+    ToolRun made = set_up(first.path(), books);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string named = engine_books_file(first.path());
+    EXPECT_EQ(file_text(named), database.connection() + "\n");
+    struct stat info {};
+    ASSERT_EQ(stat(named.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(fs::status(first.path()).permissions(), fs::perms::owner_all);
+
+    // The same database again, from another directory: refused, nothing left behind.
+    ToolRun again = set_up(second.path(), books);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "COMPANY FILES ALREADY EXIST - CREATE ABORTED\n");
+    EXPECT_FALSE(fs::exists(engine_books_file(second.path())));
+    // And the directory that names it.
+    again = set_up(first.path(), "");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(file_text(named), database.connection() + "\n");
+}
+
+TEST(BooksServerSetup, AConnectionStringWithAPasswordIsRefusedWithoutShowingIt) {
+    FreshDirectory directory;
+    for (const std::string connection :
+         {"host=/nowhere dbname=books user=clerk password=Sesame-4711", "postgresql://clerk:Sesame-4711@/books"}) {
+        ToolRun refused = set_up(directory.path(), "--books " + shell_word(connection));
+        EXPECT_EQ(refused.status, 2) << connection;
+        EXPECT_NE(refused.err.find("tallyon-setup: the connection string in --books holds a password; take it out "
+                                   "and keep the password in libpq's password file (~/.pgpass, or the file that "
+                                   "PGPASSFILE names)\n"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("Sesame"), std::string::npos);
+        EXPECT_EQ(refused.out.find("Sesame"), std::string::npos);
+        EXPECT_FALSE(fs::exists(directory.path()));
+    }
+}
+
+// Without --books the books go into the directory's file, whatever TALLYON_BOOKS says for
+// the program, which is told.
+TEST(BooksServerSetup, WithoutBooksTheBooksAreSQLitesWhateverTheVariableSays) {
+    FreshDirectory directory;
+    ToolRun made = run_setup_tool(shell_word(directory.path()) + " --company " + COMPANY,
+                                  "TALLYON_BOOKS='host=/nowhere dbname=books'", FIXED_CLOCK);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "tallyon-setup: warning: TALLYON_BOOKS is set, so the program will look for the books on "
+                        "the server it names, not in " +
+                            engine_database_path(directory.path()) + "\n");
+    EXPECT_TRUE(engine_database_exists(directory.path()));
+    EXPECT_FALSE(fs::exists(engine_books_file(directory.path())));
+}
+
+TEST(BooksServerSetup, BooksOnAServerThatRefusesTheConnectionAreNotMade) {
+    NEEDS_TEST_SERVER();
+    FreshDirectory directory;
+    const std::string missing = test_server_with("dbname=tallyon_no_such_database");
+    ToolRun refused = set_up(directory.path(), "--books " + shell_word(missing));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("tallyon-setup: the books cannot be made on the server ", 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find("dbname=tallyon_no_such_database"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("FATAL: database \"tallyon_no_such_database\" does not exist\n"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(engine_books_file(directory.path())));
+    EXPECT_FALSE(engine_database_exists(directory.path()));
+}
+
+// Its commands read and write SQLite's file: books that the directory or TALLYON_BOOKS
+// puts on a server are left alone, whichever file the directory holds besides.
+TEST(BooksServerSetup, TheBooksToolLeavesBooksOnAServerAlone) {
+    DataDir data;
+    const std::string dir = shell_word(data.path().string());
+    const std::string commands[] = {"backup " + dir, "check " + dir, "export " + dir + " " + dir + "/out",
+                                    "restore " + dir + " " + shell_word(data.database())};
+    for (bool by_variable : {false, true}) {
+        if (!by_variable) name_server_in(data.path().string(), "host=/nowhere dbname=books");
+        else fs::remove(engine_books_file(data.path().string()));
+        for (const std::string& command : commands) {
+            SCOPED_TRACE(command);
+            ToolRun run = run_books_tool(command, by_variable ? "TALLYON_BOOKS='host=/nowhere dbname=books'" : "");
+            EXPECT_EQ(run.status, 1);
+            const std::string name = command.substr(0, command.find(' '));
+            EXPECT_EQ(run.err, "tallyon-books: the books of " + data.path().string() +
+                                   " are on the server host=/nowhere dbname=books; " + name +
+                                   " works on SQLite's books only. Nothing was changed.\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(data.path() / "backups"));
+    EXPECT_FALSE(fs::exists(data.path() / "out"));
+}
+
+TEST(BooksServerSetup, TheProgramWorksOnTheBooksOnTheServer) {
+    NEEDS_TEST_SERVER();
+    ServerDatabase database;
+    DataDir data("Harbor Light Services", "--demo --books " + shell_word(database.connection()));
+    TmuxSession tm(program_in(data));
+    ASSERT_TRUE(reach_main_menu(tm));
+    EXPECT_NE(tm.lines()[0].find("Harbor Light Services"), std::string::npos);
+    tm.send_text("R");  // receipts from customers
+    tm.send_keys({"Enter"});
+    ASSERT_TRUE(tm.wait_for("Bill Number:"));
+    tm.send_keys({"F1"});
+    ASSERT_TRUE(tm.wait_for(" of 152"));
+    EXPECT_FALSE(engine_database_exists(data.path().string()));
+}
+
+}  // namespace
