@@ -68,6 +68,7 @@ enum EngineStatus : int16_t {
     ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
     ENGINE_CLAIMED = 16,         // another program holds the claim
     ENGINE_NOT_CLAIMED = 17,     // releasing a claim this program does not hold
+    ENGINE_BOOKS_CLAIMED = 18,   // another program holds the whole book
 };
 
 // A field of a record layout. Alpha fields are declared TEXT, number fields REAL, the
@@ -232,6 +233,12 @@ int16_t engine_end_batch(bool commit);
 // that no transaction is held while the operator thinks and other programs can write
 // and checkpoint; a batch's transaction is left alone, so end a batch before waiting.
 int16_t engine_end_reads();
+// While reads are kept, engine_end_reads leaves the read transaction open, so that a report
+// printed from its first record to its last byte reads one moment of the books across the
+// printer's waits, whatever other programs write meanwhile; keeping them no longer ends
+// that transaction as engine_end_reads does. A write, or a batch, still ends it: a run that
+// keeps its reads only reads. engine_exit stops keeping them.
+int16_t engine_keep_reads(bool keep);
 // The version of the books of a directory, a number the database keeps for the program
 // (SQLite's user_version): 0 for books no program has marked. Setting it inside a batch
 // is one of the batch's writes; reading it waits for no writer.
@@ -318,8 +325,9 @@ int16_t engine_open_claims(const std::string& directory, std::string* problem);
 // Gives up every claim and leaves the books; nothing when none were joined.
 int16_t engine_close_claims();
 // ENGINE_OK when this program holds the claim now. ENGINE_CLAIMED when another program
-// holds it or the whole book, with who that is in holder: "user on terminal", the user
-// alone for a program without a terminal, "" when it cannot be told. ENGINE_BAD_FIELD for
+// holds it, ENGINE_BOOKS_CLAIMED when another program holds the whole book, with who that
+// is in holder: "user on terminal", the user alone for a program without a terminal, ""
+// when it cannot be told. ENGINE_BAD_FIELD for
 // a kind or number outside the ranges above; ENGINE_NOT_READY before engine_open_claims;
 // ENGINE_IO_ERROR when the system refuses the lock for another reason. holder may be null.
 int16_t engine_claim_record(int kind, int32_t number, std::string* holder);

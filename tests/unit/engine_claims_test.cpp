@@ -277,8 +277,8 @@ TEST_F(Claims, ClaimsAreFreeAgainOnEveryWayOut) {
         ASSERT_EQ(holder.joined(), ENGINE_OK);
         ASSERT_EQ(holder.claim(BILL, 101), ENGINE_OK);
         ASSERT_EQ(holder.claim_books(), ENGINE_OK);
-        EXPECT_EQ(engine_claim_record(BILL, 101, nullptr), ENGINE_CLAIMED);
-        EXPECT_EQ(engine_claim_record(CUSTOMER, 1, nullptr), ENGINE_CLAIMED);
+        EXPECT_EQ(engine_claim_record(BILL, 101, nullptr), ENGINE_BOOKS_CLAIMED);
+        EXPECT_EQ(engine_claim_record(CUSTOMER, 1, nullptr), ENGINE_BOOKS_CLAIMED);
         int others = 0;
         EXPECT_EQ(engine_claim_books(&others), ENGINE_CLAIMED);
         EXPECT_EQ(others, 1);
@@ -304,7 +304,7 @@ TEST_F(Claims, AClaimTakenTwiceIsHeldUntilReleasedTwice) {
     ASSERT_EQ(engine_claim_books(nullptr), ENGINE_OK);
     ASSERT_EQ(engine_claim_books(nullptr), ENGINE_OK);
     EXPECT_EQ(engine_release_books(), ENGINE_OK);
-    EXPECT_EQ(other.claim(BILL, 7), ENGINE_CLAIMED);
+    EXPECT_EQ(other.claim(BILL, 7), ENGINE_BOOKS_CLAIMED);
     EXPECT_EQ(engine_release_books(), ENGINE_OK);
     EXPECT_EQ(engine_release_books(), ENGINE_NOT_CLAIMED);
     EXPECT_EQ(other.claim(BILL, 7), ENGINE_OK);
@@ -326,9 +326,9 @@ TEST_F(Claims, TheWholeBookWaitsForEveryOtherClaimAndThenKeepsAllOthersOut) {
     EXPECT_EQ(others, 0);
 
     std::string holder;
-    EXPECT_EQ(first.claim(BILL, 101, &holder), ENGINE_CLAIMED);
+    EXPECT_EQ(first.claim(BILL, 101, &holder), ENGINE_BOOKS_CLAIMED);  // the whole book, not the record
     EXPECT_EQ(holder, run.name());
-    EXPECT_EQ(third.claim(COMPANY, 0, &holder), ENGINE_CLAIMED);
+    EXPECT_EQ(third.claim(COMPANY, 0, &holder), ENGINE_BOOKS_CLAIMED);
     EXPECT_EQ(holder, run.name());
     EXPECT_EQ(first.claim_books(&others), ENGINE_CLAIMED);
     EXPECT_EQ(others, 1);
@@ -346,7 +346,7 @@ TEST_F(Claims, AProgramHoldingRecordsTakesTheWholeBookOnlyWhenNoOtherHoldsAClaim
     ASSERT_EQ(join(dir.path()), ENGINE_OK);
     ASSERT_EQ(engine_claim_record(BILL, 101, nullptr), ENGINE_OK);
     EXPECT_EQ(engine_claim_books(nullptr), ENGINE_OK);
-    EXPECT_EQ(other.claim(BILL, 102), ENGINE_CLAIMED);
+    EXPECT_EQ(other.claim(BILL, 102), ENGINE_BOOKS_CLAIMED);
     EXPECT_EQ(engine_release_books(), ENGINE_OK);
     EXPECT_EQ(other.claim(BILL, 101), ENGINE_CLAIMED);
     EXPECT_EQ(other.claim(BILL, 102), ENGINE_OK);

@@ -43,13 +43,13 @@ void settle(Claims& state) {
     if (state.file.slot >= 0) lock_bytes(state.file, holding_byte(state.file.slot), holding ? F_WRLCK : F_UNLCK);
 }
 
-int16_t claim_byte(const Claims& state, off_t byte, short type, std::string* holder) {
+int16_t claim_byte(const Claims& state, off_t byte, short type, int16_t refused, std::string* holder) {
     switch (lock_bytes(state.file, byte, type)) {
     case ByteLock::taken:
         return ENGINE_OK;
     case ByteLock::refused:
         if (holder) *holder = holder_of(state.file, byte);
-        return ENGINE_CLAIMED;
+        return refused;
     case ByteLock::failed:
         break;
     }
@@ -92,8 +92,8 @@ int16_t engine_claim_record(int kind, int32_t number, std::string* holder) {
     }
     // The book byte first: no record is claimed while another program holds the whole book.
     if (!state.books && state.records.empty())
-        if (int16_t status = claim_byte(state, book_byte(), F_RDLCK, holder)) return status;
-    int16_t status = claim_byte(state, record_byte(kind, number), F_WRLCK, holder);
+        if (int16_t status = claim_byte(state, book_byte(), F_RDLCK, ENGINE_BOOKS_CLAIMED, holder)) return status;
+    int16_t status = claim_byte(state, record_byte(kind, number), F_WRLCK, ENGINE_CLAIMED, holder);
     if (status == ENGINE_OK) state.records[{kind, number}] = 1;
     settle(state);
     return status;
