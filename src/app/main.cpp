@@ -12,7 +12,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "store/audit.h"
 #include "store/books.h"
+#include "store/claims.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/sort.h"
@@ -110,6 +112,21 @@ void take_the_books() {
         leave_the_books(books + " cannot be shared with other programs: " + problem + "\n" + untouched);
 }
 
+// What books of an earlier version lack, mended once: the headers that do not hold their
+// lines' totals, the audit table. Another program starting at the same moment, or at work
+// with a bill open, could meet a half-mended bill, so the mends run only while this one
+// has the whole book; when another program holds a claim they wait for a later start.
+void bring_books_up_to_date() {
+    if (!books_need_header_mend() && books_keep_audit()) return;
+    BooksClaim claim;
+    if (!claim.take()) return;
+    mend_header_totals_once();
+    if (int status = add_audit_table_once()) {
+        last_table_status = int16_t(status);
+        show_error(ERR_CREATE_FILE);
+    }
+}
+
 void start_up() {
     take_todays_date();
     set_up_colours();
@@ -120,7 +137,7 @@ void start_up() {
     sort_remove_leftovers();
     show_title_screen();
     load_company();
-    mend_header_totals_once();
+    bring_books_up_to_date();
     put_text_at(24, 31, "Press Any Key ...");
     read_key();
     clear_window();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "store/audit.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -12,9 +13,12 @@ int in_transaction(int failure_error, const std::function<int()>& writes) {
     if (begin_transaction() != 0) return failure_error;
     if (int error = writes()) {
         roll_back_transaction();
+        close_audit();
         return error;
     }
-    return commit_transaction() == 0 ? 0 : failure_error;
+    int committed = commit_transaction();
+    close_audit();
+    return committed == 0 ? 0 : failure_error;
 }
 
 }  // namespace
@@ -29,4 +33,13 @@ int write_all_or_nothing(int failure_error, const std::function<int()>& writes, 
         next_bill_counter = kept_counter;
     }
     return error;
+}
+
+int write_confirmed(const Confirmation& confirmation, int failure_error, const std::function<int()>& writes,
+                    Snapshot snapshot) {
+    auto writes_and_line = [&] {
+        if (int error = writes()) return error;
+        return audit_change(confirmation.slot, confirmation.key.c_str(), confirmation.action) == 0 ? 0 : failure_error;
+    };
+    return write_all_or_nothing(failure_error, writes_and_line, snapshot);
 }

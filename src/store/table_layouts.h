@@ -8,5 +8,6 @@
 
 const char* table_name(int slot);
 const std::vector<FieldDef>& table_fields(int slot);
-// Every table of the books with its fields, in slot order.
+// The six tables of the books with their fields, in slot order: what every version's books
+// hold, without the audit table that books of earlier versions get at the program's start.
 std::vector<TableLayout> table_layouts();

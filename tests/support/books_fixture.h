@@ -1,5 +1,6 @@
-// Screen tests over a real data directory: the six tables made empty in a temporary
-// directory that becomes the current one, with helpers to put records in and read them.
+// Screen tests over a real data directory: the six tables and the audit table made empty
+// in a temporary directory that becomes the current one, with helpers to put records in
+// and read them.
 #pragma once
 
 #include <filesystem>

@@ -1,7 +1,6 @@
 #include "platform/engine/engine_claims_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/engine/engine_state.h"
 #include "platform/files.h"
+#include "platform/program_identity.h"
 
 namespace {
 
@@ -43,30 +43,10 @@ pid_t process_keeping(int fd, off_t byte) {
     return query.l_pid;
 }
 
-std::string user_name() {
-    uid_t uid = getuid();
-    std::vector<char> buffer(4096);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
-    return std::to_string(uid);
-}
-
-// The program's terminal as the who command names it ("pts/3"); "" without one.
-std::string terminal_name() {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        char name[256];
-        if (ttyname_r(fd, name, sizeof name) != 0) continue;
-        std::string path = name;
-        return path.rfind("/dev/", 0) == 0 ? path.substr(5) : path;
-    }
-    return "";
-}
-
 // The process id, the user and the terminal, a line each; the rest of the record zeros.
 std::string presence_record() {
-    std::string record = std::to_string(getpid()) + "\n" + user_name().substr(0, NAME_WIDTH) + "\n" +
-                         terminal_name().substr(0, NAME_WIDTH) + "\n";
+    std::string record = std::to_string(getpid()) + "\n" + program_user().substr(0, NAME_WIDTH) + "\n" +
+                         program_terminal().substr(0, NAME_WIDTH) + "\n";
     record.resize(RECORD_SIZE, '\0');
     return record;
 }
