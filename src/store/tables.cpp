@@ -67,8 +67,9 @@ int open_table_at(const std::string& path, const char* name, int slot, int index
 
 }  // namespace
 
+// Room for the six tables and the audit table that a confirmation writes beside them.
 int db_start() {
-    last_table_status = engine_set_defaults(0, 6, 0, 0, 0, nullptr);
+    last_table_status = engine_set_defaults(0, SLOT_AUDIT + 1, 0, 0, 0, nullptr);
     if (last_table_status != 0) return 0;
     last_table_status = engine_init();
     if (last_table_status != 0) return 0;
