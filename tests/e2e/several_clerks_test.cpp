@@ -1,0 +1,205 @@
+// Several clerks on one set of books, each in a program of his own on a terminal of his
+// own: a record one of them has open for change is refused to the others, with who has
+// it, until he leaves it, his program is killed or his terminal is closed; new bills get
+// numbers of their own; a purge and bill entry keep out of each other's way.
+#include <signal.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "data_dir.h"
+#include "tmux_session.h"
+
+namespace {
+
+// Something typed, and what the screen shows once the program has taken it: the menus
+// empty the type-ahead before each key, so each key waits for its answer.
+struct Step {
+    std::string keys;  // text; "\n" at the end stands for Enter
+    std::string shown;
+};
+
+struct RecordScreen {
+    std::string name;
+    std::vector<Step> reach;  // from the main menu to where the record is asked for
+    Step ask;                 // the record asked for, and what shows when it is open for change
+    std::vector<Step> settle;  // from there to where Escape leaves the record
+    std::string left;          // what goes from the screen when Escape leaves the record
+};
+
+void PrintTo(const RecordScreen& screen, std::ostream* out) { *out << screen.name; }
+
+const std::vector<RecordScreen> RECORD_SCREENS = {
+    {"customer", {{"m", "CUSTOMER MAINTENANCE"}, {"c", "Customer Number:"}}, {"1\n", "EDIT CUSTOMER"}, {},
+     "EDIT CUSTOMER"},
+    {"service", {{"m", "SERVICES MAINTENANCE"}, {"s", "Service Code:"}}, {"100\n", "EDIT SERVICE"}, {},
+     "EDIT SERVICE"},
+    {"bill", {{"b", "BILL NUMBER:"}}, {"250\n", "EDIT THE CUSTOMER INFORMATION"}, {{"n", "EDIT MODE"}}, "EDIT MODE"},
+    {"company", {{"m", "COMPANY MAINTENANCE"}}, {"o", "Next Bill Number:"}, {}, "Company Maintenance"},
+};
+
+testing::AssertionResult type_step(TmuxSession& tm, const Step& step) {
+    std::string text = step.keys;
+    const bool enter = !text.empty() && text.back() == '\n';
+    if (enter) text.pop_back();
+    if (!text.empty()) tm.send_text(text);
+    if (enter) tm.send_keys({"Enter"});
+    return tm.wait_for(step.shown);
+}
+
+testing::AssertionResult reach(TmuxSession& tm, const RecordScreen& screen) {
+    for (const Step& step : screen.reach)
+        if (auto shown = type_step(tm, step); !shown) return shown;
+    return testing::AssertionSuccess();
+}
+
+// The record asked for and refused: error 41 with the holder beside it, and after Escape
+// the clerk is back where he asked.
+testing::AssertionResult refused(TmuxSession& tm, const RecordScreen& screen) {
+    if (auto shown = type_step(tm, {screen.ask.keys, "UNABLE TO LOCK RECORD - IN USE BY "}); !shown) return shown;
+    const std::string said = tm.screen();
+    if (said.find("ERROR 41 /") == std::string::npos || said.find(" on pts/") == std::string::npos)
+        return testing::AssertionFailure() << "no error 41 naming the holder's terminal:\n" << said;
+    if (said.find(screen.ask.shown) != std::string::npos)
+        return testing::AssertionFailure() << "the record opened all the same:\n" << said;
+    tm.send_keys({"Escape"});
+    if (auto gone = tm.wait_gone("UNABLE TO LOCK RECORD"); !gone) return gone;
+    return tm.wait_for(screen.reach.back().shown);
+}
+
+testing::AssertionResult opened(TmuxSession& tm, const RecordScreen& screen) { return type_step(tm, screen.ask); }
+
+testing::AssertionResult leave(TmuxSession& tm, const RecordScreen& screen) {
+    for (const Step& step : screen.settle)
+        if (auto shown = type_step(tm, step); !shown) return shown;
+    tm.send_keys({"Escape"});
+    return tm.wait_gone(screen.left);
+}
+
+class SeveralClerks : public testing::TestWithParam<RecordScreen> {
+protected:
+    DataDir data_{"Harbor Light Services", "--demo"};
+
+    std::unique_ptr<TmuxSession> clerk() {
+        auto tm = std::make_unique<TmuxSession>(program_in(data_));
+        EXPECT_TRUE(reach_main_menu(*tm));
+        EXPECT_TRUE(reach(*tm, GetParam()));
+        return tm;
+    }
+};
+
+// Three clerks ask for the same record in turn: the one who has it open keeps it, the
+// others are refused, and the record is free again once its holder leaves it, is killed
+// or loses his terminal.
+TEST_P(SeveralClerks, ARecordOpenForChangeIsRefusedToTheOthersUntilItsHolderGoes) {
+    const RecordScreen& screen = GetParam();
+    auto first = clerk(), second = clerk(), third = clerk();
+    ASSERT_TRUE(opened(*first, screen));
+    ASSERT_TRUE(refused(*second, screen));
+    ASSERT_TRUE(refused(*third, screen));
+
+    ASSERT_TRUE(leave(*first, screen));
+    ASSERT_TRUE(opened(*second, screen)) << "free after its holder left it";
+    ASSERT_TRUE(refused(*third, screen));
+    ASSERT_TRUE(refused(*first, screen));
+
+    second->signal_program(SIGKILL);
+    ASSERT_TRUE(second->wait_exit());
+    ASSERT_TRUE(opened(*third, screen)) << "free after its holder was killed";
+    ASSERT_TRUE(refused(*first, screen));
+
+    ASSERT_TRUE(third->close_terminal());
+    ASSERT_TRUE(opened(*first, screen)) << "free after its holder's terminal was closed";
+    ASSERT_TRUE(leave(*first, screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SeveralClerks, testing::ValuesIn(RECORD_SCREENS),
+                         [](const testing::TestParamInfo<RecordScreen>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<TmuxSession> clerk_at_main_menu(const DataDir& data) {
+    auto tm = std::make_unique<TmuxSession>(program_in(data));
+    EXPECT_TRUE(reach_main_menu(*tm));
+    return tm;
+}
+
+// The number bill entry offers a new bill, read from the header row.
+testing::AssertionResult new_bill_offered(TmuxSession& tm, std::string* number) {
+    tm.send_keys({"Enter"});
+    if (auto shown = tm.wait_for("CUSTOMER NUMBER: \u2588"); !shown) return shown;
+    const std::string row = tm.row(3);
+    const size_t at = row.find("BILL NUMBER:");
+    if (at == std::string::npos) return testing::AssertionFailure() << "no bill number: " << row;
+    *number = row.substr(at + 12);
+    number->erase(0, number->find_first_not_of(' '));
+    return testing::AssertionSuccess();
+}
+
+// Two clerks who start a bill at the same moment are offered different numbers, and a
+// number given up before its bill is stored is offered again.
+TEST(SeveralClerksBills, NewBillsStartedTogetherGetNumbersOfTheirOwn) {
+    DataDir data("Harbor Light Services", "--demo");
+    auto first = clerk_at_main_menu(data), second = clerk_at_main_menu(data), third = clerk_at_main_menu(data);
+    for (TmuxSession* tm : {first.get(), second.get()}) ASSERT_TRUE(type_step(*tm, {"b", "BILL NUMBER:"}));
+    first->send_keys({"Enter"});
+    second->send_keys({"Enter"});
+    std::string first_number, second_number, third_number;
+    ASSERT_TRUE(first->wait_for("CUSTOMER NUMBER: \u2588"));
+    ASSERT_TRUE(second->wait_for("CUSTOMER NUMBER: \u2588"));
+    for (auto [tm, number] : {std::pair{first.get(), &first_number}, std::pair{second.get(), &second_number}}) {
+        const std::string row = tm->row(3);
+        *number = row.substr(row.find("BILL NUMBER:") + 12);
+        number->erase(0, number->find_first_not_of(' '));
+    }
+    EXPECT_NE(first_number, second_number);
+    EXPECT_TRUE(first_number == "253" || first_number == "254") << first_number;
+    EXPECT_TRUE(second_number == "253" || second_number == "254") << second_number;
+
+    first->send_keys({"Escape"});  // the first gives his number up
+    ASSERT_TRUE(first->wait_gone("CUSTOMER NUMBER: \u2588"));
+    ASSERT_TRUE(type_step(*third, {"b", "BILL NUMBER:"}));
+    ASSERT_TRUE(new_bill_offered(*third, &third_number));
+    EXPECT_EQ(third_number, first_number);
+    EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "253");  // nothing stored, nothing moved
+}
+
+// A purge has the whole book: refused while another clerk is in bill entry with a bill
+// open, and bill entry is refused while the purge runs.
+TEST(SeveralClerksBills, APurgeAndBillEntryKeepOutOfEachOthersWay) {
+    DataDir data("Harbor Light Services", "--demo");
+    auto clerk = clerk_at_main_menu(data), purger = clerk_at_main_menu(data);
+    ASSERT_TRUE(type_step(*clerk, {"b", "BILL NUMBER:"}));
+    ASSERT_TRUE(type_step(*clerk, {"\n", "CUSTOMER NUMBER: \u2588"}));
+    ASSERT_TRUE(type_step(*purger, {"u", "PURGE OLD BILLS"}));
+    ASSERT_TRUE(type_step(*purger, {"p", "STARTING BILL NUMBER:"}));
+    ASSERT_TRUE(type_step(*purger, {"1\n10\n", "UNABLE TO LOCK RECORD - 1 OTHER CLERK AT WORK"}));
+    EXPECT_NE(purger->screen().find("ERROR 41 /"), std::string::npos);
+    purger->send_keys({"Escape"});
+    ASSERT_TRUE(purger->wait_gone("Bill Purge"));  // back at the menu, and the purge did not start
+
+    clerk->send_keys({"Escape"});
+    ASSERT_TRUE(clerk->wait_gone("CUSTOMER NUMBER: \u2588"));
+    ASSERT_TRUE(type_step(*purger, {"p", "STARTING BILL NUMBER:"}));
+    ASSERT_TRUE(type_step(*purger, {"1\n10\n", "BACKUP NOW? (Y/N)"}));  // the purge runs, and has the whole book
+    ASSERT_TRUE(type_step(*clerk, {"\n", "UNABLE TO LOCK RECORD - WHOLE BOOK IN USE BY "}));
+    clerk->send_keys({"Escape"});
+    ASSERT_TRUE(clerk->wait_gone("UNABLE TO LOCK RECORD"));
+    ASSERT_TRUE(type_step(*clerk, {"250\n", "UNABLE TO LOCK RECORD - WHOLE BOOK IN USE BY "}));
+    clerk->send_keys({"Escape"});
+    ASSERT_TRUE(clerk->wait_gone("UNABLE TO LOCK RECORD"));
+
+    purger->send_text("n");  // no backup, and then no purge: the whole book is free again
+    ASSERT_TRUE(purger->wait_for("ARE YOU SURE"));
+    purger->send_text("n");
+    ASSERT_TRUE(purger->wait_for("Bills Deleted"));
+    std::string number;
+    ASSERT_TRUE(new_bill_offered(*clerk, &number));
+    EXPECT_EQ(number, "253");
+}
+
+}  // namespace
