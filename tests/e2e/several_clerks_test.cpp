@@ -202,4 +202,33 @@ TEST(SeveralClerksBills, APurgeAndBillEntryKeepOutOfEachOthersWay) {
     EXPECT_EQ(number, "253");
 }
 
+// Marking bill by bill passes over the bill another clerk has open and names it at the
+// end; marking all of them is refused while he has it, and does not start.
+TEST(SeveralClerksBills, MarkingPassesOverABillOpenElsewhereAndMarkingAllWaitsForTheBook) {
+    DataDir data("Harbor Light Services", "--demo");
+    data.sql("DELETE FROM TK_SCBHD WHERE bill_number NOT IN ('  248', '  249', '  250');"
+             "UPDATE TK_SCBHD SET printed = 0");
+    auto clerk = clerk_at_main_menu(data), marker = clerk_at_main_menu(data);
+    ASSERT_TRUE(type_step(*clerk, {"b", "BILL NUMBER:"}));
+    ASSERT_TRUE(type_step(*clerk, {"250\n", "EDIT THE CUSTOMER INFORMATION"}));
+
+    ASSERT_TRUE(type_step(*marker, {"u", "MARK BILLS AS PRINTED"}));
+    ASSERT_TRUE(type_step(*marker, {"m", "Mark ALL Unprinted Bills as Printed (Y/N)?"}));
+    ASSERT_TRUE(type_step(*marker, {"y", "UNABLE TO LOCK RECORD - 1 OTHER CLERK AT WORK"}));
+    marker->send_keys({"Escape"});
+    ASSERT_TRUE(marker->wait_gone("Mark Bills"));
+    EXPECT_EQ(data.query("SELECT sum(printed) FROM TK_SCBHD"), "0");
+
+    ASSERT_TRUE(type_step(*marker, {"m", "Mark ALL Unprinted Bills as Printed (Y/N)?"}));
+    ASSERT_TRUE(type_step(*marker, {"n", "BILL NO.:   248"}));
+    ASSERT_TRUE(type_step(*marker, {"y", "BILL NO.:   249"}));
+    ASSERT_TRUE(type_step(*marker, {"y", "*** COMPLETED ***"}));
+    EXPECT_NE(marker->screen().find("IN USE, PASSED OVER: 250"), std::string::npos) << marker->screen();
+    EXPECT_NE(marker->screen().find("Bills Processed =     2   Bills Marked =     2"), std::string::npos);
+    EXPECT_EQ(data.query("SELECT group_concat(trim(bill_number) || ':' || printed, ' ') FROM TK_SCBHD"),
+              "248:1 249:1 250:0");
+    EXPECT_EQ(data.query("SELECT group_concat(trim(record_key) || ' ' || action, ', ') FROM TK_SCAUD"),
+              "248 BILL MARKED PRINTED, 249 BILL MARKED PRINTED");
+}
+
 }  // namespace
