@@ -361,9 +361,11 @@ void TmuxSession::signal_program(int signal) {
 }
 
 testing::AssertionResult TmuxSession::close_terminal(std::chrono::milliseconds timeout) {
-    const pid_t pid = program_pid();
+    const bool ended = exit_status().has_value();
+    const pid_t pid = ended ? -1 : program_pid();
     run_tmux({"kill-server"}, false);
     started_ = false;
+    if (ended) return testing::AssertionSuccess();
     if (pid <= 0) return testing::AssertionFailure() << "no running program to close the terminal of";
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (kill(pid, 0) == 0 && !is_zombie(pid)) {

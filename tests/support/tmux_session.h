@@ -92,7 +92,8 @@ public:
     void signal_program(int signal);  // to the command's process (under faketime, the program)
     // Closes the terminal as a clerk closing his window would (the tmux server goes, and
     // the program gets a hang-up and the end of its input), and waits until the program is
-    // gone; the session is spent then.
+    // gone; the session is spent then. A program that has ended already only loses its
+    // terminal.
     [[nodiscard]] testing::AssertionResult close_terminal(std::chrono::milliseconds timeout = SCREEN_TIMEOUT);
 
     void resize(int cols, int rows);
