@@ -145,7 +145,8 @@ std::string RunClaims::passed_over_text(int width) const {
     const std::string more = " ...";
     std::string text = "IN USE, PASSED OVER:";
     for (size_t i = 0; i < passed_over_.size(); ++i) {
-        const std::string number = " " + std::to_string(passed_over_[i]);
+        std::string number(1, ' ');
+        number += std::to_string(passed_over_[i]);
         const bool last = i + 1 == passed_over_.size();
         if (int(text.size() + number.size() + (last ? 0 : more.size())) > width) return text + more;
         text += number;

@@ -348,7 +348,7 @@ std::string bills_off_their_lines(const StoredBooks& books) {
     for (const auto& [number, bill] : books.bills) {
         const LineTotals lines = totals_of_lines(bill);
         if (std::fabs(lines.amount - bill.amount) > 0.005 || std::fabs(lines.tax - bill.tax) > 0.005)
-            off += " " + std::to_string(number);
+            off.append(1, ' ').append(std::to_string(number));
     }
     return off;
 }
