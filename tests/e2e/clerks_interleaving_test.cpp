@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,32 +52,8 @@ int chosen_rounds() {
 
 // A change a clerk saw confirmed, as its audit line names it.
 struct Confirmed {
-    std::string table, key, action;  // action: the start of the line's action
+    std::string table, key, action;  // key as SQL's LIKE matches it; action: the start of the line's action
 };
-
-// What the book offers the clerks' work, read once before they start.
-struct BookFacts {
-    std::vector<std::string> customers;       // with no repeat service, so that a change asks the same fields
-    std::vector<std::string> all_customers;
-    std::vector<std::string> services;
-    std::vector<std::string> open_bills;      // with a balance that a few small payments leave positive
-};
-
-std::vector<std::string> column(const DataDir& data, const std::string& query) {
-    std::vector<std::string> values;
-    std::istringstream rows(data.query("SELECT group_concat(v, '|') FROM (" + query + ")"));
-    std::string value;
-    while (std::getline(rows, value, '|')) values.push_back(value);
-    return values;
-}
-
-BookFacts facts_of(const DataDir& data) {
-    // A few customers and bills only, so that the clerks often ask for the same ones.
-    return {column(data, "SELECT trim(number) AS v FROM TK_SCCUS WHERE trim(repeat_service_code) = '' ORDER BY 1 LIMIT 3"),
-            column(data, "SELECT trim(number) AS v FROM TK_SCCUS ORDER BY 1"),
-            column(data, "SELECT trim(code) AS v FROM TK_SCSVC ORDER BY 1"),
-            column(data, "SELECT trim(bill_number) AS v FROM TK_SCBHD WHERE balance_due > 500 ORDER BY 1 LIMIT 3")};
-}
 
 std::string bill_key(const std::string& number) {
     char key[8];
@@ -96,6 +73,46 @@ std::string amount_text(double amount) {
     return text;
 }
 
+// What the book offers the clerks' work, read once before they start.
+struct BookFacts {
+    std::vector<std::string> customers;       // with no repeat service, so that a change asks the same fields
+    std::vector<std::string> all_customers;
+    std::vector<std::string> services;
+    std::vector<std::string> open_bills;      // with a balance that a few small payments leave positive
+    std::map<std::string, std::string> credit_for;  // an open bill: a credit bill of its customer
+};
+
+std::vector<std::string> column(const DataDir& data, const std::string& query) {
+    std::vector<std::string> values;
+    std::istringstream rows(data.query("SELECT group_concat(v, '|') FROM (" + query + ")"));
+    std::string value;
+    while (std::getline(rows, value, '|')) values.push_back(value);
+    return values;
+}
+
+// For each open bill a credit bill of its customer, numbered far past the bills, with one
+// line of its amount, so that its credit can be applied to the open bill bit by bit.
+void add_credit_bills(const DataDir& data, BookFacts* facts) {
+    int number = 9001;
+    for (const std::string& bill : facts->open_bills) {
+        const std::string credit = std::to_string(number++);
+        data.sql("INSERT INTO TK_SCBHD SELECT '" + bill_key(credit) + "', c.number, c.name, c.address, c.city, "
+                 "c.state, c.zip, c.tax_rate, '', h.bill_date, 1, -300.0, 0.0, -300.0 FROM TK_SCCUS c "
+                 "JOIN TK_SCBHD h ON h.customer_number = c.number WHERE h.bill_number = '" + bill_key(bill) + "';"
+                 "INSERT INTO TK_SCBLN VALUES ('0" + credit + "00', '', 1.0, 'Credit', '', -300.0, 0.0, -300.0)");
+        facts->credit_for[bill] = credit;
+    }
+}
+
+BookFacts facts_of(const DataDir& data) {
+    // A few customers and bills only, so that the clerks often ask for the same ones.
+    return {column(data, "SELECT trim(number) AS v FROM TK_SCCUS WHERE trim(repeat_service_code) = '' ORDER BY 1 LIMIT 3"),
+            column(data, "SELECT trim(number) AS v FROM TK_SCCUS ORDER BY 1"),
+            column(data, "SELECT trim(code) AS v FROM TK_SCSVC ORDER BY 1"),
+            column(data, "SELECT trim(bill_number) AS v FROM TK_SCBHD WHERE balance_due > 500 ORDER BY 1 LIMIT 3"),
+            {}};
+}
+
 enum class Seen { shown, refused, lost };
 
 // One clerk: his program, his draws and what he saw confirmed. Any screen he did not expect
@@ -109,12 +126,14 @@ public:
         start();
         for (int round = 0; round < rounds; ++round) {
             kill_in_ = pick(KILL_ONE_IN) == 0 ? 1 + pick(8) : -1;
-            switch (pick(6)) {
+            switch (pick(8)) {
             case 0:
             case 1: new_bill(); break;
             case 2: complete_again(); break;
             case 3: payment(); break;
-            case 4: change_customer(); break;
+            case 4: allocation(); break;
+            case 5: receipt_correction(); break;
+            case 6: change_customer(); break;
             default: report(); break;
             }
             if (!at_main_menu_) start();
@@ -156,6 +175,17 @@ private:
 
     // Keys typed ("\n" for Enter), then the text waited for, or the refusal of a claim.
     Seen step(const std::string& keys, const std::string& shown) {
+        return step(keys, shown, [&](const std::string& line) { return line.find(shown) != std::string::npos; });
+    }
+    // The same for a line that shows a label with a figure after it.
+    Seen step_to_figure(const std::string& keys, const std::string& label) {
+        return step(keys, label, [&](const std::string& line) { return figure_after(line, label); });
+    }
+    static bool figure_after(const std::string& line, const std::string& label) {
+        const size_t at = line.find(label);
+        return at != std::string::npos && line.find_first_of("0123456789", at + label.size()) != std::string::npos;
+    }
+    Seen step(const std::string& keys, const std::string& shown, const std::function<bool(const std::string&)>& wanted) {
         at_main_menu_ = false;
         waited_for_ = shown;
         if (killed_now()) return Seen::lost;
@@ -175,7 +205,7 @@ private:
             [&](const std::vector<std::string>& lines) {
                 for (const std::string& line : lines) {
                     if (line.find(REFUSED) != std::string::npos) seen = Seen::refused;
-                    else if (line.find(shown) != std::string::npos) seen = Seen::shown;
+                    else if (wanted(line)) seen = Seen::shown;
                     if (seen != Seen::lost) return true;
                 }
                 return false;
@@ -190,22 +220,35 @@ private:
     // A menu's hot key: a menu empties the type-ahead before it reads a key, so that a key
     // that came just before is lost; it is typed again until what it opens shows.
     bool menu_key(const std::string& key, const std::string& text) {
+        return menu_key(key, text, [&](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines)
+                if (line.find(text) != std::string::npos) return true;
+            return false;
+        });
+    }
+    bool menu_key(const std::string& key, const std::string& what,
+                  const std::function<bool(const std::vector<std::string>&)>& done) {
         at_main_menu_ = false;
-        waited_for_ = text;
+        waited_for_ = what;
         if (killed_now()) return false;
         for (int tries = 0; tries < 5; ++tries) {
             tm_->send_text(key);
-            if (tm_->wait_for(text, std::chrono::milliseconds(1000))) return true;
+            if (tm_->wait_until(done, what, std::chrono::milliseconds(1000))) return true;
         }
         return false;
     }
 
-    // Escape through the windows named, innermost first, back to the main menu.
+    // Escape through the windows named, innermost first, back to the main menu; a window
+    // may take more than one Escape (a screen that steps back to its first field first).
     void leave(const std::vector<std::string>& windows) {
         for (const std::string& window : windows) {
             waited_for_ = window + " to go";
-            tm_->send_keys({"Escape"});
-            if (!tm_->wait_gone(window)) return;
+            bool gone = false;
+            for (int tries = 0; tries < 3 && !gone; ++tries) {
+                tm_->send_keys({"Escape"});
+                gone = bool(tm_->wait_gone(window, std::chrono::milliseconds(tries < 2 ? 1500 : 5000)));
+            }
+            if (!gone) return;
         }
         at_main_menu_ = true;
     }
@@ -305,6 +348,70 @@ private:
         leave({"Receipt Amount", "RECEIPTS MENU"});
     }
 
+    // A little of a credit bill applied to the open bill of the same customer.
+    void allocation() {
+        const std::string bill = pick_of(facts_.open_bills), credit = facts_.credit_for.at(bill);
+        const std::string amount = std::to_string(1 + pick(5));
+        const std::vector<std::string> windows = {"Apply Credit Bills", "RECEIPTS MENU"};
+        if (!menu_key("r", "RECEIPTS MENU") || !menu_key("a", "Apply Credit Bills")) return;
+        switch (step_to_figure(credit + "\n", "Credit Balance ......")) {
+        case Seen::refused: return leave_refused(windows);
+        case Seen::lost: return;
+        case Seen::shown: break;
+        }
+        switch (step_to_figure(bill + "\n", "Balance .............")) {
+        case Seen::refused: return leave_refused(windows);
+        case Seen::lost: return;
+        case Seen::shown: break;
+        }
+        if (!shown("\n", "Amount to Apply") || !shown(amount + "\n", "MAKE THIS ALLOCATION (Y/N)?")) return;
+        if (!shown("y", "*** ALLOCATION COMPLETED ***")) return;
+        confirmed.push_back({"TK_SCBHD", bill_key(credit),
+                             "CREDIT " + amount_text(std::atof(amount.c_str())) + " APPLIED TO BILL " + bill});
+        tm_->send_text("x");
+        if (!tm_->wait_gone("*** ALLOCATION COMPLETED ***")) return;
+        leave(windows);
+    }
+
+    // The first receipt of an open bill corrected to a few dollars more or less.
+    void receipt_correction() {
+        const std::string bill = pick_of(facts_.open_bills);
+        const std::vector<std::string> windows = {"EDIT Receipts", "RECEIPTS MENU"};
+        if (!menu_key("r", "RECEIPTS MENU") || !menu_key("e", "Bill Number: \u2588")) return;
+        bool none = false;  // a bill without receipts ends at once
+        const auto offered = [&](const std::string& line) {
+            none = none || line.find("END OF RECEIPTS FOR THIS BILL") != std::string::npos;
+            return none || line.find("(E)dit Receipt") != std::string::npos;
+        };
+        switch (step(bill + "\n", "(E)dit Receipt", offered)) {
+        case Seen::refused: return leave_refused(windows);
+        case Seen::lost: return;
+        case Seen::shown: break;
+        }
+        if (none) return leave(windows);
+        const std::string row = tm_->row(16);
+        const size_t at = row.find("Receipt Amount ..");
+        if (at == std::string::npos) return;
+        const double was = std::atof(row.substr(at + 17).c_str());
+        const int change = 1 + pick(3);  // a receipt corrected to what it was is not asked to be recorded
+        const double now = was > change && pick(2) ? was - change : was + change;
+        const auto editing = [](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines)
+                if (figure_after(line, "Adjusted Date")) return true;
+            return false;
+        };
+        if (!menu_key("e", "the adjusted date", editing) ||
+            !shown("\n" + amount_text(now) + "\n", "Record This Adjusted Receipt (Y/N)?"))
+            return;
+        if (killed_now()) return;
+        tm_->send_text("y");
+        if (!tm_->wait_gone("Record This Adjusted Receipt (Y/N)?")) return;
+        char key[8];
+        std::snprintf(key, sizeof key, "%05ld", std::atol(bill.c_str()));
+        confirmed.push_back({"TK_SCREC", std::string(key) + "%", "RECEIPT CORRECTED FROM"});
+        leave(windows);
+    }
+
     void change_customer() {
         const std::string number = pick_of(facts_.customers);
         const std::string rate = std::to_string(pick(9)) + "." + std::to_string(pick(10));
@@ -360,7 +467,8 @@ const char* const BALANCES_OFF =
 TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirmationInThem) {
     DataDir data("Harbor Light Services", "--demo");
     ASSERT_EQ(data.query(BALANCES_OFF), "0") << "the demo book's balances follow its receipts";
-    const BookFacts facts = facts_of(data);
+    BookFacts facts = facts_of(data);
+    add_credit_bills(data, &facts);
     ASSERT_FALSE(facts.customers.empty());
     ASSERT_FALSE(facts.open_bills.empty());
     const unsigned seed = chosen_seed();
@@ -380,7 +488,7 @@ TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirm
     EXPECT_EQ(bills_off_their_lines(books), "") << "bills whose header is not the total of their lines";
     EXPECT_TRUE(books.stray_lines.empty());
     EXPECT_EQ(data.query(BALANCES_OFF), "0") << "bills whose balance is not their amount less their receipts";
-    EXPECT_GT(books.next_bill_number, books.bills.rbegin()->first) << "the next bill number is free";
+    EXPECT_EQ(books.bills.count(books.next_bill_number), 0u) << "the next bill number is free";
 
     std::set<std::string> numbers;
     int confirmations = 0, kills = 0, refusals = 0, unexpected = 0;
@@ -403,7 +511,7 @@ TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirm
             const std::string table = line.substr(0, bar), key = line.substr(bar + 1, second - bar - 1),
                               action = line.substr(second + 1);
             const std::string stored =
-                data.query("SELECT count(*) FROM TK_SCAUD WHERE table_name = '" + table + "' AND record_key = '" + key +
+                data.query("SELECT count(*) FROM TK_SCAUD WHERE table_name = '" + table + "' AND record_key LIKE '" + key +
                            "' AND substr(action, 1, " + std::to_string(action.size()) + ") = '" + action + "'");
             EXPECT_GE(std::atoi(stored.c_str()), count) << "confirmed but not in the books: " << line;
             confirmations += count;
