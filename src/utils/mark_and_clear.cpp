@@ -75,6 +75,22 @@ int change_every_bill(const BillWalk& walk, Tally* tally) {
     return error;
 }
 
+// The bill in memory shown and changed when the operator says yes, in a transaction of its
+// own with its audit line; false on Escape. A refused write is reported.
+bool offer_bill(const BillWalk& walk, Tally* tally) {
+    const Confirmation confirmed{SLOT_BILL_HEADER, bill_header_rec.bill_number, walk.action};
+    walk.show();
+    const int answer = walk.ask();
+    if (answer == KEY_ESCAPE_CODE) return false;
+    ++tally->processed;
+    if (answer != 'y') return true;
+    const int error = write_confirmed(confirmed, ERR_UPDATE_BILL_HEADER,
+                                      [&] { return write_bill(walk) ? 0 : int(ERR_UPDATE_BILL_HEADER); });
+    if (error == 0) ++tally->changed;
+    else show_error(error);
+    return true;
+}
+
 // The bills the operator says yes to changed, each in a transaction of its own; false when
 // Escape ended the walk. A refused write is reported and the walk goes on. Each bill is
 // claimed while it is shown; one that another program has open is passed over.
@@ -82,19 +98,10 @@ bool change_chosen_bills(const BillWalk& walk, Tally* tally, RunClaims* claims) 
     bool left = false;
     for_each_record(SLOT_BILL_HEADER, [&] {
         if (!claim_bill(claims)) return true;
-        const Confirmation confirmed{SLOT_BILL_HEADER, bill_header_rec.bill_number, walk.action};
-        walk.show();
-        int answer = walk.ask();
-        left = answer == KEY_ESCAPE_CODE;
-        if (left) return false;
-        ++tally->processed;
-        if (answer != 'y') return true;
-        const int error = write_confirmed(confirmed, ERR_UPDATE_BILL_HEADER,
-                                          [&] { return write_bill(walk) ? 0 : int(ERR_UPDATE_BILL_HEADER); });
-        if (error == 0) ++tally->changed;
-        else show_error(error);
-        claims->release(SLOT_BILL_HEADER, int32_t(field_whole_number(confirmed.key.c_str())));
-        return true;
+        const auto number = int32_t(field_whole_number(bill_header_rec.bill_number));
+        left = !offer_bill(walk, tally);
+        claims->release(SLOT_BILL_HEADER, number);
+        return !left;
     });
     return !left;
 }
