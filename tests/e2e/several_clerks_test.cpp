@@ -4,6 +4,7 @@
 // numbers of their own; a purge and bill entry keep out of each other's way.
 #include <signal.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -229,6 +230,56 @@ TEST(SeveralClerksBills, MarkingPassesOverABillOpenElsewhereAndMarkingAllWaitsFo
               "248:1 249:1 250:0");
     EXPECT_EQ(data.query("SELECT group_concat(trim(record_key) || ' ' || action, ', ') FROM TK_SCAUD"),
               "248 BILL MARKED PRINTED, 249 BILL MARKED PRINTED");
+}
+
+// Invoice printing passes over a bill another clerk has open, prints the others and marks
+// them printed, and names the one passed over at the end.
+TEST(SeveralClerksBills, InvoicePrintingPassesOverABillOpenElsewhere) {
+    DataDir data("Harbor Light Services", "--demo");
+    data.sql("DELETE FROM TK_SCBHD WHERE bill_number NOT IN ('  248', '  249', '  250');"
+             "UPDATE TK_SCBHD SET printed = 0");
+    const std::string printed = data.path().string() + "-printed.txt";
+    auto clerk = clerk_at_main_menu(data);
+    TmuxOptions options = program_in(data);
+    options.env.push_back({"TALLYON_PRINTER", printed});
+    TmuxSession printer(options);
+    ASSERT_TRUE(reach_main_menu(printer));
+    ASSERT_TRUE(type_step(*clerk, {"b", "BILL NUMBER:"}));
+    ASSERT_TRUE(type_step(*clerk, {"250\n", "EDIT THE CUSTOMER INFORMATION"}));
+
+    ASSERT_TRUE(type_step(printer, {"p", "Print All Unprinted Bills (Y/N)?"}));
+    ASSERT_TRUE(type_step(printer, {"y", "READY PRINTER"}));
+    ASSERT_TRUE(type_step(printer, {"\n", "** COMPLETED:      2 BILLS PRINTED"}));
+    EXPECT_NE(printer.screen().find("IN USE, PASSED OVER: 250"), std::string::npos) << printer.screen();
+    EXPECT_EQ(data.query("SELECT group_concat(trim(bill_number) || ':' || printed, ' ') FROM TK_SCBHD"),
+              "248:1 249:1 250:0");
+    std::filesystem::remove(printed);
+}
+
+// Repeat billing customer by customer passes over a customer another clerk has open and
+// names him at the end; for all customers it does not start while he has him.
+TEST(SeveralClerksBills, RepeatBillingPassesOverACustomerOpenElsewhere) {
+    DataDir data("Harbor Light Services", "--demo");
+    data.sql("UPDATE TK_SCCUS SET repeat_service_code = '' WHERE trim(number) NOT IN ('5', '7')");
+    const std::string bills_before = data.query("SELECT count(*) FROM TK_SCBHD");
+    auto clerk = clerk_at_main_menu(data), biller = clerk_at_main_menu(data);
+    ASSERT_TRUE(type_step(*clerk, {"m", "CUSTOMER MAINTENANCE"}));
+    ASSERT_TRUE(type_step(*clerk, {"c", "Customer Number:"}));
+    ASSERT_TRUE(type_step(*clerk, {"5\n", "EDIT CUSTOMER"}));
+
+    ASSERT_TRUE(type_step(*biller, {"g", "GENERATE REPEAT BILLING FOR ALL CUSTOMERS (Y/N)?"}));
+    ASSERT_TRUE(type_step(*biller, {"y", "ARE YOU SURE (Y/N)?"}));
+    ASSERT_TRUE(type_step(*biller, {"y", "UNABLE TO LOCK RECORD - 1 OTHER CLERK AT WORK"}));
+    biller->send_keys({"Escape"});
+    ASSERT_TRUE(biller->wait_gone("Repeat Billing"));
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), bills_before);
+
+    ASSERT_TRUE(type_step(*biller, {"g", "GENERATE REPEAT BILLING FOR ALL CUSTOMERS (Y/N)?"}));
+    ASSERT_TRUE(type_step(*biller, {"n", "CREATE BILL (Y/N)?"}));
+    EXPECT_NE(biller->row(11).find("   7"), std::string::npos) << biller->screen();  // customer 5 passed over
+    ASSERT_TRUE(type_step(*biller, {"y", "*** COMPLETED ***   1 BILLS GENERATED"}));
+    EXPECT_NE(biller->screen().find("IN USE, PASSED OVER: 5"), std::string::npos) << biller->screen();
+    EXPECT_EQ(data.query("SELECT trim(customer_number) FROM TK_SCBHD ORDER BY bill_number DESC LIMIT 1"), "7");
 }
 
 }  // namespace
