@@ -282,4 +282,30 @@ TEST(SeveralClerksBills, RepeatBillingPassesOverACustomerOpenElsewhere) {
     EXPECT_EQ(data.query("SELECT trim(customer_number) FROM TK_SCBHD ORDER BY bill_number DESC LIMIT 1"), "7");
 }
 
+// Books of an earlier version are brought up to date (headers given their lines' totals, the
+// audit table added) only by a program that starts while no other clerk holds anything;
+// one that starts beside a clerk at work leaves them for a later start.
+TEST(SeveralClerksBooks, BooksOfAnEarlierVersionAreMendedOnlyWhileNoOtherClerkIsAtWork) {
+    DataDir data("Harbor Light Services", "--demo");
+    auto first = clerk_at_main_menu(data);
+    ASSERT_TRUE(type_step(*first, {"m", "CUSTOMER MAINTENANCE"}));
+    ASSERT_TRUE(type_step(*first, {"c", "Customer Number:"}));
+    ASSERT_TRUE(type_step(*first, {"1\n", "EDIT CUSTOMER"}));
+    data.sql("PRAGMA user_version = 0; DROP TABLE TK_SCAUD;"
+             "UPDATE TK_SCBHD SET bill_amount = 0, tax_amount = 0, balance_due = 0 WHERE bill_number = '  250'");
+    const auto state = [&] {
+        return data.query("PRAGMA user_version") + " " +
+               data.query("SELECT count(*) FROM sqlite_schema WHERE name = 'TK_SCAUD'") + " " +
+               data.query("SELECT bill_amount FROM TK_SCBHD WHERE bill_number = '  250'");
+    };
+
+    auto second = clerk_at_main_menu(data);
+    EXPECT_EQ(state(), "0 0 0.0") << "mended beside a clerk at work";
+    ASSERT_TRUE(first->close_terminal());
+    ASSERT_TRUE(second->close_terminal());
+
+    auto third = clerk_at_main_menu(data);
+    EXPECT_EQ(state(), "1 1 1444.7");
+}
+
 }  // namespace
