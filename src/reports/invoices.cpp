@@ -318,7 +318,11 @@ bool print_chosen_bills(bool unprinted_only, Tally* tally) {
     bool abandoned = false;
     for_each_record(SLOT_BILL_HEADER, [&] {
         if (!selected(unprinted_only)) return true;
-        if (!claim_bill(tally) || !selected(unprinted_only)) return true;
+        if (!claim_bill(tally)) return true;
+        if (!selected(unprinted_only)) {  // printed elsewhere since the scan read it
+            tally->bills.release(SLOT_BILL_HEADER, int32_t(field_whole_number(bill_header_rec.bill_number)));
+            return true;
+        }
         ++tally->selected;
         put_fmt_at(7, 5, "PRINTING BILL: %-5s", bill_header_rec.bill_number);
         abandoned = report_aborted;
