@@ -230,8 +230,9 @@ void clear_bill_balances() {
         if (mode == 'a' && !books.take_or_refuse()) return;
         clear_at(10, 1, 0);
         Tally tally;
-        if (walk_every_bill({show_for_clearing, mode == 'a' ? nullptr : ask_to_clear, clear_balance, "BILL BALANCE CLEARED"},
-                            &tally, &claims)) {
+        const BillWalk walk{show_for_clearing, mode == 'a' ? nullptr : ask_to_clear, clear_balance,
+                            "BILL BALANCE CLEARED"};
+        if (walk_every_bill(walk, &tally, &claims)) {
             claims.release_all();
             name_passed_over(17, claims);
             use_value_colour();

@@ -106,7 +106,8 @@ void add_credit_bills(const DataDir& data, BookFacts* facts) {
 
 BookFacts facts_of(const DataDir& data) {
     // A few customers and bills only, so that the clerks often ask for the same ones.
-    return {column(data, "SELECT trim(number) AS v FROM TK_SCCUS WHERE trim(repeat_service_code) = '' ORDER BY 1 LIMIT 3"),
+    return {column(data,
+                   "SELECT trim(number) AS v FROM TK_SCCUS WHERE trim(repeat_service_code) = '' ORDER BY 1 LIMIT 3"),
             column(data, "SELECT trim(number) AS v FROM TK_SCCUS ORDER BY 1"),
             column(data, "SELECT trim(code) AS v FROM TK_SCSVC ORDER BY 1"),
             column(data, "SELECT trim(bill_number) AS v FROM TK_SCBHD WHERE balance_due > 500 ORDER BY 1 LIMIT 3"),
@@ -148,7 +149,9 @@ public:
 
 private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
-    const std::string& pick_of(const std::vector<std::string>& values) { return values[size_t(pick(int(values.size())))]; }
+    const std::string& pick_of(const std::vector<std::string>& values) {
+        return values[size_t(pick(int(values.size())))];
+    }
 
     // The clerk's program started, or started again after a kill or a screen he did not
     // expect, on a new terminal.
@@ -185,7 +188,8 @@ private:
         const size_t at = line.find(label);
         return at != std::string::npos && line.find_first_of("0123456789", at + label.size()) != std::string::npos;
     }
-    Seen step(const std::string& keys, const std::string& shown, const std::function<bool(const std::string&)>& wanted) {
+    Seen step(const std::string& keys, const std::string& shown,
+              const std::function<bool(const std::string&)>& wanted) {
         at_main_menu_ = false;
         waited_for_ = shown;
         if (killed_now()) return Seen::lost;
@@ -461,7 +465,8 @@ std::string bills_off_their_lines(const StoredBooks& books) {
 }
 
 const char* const BALANCES_OFF =
-    "SELECT count(*) FROM TK_SCBHD h WHERE abs(h.balance_due - (h.bill_amount - (SELECT total(r.amount) FROM TK_SCREC r "
+    "SELECT count(*) FROM TK_SCBHD h WHERE abs(h.balance_due - (h.bill_amount - "
+    "(SELECT total(r.amount) FROM TK_SCREC r "
     "WHERE CAST(substr(r.receipt_key, 1, 5) AS INTEGER) = CAST(h.bill_number AS INTEGER)))) > 0.005";
 
 TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirmationInThem) {
@@ -473,7 +478,8 @@ TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirm
     ASSERT_FALSE(facts.open_bills.empty());
     const unsigned seed = chosen_seed();
     const int rounds = chosen_rounds();
-    std::printf("clerks' work from seed %u (TALLYON_CLERKS_SEED=%u repeats it), %d rounds a clerk\n", seed, seed, rounds);
+    std::printf("clerks' work from seed %u (TALLYON_CLERKS_SEED=%u repeats it), %d rounds a clerk\n", seed, seed,
+                rounds);
     RecordProperty("seed", std::to_string(seed));
 
     std::vector<std::unique_ptr<Clerk>> clerks;
@@ -510,9 +516,9 @@ TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirm
             const size_t bar = line.find('|'), second = line.find('|', bar + 1);
             const std::string table = line.substr(0, bar), key = line.substr(bar + 1, second - bar - 1),
                               action = line.substr(second + 1);
-            const std::string stored =
-                data.query("SELECT count(*) FROM TK_SCAUD WHERE table_name = '" + table + "' AND record_key LIKE '" + key +
-                           "' AND substr(action, 1, " + std::to_string(action.size()) + ") = '" + action + "'");
+            const std::string stored = data.query("SELECT count(*) FROM TK_SCAUD WHERE table_name = '" + table +
+                                                  "' AND record_key LIKE '" + key + "' AND substr(action, 1, " +
+                                                  std::to_string(action.size()) + ") = '" + action + "'");
             EXPECT_GE(std::atoi(stored.c_str()), count) << "confirmed but not in the books: " << line;
             confirmations += count;
         }
