@@ -505,6 +505,7 @@ TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirm
         for (const std::string& screen : clerk->unexpected) std::printf("a screen not expected:\n%s\n", screen.c_str());
         for (const auto& [number, total] : clerk->bills_made) {
             EXPECT_TRUE(numbers.insert(number).second) << "bill " << number << " made twice";
+            EXPECT_LT(std::atol(number.c_str()), books.next_bill_number) << "the next bill number fell behind";
             EXPECT_EQ(data.query("SELECT printf('%.2f', bill_amount) FROM TK_SCBHD WHERE bill_number = '" +
                                  bill_key(number) + "'"),
                       total)
