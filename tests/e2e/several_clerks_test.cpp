@@ -12,6 +12,7 @@
 
 #include "data_dir.h"
 #include "tmux_session.h"
+#include "typed_bills.h"
 
 namespace {
 
@@ -306,6 +307,34 @@ TEST(SeveralClerksBooks, BooksOfAnEarlierVersionAreMendedOnlyWhileNoOtherClerkIs
 
     auto third = clerk_at_main_menu(data);
     EXPECT_EQ(state(), "1 1 1444.7");
+}
+
+// The company record open in company maintenance does not hold up bill entry, which moves
+// the stored next bill number in its own transaction; the company written afterwards keeps
+// the number as the other clerk left it, not the one the screen read.
+TEST(SeveralClerksBooks, TheCompanyWrittenAfterAnotherClerksBillKeepsHisNextNumber) {
+    DataDir data("Harbor Light Services", "--demo");
+    auto keeper = clerk_at_main_menu(data), clerk = clerk_at_main_menu(data);
+    ASSERT_TRUE(type_step(*keeper, {"m", "COMPANY MAINTENANCE"}));
+    ASSERT_TRUE(type_step(*keeper, {"o", "Next Bill Number: 253"}));
+
+    ASSERT_TRUE(type_step(*clerk, {"b", "BILL NUMBER:"}));
+    ASSERT_TRUE(type_step(*clerk, {"\n", "CUSTOMER NUMBER: \u2588"}));
+    ASSERT_TRUE(type_step(*clerk, {"1\n", "BILL DATE: 01/07/93"}));
+    clerk->send_keys({"Enter", "Enter"});
+    type_line(*clerk, 11, "2", "100");
+    ASSERT_TRUE(wait_for_mark(*clerk, 12, CURSOR_MARK));
+    clerk->send_keys({"Escape"});
+    ASSERT_TRUE(type_step(*clerk, {"y", "CUSTOMER NUMBER:"}));
+    ASSERT_TRUE(clerk->wait_gone("Is This Bill Completed (Y/N)?"));
+    ASSERT_TRUE(clerk->wait_until([&](const std::vector<std::string>&) {
+        return data.query("SELECT next_bill_number FROM COMPANY") == "254";
+    }, "the next bill number moved on"));
+
+    for (int field = 0; field < 11; ++field) keeper->send_keys({"Enter"});  // every field as it stands
+    ASSERT_TRUE(keeper->wait_gone("Company Maintenance"));
+    EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "254");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCAUD WHERE table_name = 'COMPANY'"), "1");
 }
 
 }  // namespace
