@@ -95,7 +95,7 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
 
 // The books are made as this version keeps them, with nothing for the program to mend.
 bool create_books(const std::string& directory, std::string* error) {
-    for (int slot = 0; slot < TABLE_COUNT; ++slot) {
+    for (int slot = 0; slot <= SLOT_AUDIT; ++slot) {
         if (int status = create_table_of(directory, slot)) {
             *error = std::string("cannot create the table ") + table_name(slot) + " (status " +
                      std::to_string(status) + ")";
@@ -116,6 +116,8 @@ bool open_books(const std::string& directory, std::string* error) {
             return false;
         }
     }
+    // Books of an earlier version get their audit table at the program's next start.
+    open_table_of(directory, SLOT_AUDIT);
     return true;
 }
 

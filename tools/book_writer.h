@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-// Creates the six empty tables, in books marked as this version keeps them; false with a
-// message in error on any failure.
+// Creates the six empty tables and the audit table, in books marked as this version keeps
+// them; false with a message in error on any failure.
 bool create_books(const std::string& directory, std::string* error);
-// Opens the six tables into the table layer's slots; false when one cannot be opened.
+// Opens the six tables into the table layer's slots, and the audit table where the books
+// have it; false when one of the six cannot be opened.
 bool open_books(const std::string& directory, std::string* error);
 void close_books();
 

@@ -16,8 +16,8 @@
 namespace {
 
 // Fields that hold keys of the books, padded with blanks to their width.
-const std::set<std::string> padded_keys = {"number", "code", "bill_number", "customer_number", "service_code",
-                                           "repeat_service_code"};
+const std::set<std::string> padded_keys = {"number",       "code",       "bill_number", "customer_number",
+                                           "service_code", "repeat_service_code", "record_key"};
 
 std::string csv_field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -93,6 +93,7 @@ std::vector<std::string> record_row(const TableExport& table) {
 
 long table_csv(const TableExport& table, std::string* csv) {
     add_row(csv, header_row(table));
+    if (table_handles[table.slot] == -1) return 0;
     long rows = 0;
     for_each_record(table.slot, [&] {
         if (!table.wanted()) return true;
@@ -151,6 +152,9 @@ bool write_files(const std::string& directory, const std::string& folder, const 
              return split_sequence_key(bill_line_rec.line_key, &bill, &sequence) && bills.count(bill) > 0;
          }},
         {SLOT_RECEIPT, "receipts.csv", true, [&] { return in_choice(choice, receipt_rec.receipt_date); }},
+        // Who did what, whole whatever the period: books of an earlier version that have
+        // no audit table yet give the header alone.
+        {SLOT_AUDIT, "audit.csv", false, always},
     };
     for (const TableExport& table : tables) {
         std::string csv;

@@ -70,7 +70,7 @@ bool take_books(const std::string& directory, const char* what) {
     const BooksPlace place = books_place(directory);
     if (place.on_server) return server_books_free(directory, place, what);
     std::string problem;
-    switch (lock_books(directory, &problem)) {
+    switch (lock_books(directory, BooksUse::alone, &problem)) {
     case BooksLock::taken:
         return true;
     case BooksLock::in_use:

@@ -129,7 +129,7 @@ void remove_database(const std::string& directory) {
 
 void take_the_lock(const std::string& directory) {
     std::string problem;
-    switch (lock_books(directory, &problem)) {
+    switch (lock_books(directory, BooksUse::alone, &problem)) {
     case BooksLock::taken:
         return;
     case BooksLock::in_use:

@@ -12,7 +12,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "store/audit.h"
 #include "store/books.h"
+#include "store/claims.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/sort.h"
@@ -76,10 +78,11 @@ void reach_server_books(const std::string& directory, const BooksPlace& place) {
         leave_the_books("The books on the server " + place.shown + " cannot be used: " + ended(problem) + "\n");
 }
 
-// The books of the current directory must be writable, their database must have one
-// name, and no other program may have them open; the lock is held until the program
-// ends. Without a database there is nothing to take, and opening the company table
-// reports it.
+// The books of the current directory must be writable and their database must have one
+// name; the program is then one of those present on them, with the others, until it
+// ends, and joins their claims. A tool that has the books to itself (the setup tool, a
+// restore or a repair) keeps it out meanwhile. Without a database there is nothing to
+// take, and opening the company table reports it.
 void take_the_books() {
     const std::string directory = current_directory();
     const BooksPlace place = books_place(directory);
@@ -96,14 +99,32 @@ void take_the_books() {
                         " names (hard links), and SQLite would keep a log of its own for each name of one "
                         "database. Remove every other name of the file first.\n" +
                         untouched);
-    switch (lock_books(directory, &problem)) {
+    switch (lock_books(directory, BooksUse::together, &problem)) {
     case BooksLock::taken:
-        return;
+        break;
     case BooksLock::in_use:
-        leave_the_books(books + " are open in another TALLYON program.\n"
-                        "Only one program at a time may use them; this one ends and leaves them untouched.\n");
+        leave_the_books(books + " are taken by a TALLYON tool that needs them to itself (the setup tool, a "
+                                "restore or a repair).\n" +
+                        untouched);
     case BooksLock::failed:
         leave_the_books(books + " cannot be locked for this program: " + problem + "\n" + untouched);
+    }
+    if (join_books_claims(directory, &problem) != 0)
+        leave_the_books(books + " cannot be shared with other programs: " + problem + "\n" + untouched);
+}
+
+// What books of an earlier version lack, mended once: the headers that do not hold their
+// lines' totals, the audit table. Another program starting at the same moment, or at work
+// with a bill open, could meet a half-mended bill, so the mends run only while this one
+// has the whole book; when another program holds a claim they wait for a later start.
+void bring_books_up_to_date() {
+    if (!books_need_header_mend() && books_keep_audit()) return;
+    BooksClaim claim;
+    if (!claim.take()) return;
+    mend_header_totals_once();
+    if (int status = add_audit_table_once()) {
+        last_table_status = int16_t(status);
+        show_error(ERR_CREATE_FILE);
     }
 }
 
@@ -118,7 +139,7 @@ void start_up() {
     sort_remove_leftovers();
     show_title_screen();
     load_company();
-    mend_header_totals_once();
+    bring_books_up_to_date();
     put_text_at(24, 31, "Press Any Key ...");
     read_key();
     clear_window();

@@ -20,6 +20,7 @@
 #include "reports/period_reports.h"
 #include "reports/receipt_reports.h"
 #include "reports/statements.h"
+#include "store/company.h"
 #include "ui/bar_list.h"
 #include "ui/colours.h"
 #include "ui/keyboard.h"
@@ -65,9 +66,11 @@ void lay_out(MenuLayout* menu, const MenuItem* items, int fg, int bg) {
     menu->keys[menu->count] = '\0';
 }
 
-// While an action runs its menu's frame shows in the plain menu colours.
+// While an action runs its menu's frame shows in the plain menu colours. It starts from
+// the company record as stored now.
 void run_item(const MenuLayout& menu, int s) {
     frame_window(menu.window, menu.style, menu.title, menu.fg, menu.bg);
+    refresh_company();
     menu.items[s].action();
 }
 

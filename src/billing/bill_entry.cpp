@@ -10,6 +10,8 @@
 #include "billing/rules/new_bill.h"
 #include "maint/customer_maintenance.h"
 #include "store/action_tables.h"
+#include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
@@ -114,15 +116,26 @@ void show_bill_found() {
     select_window(header_window);
 }
 
-// False when no bill has the number typed.
-bool open_existing_bill() {
-    make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, field_whole_number(entry_text));
-    if (!find_bill(bill_header_rec.bill_number)) {
-        header_label_colour();
-        put_text_at(3, 20, "$$ BILL NOT FOUND $$");
-        beep();
-        read_key();
-        return false;
+bool bill_found(const char* key) {
+    if (find_bill(key)) return true;
+    header_label_colour();
+    put_text_at(3, 20, "$$ BILL NOT FOUND $$");
+    beep();
+    read_key();
+    return false;
+}
+
+// False when no bill has the number typed, or another program has it open for change. A
+// bill that can still be edited is claimed and then read as it stands now; one that cannot
+// is only viewed, which nothing refuses.
+bool open_existing_bill(RecordClaim* claim) {
+    const long number = field_whole_number(entry_text);
+    char key[sizeof bill_header_rec.bill_number];
+    make_bill_key(key, sizeof key, number);
+    if (!bill_found(key)) return false;
+    if (bill_is_editable(bill_header_rec)) {
+        if (!claim->take_or_refuse(SLOT_BILL_HEADER, int32_t(number)) || !bill_found(key)) return false;
+        if (!bill_is_editable(bill_header_rec)) claim->release();
     }
     new_bill = false;
     editable = bill_is_editable(bill_header_rec);
@@ -137,10 +150,14 @@ void view_bill() {
     line_area(false);
 }
 
-// False when the counter has run past the numbers a bill can carry.
-bool open_new_bill() {
-    if (int error = start_new_bill()) {
-        show_error(error);
+// False when the counter has run past the numbers a bill can carry, or another program
+// holds the whole book. The number offered stays claimed while the bill is open.
+bool open_new_bill(RecordClaim* claim) {
+    if (int error = start_new_bill(claim)) {
+        if (error == ERR_LOCK_RECORD)
+            claim->show_refusal();
+        else
+            show_error(error);
         return false;
     }
     put_text_at(1, 69, bill_header_rec.bill_number);
@@ -236,7 +253,12 @@ bool bill_completed() {
 
 // The header table still stands on this bill: the line area reads only lines and services.
 void store_totals() {
-    if (int error = store_bill_totals(bill_total, tax_total)) show_error(error);
+    char action[64];
+    std::snprintf(action, sizeof action, "%s, AMOUNT %.2f", new_bill ? "BILL COMPLETED" : "BILL CHANGED", bill_total);
+    const Confirmation completed{SLOT_BILL_HEADER, bill_header_rec.bill_number, action};
+    if (int error = write_confirmed(completed, ERR_UPDATE_BILL_HEADER,
+                                    [] { return store_bill_totals(bill_total, tax_total); }))
+        show_error(error);
 }
 
 void edit_lines_until_complete() {
@@ -245,18 +267,20 @@ void edit_lines_until_complete() {
     store_totals();
 }
 
-// One bill from the bill number on; false when the operator leaves the screen.
+// One bill from the bill number on; false when the operator leaves the screen. The bill
+// open for change, or the number offered for a new one, is claimed until the bill is left.
 bool one_bill() {
     start_screen();
     if (!take_bill_number()) return false;
+    RecordClaim claim;
     if (entry_text[0] != '\0') {
-        if (!open_existing_bill()) return true;
+        if (!open_existing_bill(&claim)) return true;
         if (!editable) {
             view_bill();
             return true;
         }
         offer_ship_to_edit();
-    } else if (!open_new_bill() || !take_customer()) {
+    } else if (!open_new_bill(&claim) || !take_customer()) {
         return true;
     }
     show_header_for_entry();

@@ -1,6 +1,7 @@
 #include "billing/credit_bills.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "billing/receipt_screens.h"
@@ -8,6 +9,8 @@
 #include "billing/rules/balances.h"
 #include "store/action_tables.h"
 #include "store/all_or_nothing.h"
+#include "store/claims.h"
+#include "store/keys.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -71,12 +74,13 @@ void show_credit_bill() {
     put_fmt_at(5, 24, "%11.2f", bill.balance_due);
 }
 
-// False when no credit bill was chosen; a bill without a credit balance gives error 32.
-bool take_credit_bill(Allocation* a, bool* leave) {
+// False when no credit bill was chosen, or another program has it; a bill without a
+// credit balance gives error 32.
+bool take_credit_bill(Allocation* a, RecordClaim* claim, bool* leave) {
     char text[sizeof picked_key];
     BillChoice choice = enter_bill_number(2, 19, text, sizeof text);
     *leave = choice == BillChoice::leave;
-    if (choice != BillChoice::chosen || !find_bill_typed(text)) return false;
+    if (choice != BillChoice::chosen || !claim_bill_typed(text, claim) || !find_bill_typed(text)) return false;
     show_credit_bill();
     if (!(bill_header_rec.balance_due < 0)) {
         show_error(ERR_NO_CREDIT_BALANCE);
@@ -96,10 +100,10 @@ bool check_issued() {
     return true;
 }
 
-// A bill of the same customer with a balance to take the credit. The balance is kept as
-// shown, to cents.
-bool target_accepted(const char* text, Allocation* a) {
-    if (!find_bill_typed(text)) return false;
+// A bill of the same customer with a balance to take the credit, claimed as well. The
+// balance is kept as shown, to cents.
+bool target_accepted(const char* text, Allocation* a, RecordClaim* claim) {
+    if (!claim_bill_typed(text, claim) || !find_bill_typed(text)) return false;
     if (field_whole_number(bill_header_rec.customer_number) != a->customer) {
         show_error(ERR_NOT_SAME_CUSTOMER);
         return false;
@@ -115,7 +119,7 @@ bool target_accepted(const char* text, Allocation* a) {
 }
 
 // False on Escape.
-bool take_target(Allocation* a) {
+bool take_target(Allocation* a, RecordClaim* claim) {
     for (;;) {
         char text[sizeof picked_key];
         BillChoice choice = enter_bill_number(7, 24, text, sizeof text);
@@ -126,7 +130,8 @@ bool take_target(Allocation* a) {
             a->target = 0;
             return true;
         }
-        if (target_accepted(text, a)) return true;
+        if (target_accepted(text, a, claim)) return true;
+        claim->release();
     }
 }
 
@@ -174,8 +179,15 @@ bool confirmed() {
 
 // Both sides of the allocation, receipts and balances, are written together or not at all.
 void make_allocation(const Allocation& a) {
-    int error = write_all_or_nothing(ERR_WRITE_RECEIPT,
-                                     [&] { return apply_credit(a.credit_bill, a.target, a.date, a.amount); });
+    char key[sizeof bill_header_rec.bill_number];
+    make_bill_key(key, sizeof key, a.credit_bill);
+    char action[64];
+    if (a.target != 0)
+        std::snprintf(action, sizeof action, "CREDIT %.2f APPLIED TO BILL %ld", a.amount, long(a.target));
+    else
+        std::snprintf(action, sizeof action, "CHECK ISSUED FOR %.2f OF THE CREDIT", a.amount);
+    int error = write_confirmed({SLOT_BILL_HEADER, key, action}, ERR_WRITE_RECEIPT,
+                                [&] { return apply_credit(a.credit_bill, a.target, a.date, a.amount); });
     if (error) {
         show_error(error);
         return;
@@ -184,12 +196,14 @@ void make_allocation(const Allocation& a) {
     read_key();
 }
 
+// Both bills are claimed from their numbers on, until the pass ends.
 Pass one_allocation() {
     write_labels();
     Allocation a{};
     bool leave = false;
-    if (!take_credit_bill(&a, &leave)) return leave ? Pass::leave : Pass::again;
-    if (!take_target(&a)) return Pass::again;
+    RecordClaim credit_claim, target_claim;
+    if (!take_credit_bill(&a, &credit_claim, &leave)) return leave ? Pass::leave : Pass::again;
+    if (!take_target(&a, &target_claim)) return Pass::again;
     a.date = today_date;
     if (edit_date_at(9, 24, &a.date) == KEY_ESCAPE_CODE || !take_amount(&a)) return Pass::leave;
     show_new_balances(a);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "billing/receipt_screens.h"
@@ -9,6 +10,7 @@
 #include "billing/rules/lookups.h"
 #include "store/action_tables.h"
 #include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -118,8 +120,11 @@ bool confirmed() {
 // on a failure the bill in memory keeps the balance that is stored.
 Next record(const Adjustment& a) {
     const BillHeaderRec kept = bill_header_rec;
-    int error = write_all_or_nothing(ERR_UPDATE_RECEIPT,
-                                     [&] { return correct_receipt(a.date, a.amount, a.new_balance); });
+    char action[64];
+    std::snprintf(action, sizeof action, "RECEIPT CORRECTED FROM %.2f TO %.2f, BALANCE %.2f", receipt_rec.amount,
+                  a.amount, a.new_balance);
+    int error = write_confirmed({SLOT_RECEIPT, receipt_rec.receipt_key, action}, ERR_UPDATE_RECEIPT,
+                                [&] { return correct_receipt(a.date, a.amount, a.new_balance); });
     if (error == 0) return Next::receipt;
     bill_header_rec = kept;
     show_error(error);
@@ -157,12 +162,14 @@ Next step_through(int32_t bill) {
     }
 }
 
+// The bill is claimed from its number on, while its receipts are stepped through.
 Next one_bill() {
     write_labels();
     char text[sizeof picked_key];
     BillChoice choice = enter_bill_number(2, 16, text, sizeof text);
     if (choice == BillChoice::leave) return Next::leave;
-    if (choice == BillChoice::none || !find_bill_typed(text)) return Next::bill;
+    RecordClaim claim;
+    if (choice == BillChoice::none || !claim_bill_typed(text, &claim) || !find_bill_typed(text)) return Next::bill;
     show_bill_block();
     return step_through(int32_t(std::atol(bill_header_rec.bill_number)));
 }

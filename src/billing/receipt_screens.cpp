@@ -26,6 +26,10 @@ BillChoice enter_bill_number(int row, int col, char* text, size_t size) {
     return text[0] != '\0' ? BillChoice::chosen : BillChoice::none;
 }
 
+bool claim_bill_typed(const char* text, RecordClaim* claim) {
+    return claim->take_or_refuse(SLOT_BILL_HEADER, int32_t(field_whole_number(text)));
+}
+
 bool find_bill_typed(const char* text) {
     make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, field_whole_number(text));
     if (find_bill(bill_header_rec.bill_number)) return true;

@@ -5,12 +5,17 @@
 
 #include <cstddef>
 
+#include "store/claims.h"
+
 enum class BillChoice { leave, none, chosen };
 
 // An empty bill-number field at (row, col) of the current window, numeric and five wide,
 // with the F1 hint at row 1, column 2: Escape leaves, F1 or Enter on an empty field opens
 // the Invoice List. The text typed or picked is written in the field; none when it is empty.
 BillChoice enter_bill_number(int row, int col, char* text, size_t size);
+// Claims the bill whose number the text holds, read as a number, for the screen's change;
+// false after error 41 when another program has it.
+bool claim_bill_typed(const char* text, RecordClaim* claim);
 // The bill whose number the text holds, read as a number, into the header in memory;
 // false after error 12 when there is none.
 bool find_bill_typed(const char* text);

@@ -1,12 +1,14 @@
 #include "billing/receipts.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "billing/receipt_screens.h"
 #include "billing/rules/balances.h"
 #include "store/action_tables.h"
 #include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/pick_list.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -109,7 +111,10 @@ bool confirmed() {
 // The payment, its discount and the new balance are written together or not at all.
 // A receipt that cannot be written closes the screen; a balance that cannot be, the bill.
 Pass record(const Receipt& r) {
-    int error = write_all_or_nothing(ERR_WRITE_RECEIPT, [&] {
+    char action[64];
+    std::snprintf(action, sizeof action, "PAYMENT %.2f DISCOUNT %.2f, BALANCE %.2f", r.amount, r.discount,
+                  r.new_balance);
+    int error = write_confirmed({SLOT_BILL_HEADER, bill_header_rec.bill_number, action}, ERR_WRITE_RECEIPT, [&] {
         return record_payment(r.bill, r.date, r.amount, r.discount, r.new_balance);
     });
     if (error == 0) return Pass::again;
@@ -117,12 +122,15 @@ Pass record(const Receipt& r) {
     return error == ERR_UPDATE_BILL_HEADER ? Pass::again : Pass::leave;
 }
 
+// The bill is claimed from its number on, and read as it stands once it is held.
 Pass one_receipt() {
     write_labels();
     char text[sizeof picked_key];
     BillChoice choice = enter_bill_number(2, 16, text, sizeof text);
     if (choice == BillChoice::leave) return Pass::leave;
-    if (choice == BillChoice::none || !find_bill_typed(text) || !show_bill()) return Pass::again;
+    RecordClaim claim;
+    if (choice == BillChoice::none || !claim_bill_typed(text, &claim) || !find_bill_typed(text) || !show_bill())
+        return Pass::again;
     Receipt r{};
     r.bill = int32_t(std::atol(bill_header_rec.bill_number));
     if (!take_date(&r.date) || !take_amounts(&r)) return Pass::again;

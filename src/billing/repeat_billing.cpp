@@ -10,6 +10,7 @@
 #include "billing/rules/repeat_bill.h"
 #include "store/action_tables.h"
 #include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -21,6 +22,7 @@
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ struct Run {
     bool bill_again = true;
     int count = 0;
     int left_out = 0;
+    RunClaims customers;  // customer by customer, each claimed while it is shown
 };
 
 int ask_at(int row, const char* question) {
@@ -131,9 +134,22 @@ int create_bill_answer(const EarlierRepeatBill* earlier) {
 // no number left, ends it.
 bool run_goes_on_after(int error) { return error != ERR_WRITE_BILL_HEADER && error != ERR_BILL_NUMBER_RANGE; }
 
-// One bill written with its line and the advanced number, all or nothing.
+// One bill written with its line and the advanced number, all or nothing; its number is
+// claimed until it is stored, as bill entry claims the number it offers.
 int store_repeat_bill(int32_t date) {
-    return write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return make_repeat_bill(date); }, Snapshot::company);
+    RecordClaim offered;
+    return write_all_or_nothing(
+        ERR_WRITE_BILL_HEADER, [&] { return make_repeat_bill(date, &offered); }, Snapshot::company);
+}
+
+// Customer by customer, the customer the scan stands on is claimed and read again as it is
+// stored now; false when another program has it open, and the scan passes it over.
+bool claim_customer(Run& run) {
+    if (run.mode != Mode::one_by_one) return true;
+    if (!run.customers.take(SLOT_CUSTOMER, int32_t(field_whole_number(customer_rec.number)))) return false;
+    goto_record(SLOT_CUSTOMER, current_record_number(SLOT_CUSTOMER));
+    get_customer();
+    return true;
 }
 
 // Whether the customer in memory, who has a repeat service, gets a bill in this run:
@@ -151,7 +167,7 @@ int decide(Run& run) {
 // The customer in memory shown, and billed when it has a repeat service and the mode says
 // so; false when the scan ends here, on Escape or after a failure that ends it, whose
 // error is then in *error.
-bool bill_customer(Run& run, int* error) {
+bool bill_claimed_customer(Run& run, int* error) {
     show_customer();
     bool billed = find_repeat_service();
     if (billed) {
@@ -174,6 +190,16 @@ bool bill_customer(Run& run, int* error) {
     }
     clear_customer();
     return true;
+}
+
+// The customer in memory, claimed first customer by customer: one that another program has
+// open is passed over, to be named at the end of the run.
+bool bill_customer(Run& run, int* error) {
+    if (!claim_customer(run)) return true;
+    const int32_t claimed = int32_t(field_whole_number(customer_rec.number));
+    const bool goes_on = bill_claimed_customer(run, error);
+    run.customers.release(SLOT_CUSTOMER, claimed);
+    return goes_on;
 }
 
 // The customers in key order, a bill for each one with a repeat service as the mode says.
@@ -207,6 +233,8 @@ void show_completion(const Run& run) {
     use_label_colour();
     put_fmt_at(16, 2, "*** COMPLETED ***   %d BILLS GENERATED", run.count);
     if (run.left_out > 0) put_fmt_at(17, 2, "%d CUSTOMERS ALREADY BILLED THIS MONTH LEFT OUT", run.left_out);
+    const std::string passed = run.customers.passed_over_text(64);
+    if (!passed.empty()) put_text_at(18, 2, passed.c_str());
 }
 
 }  // namespace
@@ -222,6 +250,8 @@ void generate_repeat_bills() {
     run.date = today_date;
     run.mode = choose_mode();
     if (run.mode == Mode::leave) return;
+    BooksClaim books;  // a run for all customers has the whole book
+    if (run.mode == Mode::all_customers && !books.take_or_refuse()) return;
     run.billed_this_month = repeat_bills_of_month(run.date);
     if (run.mode == Mode::all_customers && !run.billed_this_month.empty())
         run.bill_again = bill_them_again(run.billed_this_month.size());

@@ -29,9 +29,13 @@ int mend_every_header() {
 
 }  // namespace
 
-void mend_header_totals_once() {
+bool books_need_header_mend() {
     int32_t version = 0;
-    if (books_version(&version) != 0 || version >= BOOKS_HEADERS_FOLLOW_LINES) return;
+    return books_version(&version) == 0 && version < BOOKS_HEADERS_FOLLOW_LINES;
+}
+
+void mend_header_totals_once() {
+    if (!books_need_header_mend()) return;
     ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {BILL_LINE_TABLE, SLOT_BILL_LINE}};
     int error = write_all_or_nothing(ERR_UPDATE_BILL_HEADER, mend_every_header);
     tables.close();

@@ -16,3 +16,5 @@ constexpr int32_t BOOKS_HEADERS_FOLLOW_LINES = 1;
 // transaction. A pass that cannot be written shows its error and leaves everything to the
 // next start. The bill header and bill line tables must be closed.
 void mend_header_totals_once();
+// Whether the books of the data directory are older than that.
+bool books_need_header_mend();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "store/action_tables.h"
+#include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -108,10 +110,29 @@ bool edit_forms_type() {
     }
 }
 
-void write_company(bool existing) {
-    put_company();
-    int status = existing ? update_record(SLOT_COMPANY) : insert_record(SLOT_COMPANY);
-    if (status != 0) show_error(ERR_WRITE_COMPANY);
+// The next bill number moves on while the screen is open, as other programs store bills;
+// unless the clerk typed another one, the record keeps the number stored when it is
+// written, read again in the write's transaction.
+void write_company(bool existing, int32_t next_bill_shown) {
+    const bool number_typed = !existing || company_rec.next_bill_number != next_bill_shown;
+    char action[64];
+    std::snprintf(action, sizeof action, "COMPANY %s", existing ? "CHANGED" : "ADDED");
+    if (number_typed)
+        std::snprintf(action, sizeof action, "COMPANY %s, NEXT BILL %ld", existing ? "CHANGED" : "ADDED",
+                      long(company_rec.next_bill_number));
+    int error = write_confirmed({SLOT_COMPANY, company_rec.code, action}, ERR_WRITE_COMPANY, [&] {
+        if (!number_typed) {
+            const CompanyRec typed = company_rec;
+            if (find_key(SLOT_COMPANY, typed.code) != 0) return int(ERR_WRITE_COMPANY);
+            get_company();
+            const int32_t stored = company_rec.next_bill_number;
+            company_rec = typed;
+            company_rec.next_bill_number = stored;
+        }
+        put_company();
+        return existing ? update_record(SLOT_COMPANY) : insert_record(SLOT_COMPANY);
+    });
+    if (error != 0) show_error(ERR_WRITE_COMPANY);
 }
 
 // One pass over the record; false once the screen is to be left: after Escape at the
@@ -121,6 +142,7 @@ bool one_pass(const CompanyRec& active) {
     clear_window();
     write_labels();
     bool existing = read_company_record();
+    const int32_t next_bill_shown = company_rec.next_bill_number;
     show_company(existing);
     NameEntry name = edit_name_at(4, 8, company_rec.name, 35);
     if (name == NameEntry::escape) return false;
@@ -129,7 +151,7 @@ bool one_pass(const CompanyRec& active) {
         return true;
     }
     if (!edit_address_and_messages() || !edit_next_bill_number() || !edit_forms_type()) return true;
-    write_company(existing);
+    write_company(existing, next_bill_shown);
     return false;
 }
 
@@ -144,7 +166,11 @@ void show_name_on_desktop() {
 
 }  // namespace
 
+// The company record is claimed for the whole screen; when another program has it, the
+// screen does not open.
 void company_maintenance() {
+    RecordClaim claim;
+    if (!claim.take_or_refuse(SLOT_COMPANY, 0)) return;
     ActionScreen screen("Company Maintenance", {5, 23, 5, 70});
     ActionTables tables{{COMPANY_TABLE, SLOT_COMPANY}};
     const CompanyRec active = company_rec;

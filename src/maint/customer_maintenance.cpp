@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "store/action_tables.h"
+#include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
@@ -182,9 +184,12 @@ bool ask_repeat_quantity(const CustomerScreen& screen) {
 }
 
 void write_customer(CustomerScreen* screen) {
-    put_customer();
-    int status = screen->is_new ? insert_record(SLOT_CUSTOMER) : update_record(SLOT_CUSTOMER);
-    if (status != 0)
+    const Confirmation written{SLOT_CUSTOMER, customer_rec.number, screen->is_new ? "CUSTOMER ADDED" : "CUSTOMER CHANGED"};
+    int error = write_confirmed(written, ERR_WRITE_CUSTOMER, [&] {
+        put_customer();
+        return screen->is_new ? insert_record(SLOT_CUSTOMER) : update_record(SLOT_CUSTOMER);
+    });
+    if (error != 0)
         show_error(ERR_WRITE_CUSTOMER);
     else
         screen->next_number = int16_t(field_whole_number(customer_rec.number) + 1);
@@ -203,7 +208,9 @@ bool has_bills(const char* number) {
     return found;
 }
 
-// A customer named by any bill cannot go: the bills must keep their customer.
+// A customer named by any bill cannot go: the bills must keep their customer. The bills
+// are looked at inside the deletion's transaction, so that a bill another program has
+// just stored for the customer is seen.
 void delete_customer(const CustomerScreen& screen) {
     beep();
     use_highlight_colour();
@@ -212,17 +219,26 @@ void delete_customer(const CustomerScreen& screen) {
     if (answer != 'y') return;
     clear_at(16, 1, 0);
     if (screen.is_new) return;
-    if (!has_bills(customer_rec.number)) {
-        delete_record(SLOT_CUSTOMER);
-        put_text_at(16, 10, "** CUSTOMER DELETED **");
-    } else {
+    constexpr int KEPT_FOR_ITS_BILLS = -1;  // the transaction ends with nothing written
+    const Confirmation deleted{SLOT_CUSTOMER, customer_rec.number, "CUSTOMER DELETED"};
+    int error = write_confirmed(deleted, ERR_WRITE_CUSTOMER, [&] {
+        if (has_bills(customer_rec.number)) return KEPT_FOR_ITS_BILLS;
+        return delete_record(SLOT_CUSTOMER) == 0 ? 0 : int(ERR_WRITE_CUSTOMER);
+    });
+    if (error == KEPT_FOR_ITS_BILLS) {
         beep();
         put_text_at(16, 2, "$$ CUSTOMER HAS ASSOCIATED ITEMS - CANNOT DELETE $$");
+    } else if (error != 0) {
+        show_error(error);
+        return;
+    } else {
+        put_text_at(16, 10, "** CUSTOMER DELETED **");
     }
     read_key();
 }
 
-// One customer from the top of the screen; says whether the screen goes on.
+// One customer from the top of the screen; says whether the screen goes on. The customer
+// is claimed from its number on, new or stored, until the pass ends.
 Step one_customer(CustomerScreen* screen) {
     draw_labels();
     std::memset(&customer_rec, 0, sizeof customer_rec);
@@ -230,6 +246,8 @@ Step one_customer(CustomerScreen* screen) {
         if (!ask_number(screen)) return Step::leave;
         if (screen->number == 0) return Step::top;
     }
+    RecordClaim claim;
+    if (!claim.take_or_refuse(SLOT_CUSTOMER, screen->number)) return screen->called ? Step::leave : Step::top;
     find_or_start_customer(screen);
     NameEntry name = edit_name_at(4, 8, customer_rec.name, 35);
     if (name == NameEntry::escape) return screen->called ? Step::leave : Step::top;

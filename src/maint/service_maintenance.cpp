@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "store/action_tables.h"
+#include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/keys.h"
 #include "store/pick_field.h"
 #include "store/pick_list.h"
@@ -124,9 +126,14 @@ bool edit_price_and_cost(bool existing) {
 }
 
 void write_service(bool existing) {
-    put_service();
-    int status = existing ? update_record(SLOT_SERVICE) : insert_record(SLOT_SERVICE);
-    if (status != 0) show_error(ERR_WRITE_SERVICE);
+    char action[64];
+    std::snprintf(action, sizeof action, "SERVICE %s, PRICE %.2f COST %.2f", existing ? "CHANGED" : "ADDED",
+                  service_rec.price, service_rec.cost);
+    int error = write_confirmed({SLOT_SERVICE, service_rec.code, action}, ERR_WRITE_SERVICE, [&] {
+        put_service();
+        return existing ? update_record(SLOT_SERVICE) : insert_record(SLOT_SERVICE);
+    });
+    if (error != 0) show_error(ERR_WRITE_SERVICE);
 }
 
 bool used_on_bill_lines() {
@@ -139,6 +146,8 @@ bool used_on_bill_lines() {
     return used;
 }
 
+// The bill lines are looked at inside the deletion's transaction, so that a line another
+// program has just stored with the service is seen.
 void delete_service(bool existing) {
     beep();
     use_highlight_colour();
@@ -146,11 +155,18 @@ void delete_service(bool existing) {
     int answer = ask_yes_no();
     clear_at(10, 1, 0);
     if (answer != 'y' || !existing) return;
-    if (used_on_bill_lines()) {
+    constexpr int KEPT_FOR_ITS_LINES = -1;  // the transaction ends with nothing written
+    int error = write_confirmed({SLOT_SERVICE, service_rec.code, "SERVICE DELETED"}, ERR_UPDATE_SERVICE, [] {
+        if (used_on_bill_lines()) return KEPT_FOR_ITS_LINES;
+        return delete_record(SLOT_SERVICE) == 0 ? 0 : int(ERR_UPDATE_SERVICE);
+    });
+    if (error == KEPT_FOR_ITS_LINES) {
         beep();
         put_text_at(10, 2, "$$ SERVICE HAS ASSOCIATED ITEMS - CANNOT DELETE $$");
+    } else if (error != 0) {
+        show_error(error);
+        return;
     } else {
-        delete_record(SLOT_SERVICE);
         put_text_at(10, 10, "** SERVICE DELETED **");
     }
     read_key();
@@ -169,7 +185,8 @@ void edit_service(bool existing) {
     write_service(existing);
 }
 
-// One service from the code prompt on; false when the operator leaves the screen.
+// One service from the code prompt on; false when the operator leaves the screen. The
+// service is claimed from its code on, new or stored, until the pass ends.
 bool one_service() {
     use_label_colour();
     clear_window();
@@ -177,6 +194,8 @@ bool one_service() {
     char code[sizeof ServiceRec::code];
     bool leave = false;
     if (!enter_code(code, &leave)) return !leave;
+    RecordClaim claim;
+    if (!claim.take_or_refuse(SLOT_SERVICE, int32_t(field_whole_number(code)))) return true;
     bool existing = find_or_start_service(code);
     show_service(existing);
     edit_service(existing);

@@ -14,6 +14,7 @@
 namespace {
 
 int lock_handle = -1;
+BooksUse locked_use = BooksUse::together;
 dev_t locked_device = 0;
 ino_t locked_inode = 0;
 
@@ -49,25 +50,25 @@ bool books_home(const std::string& directory, std::string* home, std::string* pr
     return false;
 }
 
-bool holds(const std::string& home) {
+bool holds(const std::string& home, BooksUse use) {
     struct stat info;
-    return lock_handle >= 0 && stat(home.c_str(), &info) == 0 && info.st_dev == locked_device &&
+    return lock_handle >= 0 && locked_use == use && stat(home.c_str(), &info) == 0 && info.st_dev == locked_device &&
            info.st_ino == locked_inode;
 }
 
 }  // namespace
 
-BooksLock lock_books(const std::string& directory, std::string* problem) {
+BooksLock lock_books(const std::string& directory, BooksUse use, std::string* problem) {
     std::string home;
     if (!books_home(directory, &home, problem)) return BooksLock::failed;
-    if (holds(home)) return BooksLock::taken;
+    if (holds(home, use)) return BooksLock::taken;
     unlock_books();
     int fd = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         *problem = home + ": " + std::strerror(errno);
         return BooksLock::failed;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd, (use == BooksUse::alone ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         int error = errno;
         close(fd);
         if (error == EWOULDBLOCK) return BooksLock::in_use;
@@ -77,6 +78,7 @@ BooksLock lock_books(const std::string& directory, std::string* problem) {
     struct stat info;
     fstat(fd, &info);
     lock_handle = fd;
+    locked_use = use;
     locked_device = info.st_dev;
     locked_inode = info.st_ino;
     return BooksLock::taken;

@@ -66,7 +66,10 @@ enum EngineStatus : int16_t {
                                  // text key compared as bytes, every field TEXT, INTEGER or
                                  // REAL) or not as the layout it was opened with
     ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
-    ENGINE_SERVER_LOST = 16,     // the connection to the books' server broke and cannot
+    ENGINE_CLAIMED = 16,         // another program holds the claim
+    ENGINE_NOT_CLAIMED = 17,     // releasing a claim this program does not hold
+    ENGINE_BOOKS_CLAIMED = 18,   // another program holds the whole book
+    ENGINE_SERVER_LOST = 19,     // the connection to the books' server broke and cannot
                                  // be made again for now
 };
 
@@ -85,7 +88,8 @@ struct FieldDef {
 int16_t engine_set_defaults(int buffer_size, int max_tables, int max_record_buffers,
                             int max_locks, int max_files, const char* sort_order);
 // Every other engine_ operation gives ENGINE_NOT_READY until engine_init. engine_exit
-// closes every table and record buffer; a batch still open is rolled back.
+// closes every table and record buffer and gives up every claim; a batch still open is
+// rolled back.
 int16_t engine_init();
 int16_t engine_exit();
 
@@ -257,6 +261,12 @@ int16_t engine_confirmation_stored(const std::string& id, bool* stored);
 // that no transaction is held while the operator thinks and other programs can write
 // and checkpoint; a batch's transaction is left alone, so end a batch before waiting.
 int16_t engine_end_reads();
+// While reads are kept, engine_end_reads leaves the read transaction open, so that a report
+// printed from its first record to its last byte reads one moment of the books across the
+// printer's waits, whatever other programs write meanwhile; keeping them no longer ends
+// that transaction as engine_end_reads does. A write, or a batch, still ends it: a run that
+// keeps its reads only reads. engine_exit stops keeping them.
+int16_t engine_keep_reads(bool keep);
 // The version of the books of a directory, a number the database keeps for the program
 // (SQLite's user_version): 0 for books no program has marked. Setting it inside a batch
 // is one of the batch's writes; reading it waits for no writer.
@@ -272,6 +282,7 @@ bool engine_check_integrity(const std::string& directory);
 struct TableLayout {
     std::string name;
     const std::vector<FieldDef>* fields;
+    bool optional = false;  // books of an earlier version may lack it: passed over where missing
 };
 // Writes a backup of a directory's books into a new file (never over one that is there).
 // The copy holds the books as one moment saw them, every transaction committed by then and
@@ -324,3 +335,67 @@ void engine_set_application_name(const std::string& name);
 // names the first record that differs.
 bool engine_copy_books(const BooksPlace& from, const BooksPlace& to, const std::vector<TableLayout>& tables,
                        long* records, std::string* problem);
+
+// Claims: several programs on the same books at once. A screen that has a record open for
+// change claims it, and a run over the whole book claims the whole book, so that no other
+// program changes what this one is changing. A claim names a record by its kind, a small
+// number per table (the table layer's slot), and its key as a number (a bill 1-99999, a
+// customer 1-9999, a service 100-999, the company record 0), so that every record has a
+// lock of its own without hashing.
+//
+// What the claims promise:
+// - A claim is held until this program releases it or ends, however it ends:
+//   engine_close_claims, engine_exit, its exit, a kill, a closed terminal, a lost
+//   connection. Nothing is written for a claim, so nothing is left to clean up or to go
+//   stale, and no claim runs out while its program lives.
+// - Claims never wait: one that another program holds is refused at once.
+// - A claim taken again by the program that holds it is granted and counted: it is held
+//   until released as often as it was taken. The same holds for the whole book.
+// - The whole-book claim is refused while any other program holds a claim, and while it
+//   is held every other program's claims are refused; the program that holds it may
+//   claim records as well.
+// - Claims bind only programs that ask for them: reads and writes of the tables never
+//   look at them.
+// - A process forked from a program holds none of its claims and has joined no books.
+//
+// Over the SQLite books the claims are POSIX record locks on bytes of a file beside the
+// database, tallyon.claims, which the kernel drops with the process (the layout is in
+// engine/engine_claims_file.h). Over a database server the same calls are the session
+// advisory locks of the engine's connection, which the server drops with the session
+// (TCP keepalives of about a minute end the session of a machine that vanished): a record
+// is pg_try_advisory_lock(kind space, number), the whole book pg_try_advisory_lock on a
+// key of its own, which every program holding a record claim holds through
+// pg_try_advisory_lock_shared; a counted claim is one more lock of the session, as
+// PostgreSQL counts them too. The holder of a refused claim is its pid in pg_locks, named
+// by the application_name ("user on terminal") its program gave its connection in
+// pg_stat_activity; the programs that keep the whole book from this one are the other
+// pids that hold the book's key.
+constexpr int ENGINE_CLAIM_KINDS = 8;            // kinds 0 to 7
+constexpr int32_t ENGINE_CLAIM_NUMBERS = 100000;  // numbers 0 to 99999
+
+// Joins the programs on the books of a directory ("" is the current one) for the rest of
+// the run, or until engine_close_claims; the claims that follow are claims on these
+// books. The others know this program by its user and its terminal. Joining the books
+// already joined changes nothing; joining others gives up every claim on the first.
+// ENGINE_NO_SUCH_TABLE when the directory holds no database; ENGINE_IO_ERROR when the
+// claims cannot be kept beside it; either with the file and the reason in problem.
+int16_t engine_open_claims(const std::string& directory, std::string* problem);
+// Gives up every claim and leaves the books; nothing when none were joined.
+int16_t engine_close_claims();
+// ENGINE_OK when this program holds the claim now. ENGINE_CLAIMED when another program
+// holds it, ENGINE_BOOKS_CLAIMED when another program holds the whole book, with who that
+// is in holder: "user on terminal", the user alone for a program without a terminal, ""
+// when it cannot be told. ENGINE_BAD_FIELD for
+// a kind or number outside the ranges above; ENGINE_NOT_READY before engine_open_claims;
+// ENGINE_IO_ERROR when the system refuses the lock for another reason. holder may be null.
+int16_t engine_claim_record(int kind, int32_t number, std::string* holder);
+// ENGINE_NOT_CLAIMED when this program does not hold the claim.
+int16_t engine_release_record(int kind, int32_t number);
+// The whole book, for a run over all of it. ENGINE_CLAIMED while another program holds a
+// claim, with how many other programs hold one in other_programs (at least 1); this
+// program's own claims stay as they were. other_programs may be null.
+int16_t engine_claim_books(int* other_programs);
+// ENGINE_NOT_CLAIMED when this program does not hold the whole book.
+int16_t engine_release_books();
+// Every claim this program holds, the records and the whole book; the books stay joined.
+int16_t engine_release_all();

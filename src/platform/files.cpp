@@ -127,3 +127,36 @@ bool make_directory_like(const std::string& path, const std::string& model, std:
     }
     return true;
 }
+
+namespace {
+
+// True when a file is at path afterwards, made here or by another program meanwhile.
+bool place_file_like(const std::string& path, const struct stat& model, std::string* problem) {
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *problem = failure(path);
+        return false;
+    }
+    take_group_of(fd, model, (model.st_mode & 0666) | 0600);
+    close(fd);
+    bool placed = link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST;
+    if (!placed) *problem = failure(path);
+    unlink(temporary.c_str());
+    return placed;
+}
+
+}  // namespace
+
+int open_shared_file_like(const std::string& path, const std::string& model, std::string* problem) {
+    struct stat info;
+    if (!model_of(model, &info, problem)) return -1;
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(path.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        if (!place_file_like(path, info, problem)) return -1;
+        fd = open(path.c_str(), flags);
+    }
+    if (fd < 0) *problem = failure(path);
+    return fd;
+}

@@ -24,3 +24,8 @@ bool write_file_like(const std::string& path, const std::string& text, const std
                      std::string* problem);
 // Makes the folder like model when it is missing; true when it is there.
 bool make_directory_like(const std::string& path, const std::string& model, std::string* problem);
+// The file at path open for reading and writing by several programs at once: when it is
+// missing it is made like model under a name of its own and linked into place, so that
+// no program ever opens it before its mode and group are set. Never through a symbolic
+// link. Its descriptor (close-on-exec), or -1 with the file and the reason in problem.
+int open_shared_file_like(const std::string& path, const std::string& model, std::string* problem);

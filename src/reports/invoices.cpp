@@ -10,6 +10,7 @@
 #include "platform/printer.h"
 #include "reports/report_run.h"
 #include "store/all_or_nothing.h"
+#include "store/claims.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/dialog_window.h"
@@ -219,6 +220,7 @@ struct Tally {
     int selected = 0;
     int printed = 0;  // whole invoices that reached the printer
     std::vector<PrintedBill> waiting;
+    RunClaims bills;  // each bill claimed from its printing until it is marked
 };
 
 int write_marks(const std::vector<PrintedBill>& bills) {
@@ -245,9 +247,14 @@ void mark_delivered(Tally* tally) {
     std::vector<PrintedBill> arrived(tally->waiting.begin(), first_waiting);
     tally->waiting.erase(tally->waiting.begin(), first_waiting);
     if (arrived.empty()) return;
+    const auto release_arrived = [&] {
+        for (const PrintedBill& bill : arrived)
+            tally->bills.release(SLOT_BILL_HEADER, int32_t(field_whole_number(bill.key.c_str())));
+    };
     const bool writes = std::any_of(arrived.begin(), arrived.end(), [](const PrintedBill& bill) { return bill.to_mark; });
     if (!writes) {
         tally->printed += int(arrived.size());
+        release_arrived();
         return;
     }
     const std::string scanned = bill_header_rec.bill_number;
@@ -255,7 +262,17 @@ void mark_delivered(Tally* tally) {
         tally->printed += int(arrived.size());
     else
         show_error(ERR_UPDATE_BILL_HEADER);
+    release_arrived();
     if (find_key(SLOT_BILL_HEADER, scanned.c_str()) == 0) get_bill_header();
+}
+
+// The chosen bill the scan stands on, claimed and read again as it is stored now; false
+// when another program has it open, and the run passes it over.
+bool claim_bill(Tally* tally) {
+    if (!tally->bills.take(SLOT_BILL_HEADER, int32_t(field_whole_number(bill_header_rec.bill_number)))) return false;
+    goto_record(SLOT_BILL_HEADER, current_record_number(SLOT_BILL_HEADER));
+    get_bill_header();
+    return true;
 }
 
 // Every unprinted bill, or the bills of a range; false on Escape. Escape in the range
@@ -301,6 +318,11 @@ bool print_chosen_bills(bool unprinted_only, Tally* tally) {
     bool abandoned = false;
     for_each_record(SLOT_BILL_HEADER, [&] {
         if (!selected(unprinted_only)) return true;
+        if (!claim_bill(tally)) return true;
+        if (!selected(unprinted_only)) {  // printed elsewhere since the scan read it
+            tally->bills.release(SLOT_BILL_HEADER, int32_t(field_whole_number(bill_header_rec.bill_number)));
+            return true;
+        }
         ++tally->selected;
         put_fmt_at(7, 5, "PRINTING BILL: %-5s", bill_header_rec.bill_number);
         abandoned = report_aborted;
@@ -353,5 +375,7 @@ void invoice_printing() {
         return;
     }
     put_fmt_at(10, 5, "** COMPLETED:  %5d BILLS PRINTED", tally.printed);
+    const std::string passed = tally.bills.passed_over_text(64);
+    if (!passed.empty()) put_text_at(11, 2, passed.c_str());
     read_key();
 }

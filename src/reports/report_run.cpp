@@ -17,6 +17,7 @@
 // The job ends before the windows close; one that finish did not complete is abandoned
 // here (a command is ended), so that nothing of the run outlives it.
 ReportRun::~ReportRun() {
+    moment_.end();
     end_sort();
     tables_.close();
     printer_end_job();
@@ -48,12 +49,14 @@ void ReportRun::start_pages() {
 }
 
 void ReportRun::begin_body() {
+    if (to_printer) moment_.begin();
     select_window(body_window_);
     clear_window();
     print_page_heading();
 }
 
 bool ReportRun::begin_sort(int key_size) {
+    if (to_printer) moment_.begin();
     if (sort_begin(key_size) != 0) {
         show_error(ERR_SORT_SPACE);
         return false;

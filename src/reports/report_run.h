@@ -19,7 +19,9 @@
 // Whatever way the run ends (finished, abandoned, an early return), the guard ends the
 // sort, closes the run's tables, ends the printer job (abandoning one that finish did not
 // complete) and closes the body and title windows as it goes out of scope. The windows
-// and tables are an action's (ui/action_screen.h, store/action_tables.h).
+// and tables are an action's (ui/action_screen.h, store/action_tables.h). A report to the
+// printer reads one moment of the books (store/one_moment.h) from its body or sort on to
+// its end; one to the screen reads each page as the books stand after its key wait.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 
 #include "reports/report_output.h"
 #include "store/action_tables.h"
+#include "store/one_moment.h"
 #include "ui/action_screen.h"
 
 class ReportRun {
@@ -45,11 +48,13 @@ public:
     void take_table(const char* name, int slot);
     static void start_pages();
 
-    // The body window selected and cleared, then the page heading printed.
+    // The body window selected and cleared, then the page heading printed; on the printer
+    // the reads of one moment begin.
     void begin_body();
     int body_window() const { return body_window_; }
 
-    // sort_begin; error 36 and false when there is no room.
+    // sort_begin, and on the printer the reads of one moment; error 36 and false when
+    // there is no room.
     bool begin_sort(int key_size);
     // sort_finish; error 39 and false when it fails.
     bool finish_sort();
@@ -66,6 +71,7 @@ public:
 private:
     ActionScreen screen_;
     ActionTables tables_;
+    OneMoment moment_;
     int body_window_ = 0;
     bool sorting_ = false;
 };

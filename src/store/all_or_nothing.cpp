@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/audit.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -17,9 +18,12 @@ int in_transaction(int failure_error, const std::function<int()>& writes, const 
     }
     if (int error = writes()) {
         roll_back_transaction();
+        close_audit();
         return error;
     }
-    return commit_transaction() == 0 ? 0 : failure_error;
+    int committed = commit_transaction();
+    close_audit();
+    return committed == 0 ? 0 : failure_error;
 }
 
 bool keep_trying(int tries) { return books_server_wait.keep_trying && books_server_wait.keep_trying(tries); }
@@ -58,4 +62,13 @@ int write_all_or_nothing(int failure_error, const std::function<int()>& writes, 
         // Not stored: written again from the start on the new connection.
         if (!back) return error;
     }
+}
+
+int write_confirmed(const Confirmation& confirmation, int failure_error, const std::function<int()>& writes,
+                    Snapshot snapshot) {
+    auto writes_and_line = [&] {
+        if (int error = writes()) return error;
+        return audit_change(confirmation.slot, confirmation.key.c_str(), confirmation.action) == 0 ? 0 : failure_error;
+    };
+    return write_all_or_nothing(failure_error, writes_and_line, snapshot);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // What a failed write puts back in memory as well: nothing, or the company record and the
 // bill counter (store/company.h) as they stood before the writes, for writes that take a
@@ -18,3 +19,17 @@ enum class Snapshot { none, company };
 // snapshot put back first, unless the confirmation's id shows that the commit went
 // through: they are stored once, and given up only when the wait is.
 int write_all_or_nothing(int failure_error, const std::function<int()>& writes, Snapshot snapshot = Snapshot::none);
+
+// A change the clerk confirmed, as its line of the audit table names it (store/audit.h): the
+// record's table by its slot, its key as stored, and what was done.
+struct Confirmation {
+    int slot;
+    std::string key;
+    std::string action;
+};
+// write_all_or_nothing for a change the clerk confirmed: the line of the audit table goes
+// into the same transaction after the writes, so that the change and its line are in the
+// books together or not at all. A line that cannot be written is failure_error. Runs over
+// many records write a line for each of them with audit_change instead.
+int write_confirmed(const Confirmation& confirmation, int failure_error, const std::function<int()>& writes,
+                    Snapshot snapshot = Snapshot::none);

@@ -47,3 +47,7 @@ bool books_writable(const std::string& directory, std::string* problem) {
 }
 
 int books_file_names(const std::string& directory) { return engine_database_names(directory); }
+
+int join_books_claims(const std::string& directory, std::string* problem) {
+    return engine_open_claims(directory, problem);
+}

@@ -60,3 +60,7 @@ bool books_writable(const std::string& directory, std::string* problem);
 // when there is none. SQLite names its log after the name a database is opened by, so a
 // file with two names could get two logs.
 int books_file_names(const std::string& directory);
+// Joins the programs that work on the directory's books for the rest of the run, so that
+// the records each one has open for change are claimed: 0, or the
+// engine's status with the file and the reason in problem.
+int join_books_claims(const std::string& directory, std::string* problem);

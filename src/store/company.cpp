@@ -35,4 +35,15 @@ void reload_company(const CompanyRec& active) {
     next_bill_counter = company_rec.next_bill_number;
 }
 
+void refresh_company() {
+    if (!company_loaded()) return;
+    const bool opened_here = table_handles[SLOT_COMPANY] == -1;
+    if (opened_here && open_table(COMPANY_TABLE, SLOT_COMPANY, 0) != 0) return;
+    const CompanyRec kept = company_rec;
+    if (find_key(SLOT_COMPANY, current_company_code) == 0) get_company();
+    if (!company_loaded()) company_rec = kept;
+    next_bill_counter = company_rec.next_bill_number;
+    if (opened_here) close_table(SLOT_COMPANY);
+}
+
 void refresh_bill_counter() { next_bill_counter = company_rec.next_bill_number; }

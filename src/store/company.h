@@ -25,5 +25,9 @@ bool read_company_record();
 // After company maintenance: the active company put back, then the stored record read
 // over it, so that every later screen works from what is stored; the bill counter follows.
 void reload_company(const CompanyRec& active);
+// A screen opening reads the company record again, so that it works from what is stored
+// now and not from what start-up read, whatever other clerks have changed or billed
+// since; the counter follows. The record in memory stays when none can be read.
+void refresh_company();
 // The main loop takes the counter from the company record in memory on every pass.
 void refresh_bill_counter();

@@ -13,6 +13,7 @@ const char BILL_HEADER_TABLE[10] = "TK_SCBHD";
 const char BILL_LINE_TABLE[10] = "TK_SCBLN";
 const char RECEIPT_TABLE[10] = "TK_SCREC";
 const char COMPANY_TABLE[10] = "COMPANY";
+const char AUDIT_TABLE[10] = "TK_SCAUD";
 const char COMPANY_CODE[6] = "TK_SC";
 
 char data_directory[81];
@@ -23,6 +24,7 @@ ServiceRec service_rec;
 BillHeaderRec bill_header_rec;
 BillLineRec bill_line_rec;
 ReceiptRec receipt_rec;
+AuditRec audit_rec;
 
 namespace {
 
@@ -83,6 +85,12 @@ const std::vector<FieldBinding> company_fields = {
     VALUE(CompanyRec, forms_type, short_int), ALPHA(CompanyRec, data_path, 64),
 };
 
+const std::vector<FieldBinding> audit_fields = {
+    ALPHA(AuditRec, entry, 34),       ALPHA(AuditRec, time, 19),       ALPHA(AuditRec, user, 32),
+    ALPHA(AuditRec, terminal, 32),    ALPHA(AuditRec, table_name, 9),  ALPHA(AuditRec, record_key, 8),
+    ALPHA(AuditRec, action, 60),
+};
+
 #undef ALPHA
 #undef VALUE
 
@@ -92,13 +100,14 @@ struct TableBinding {
     void* instance;
 };
 
-const TableBinding tables[TABLE_COUNT] = {
+const TableBinding tables[SLOT_AUDIT + 1] = {
     {SERVICE_TABLE, &service_fields, &service_rec},
     {CUSTOMER_TABLE, &customer_fields, &customer_rec},
     {BILL_HEADER_TABLE, &bill_header_fields, &bill_header_rec},
     {BILL_LINE_TABLE, &bill_line_fields, &bill_line_rec},
     {RECEIPT_TABLE, &receipt_fields, &receipt_rec},
     {COMPANY_TABLE, &company_fields, &company_rec},
+    {AUDIT_TABLE, &audit_fields, &audit_rec},
 };
 
 // The engine's statuses of single field moves are not looked at: a field that cannot be
@@ -158,6 +167,8 @@ void get_receipt() { get_fields(SLOT_RECEIPT, &receipt_rec); }
 void put_receipt() { put_fields(SLOT_RECEIPT, &receipt_rec); }
 void get_company() { get_fields(SLOT_COMPANY, &company_rec); }
 void put_company() { put_fields(SLOT_COMPANY, &company_rec); }
+void get_audit() { get_fields(SLOT_AUDIT, &audit_rec); }
+void put_audit() { put_fields(SLOT_AUDIT, &audit_rec); }
 void get_record(int slot) { get_fields(slot, tables[slot].instance); }
 
 const char* table_name(int slot) { return tables[slot].name; }
@@ -197,5 +208,7 @@ InstanceField instance_field(int slot, int field) {
 std::vector<TableLayout> table_layouts() {
     std::vector<TableLayout> layouts;
     for (int slot = 0; slot < TABLE_COUNT; ++slot) layouts.push_back(TableLayout{table_name(slot), &table_fields(slot)});
+    // Books of an earlier version have no audit table until the program's next start.
+    layouts.push_back(TableLayout{AUDIT_TABLE, &table_fields(SLOT_AUDIT), true});
     return layouts;
 }

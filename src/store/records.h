@@ -14,6 +14,9 @@ constexpr int SLOT_BILL_LINE = 3;
 constexpr int SLOT_RECEIPT = 4;
 constexpr int SLOT_COMPANY = 5;
 constexpr int TABLE_COUNT = 6;
+// The audit table beside the six: who confirmed what, a line each (store/audit.h). Books of
+// earlier versions are without it until the program first adds it.
+constexpr int SLOT_AUDIT = 6;
 
 extern const char SERVICE_TABLE[10];
 extern const char CUSTOMER_TABLE[10];
@@ -21,6 +24,7 @@ extern const char BILL_HEADER_TABLE[10];
 extern const char BILL_LINE_TABLE[10];
 extern const char RECEIPT_TABLE[10];
 extern const char COMPANY_TABLE[10];
+extern const char AUDIT_TABLE[10];
 extern const char COMPANY_CODE[6];
 
 // The company's data directory, prefixed to the five company tables; nothing fills it,
@@ -121,12 +125,24 @@ struct ReceiptRec {
     int32_t other_bill;
 };
 
+// A line of the audit table: one change that a clerk confirmed.
+struct AuditRec {
+    char entry[35];       // the time, the process and a count: unique, in the order written
+    char time[20];        // local time as YYYY-MM-DD HH:MM:SS
+    char user[33];
+    char terminal[33];    // "" for a program without one
+    char table_name[10];  // the table of the record changed, as the books name it
+    char record_key[9];   // the key of the record changed, as it is stored
+    char action[61];      // what was done, in the words of the screen
+};
+
 extern CompanyRec company_rec;
 extern CustomerRec customer_rec;
 extern ServiceRec service_rec;
 extern BillHeaderRec bill_header_rec;
 extern BillLineRec bill_line_rec;
 extern ReceiptRec receipt_rec;
+extern AuditRec audit_rec;
 
 // Each pair moves every field between the slot's record buffer and the instance.
 void get_service();
@@ -141,6 +157,8 @@ void get_receipt();
 void put_receipt();
 void get_company();
 void put_company();
+void get_audit();
+void put_audit();
 // The get operation of a slot's table: get_service for SLOT_SERVICE, and so on.
 void get_record(int slot);
 

@@ -8,5 +8,7 @@
 
 const char* table_name(int slot);
 const std::vector<FieldDef>& table_fields(int slot);
-// Every table of the books with its fields, in slot order.
+// The six tables of the books with their fields, in slot order, and then the audit table,
+// optional, since books of earlier versions get it only at the program's next start: what
+// backups, restores, checks and copies carry.
 std::vector<TableLayout> table_layouts();

@@ -48,9 +48,15 @@ int checked(int16_t status, const char* table) {
     return status;
 }
 
-int open_table_at(const std::string& path, const char* name, int slot, int index) {
+int open_table_at(const std::string& path, const char* name, int slot, int index, bool missing_is_failure = true) {
     // A table whose columns differ from the slot's record layout is refused like a damaged one.
-    int status = checked(engine_open_table(path.c_str(), &table_handles[slot], index, 1, &table_fields(slot)), name);
+    int16_t opened = engine_open_table(path.c_str(), &table_handles[slot], index, 1, &table_fields(slot));
+    if (opened == ENGINE_NO_SUCH_TABLE && !missing_is_failure) {
+        last_table_status = opened;
+        table_handles[slot] = -1;
+        return opened;
+    }
+    int status = checked(opened, name);
     if (status != 0) return status;
     status = checked(engine_open_record_buffer(table_handles[slot], &record_handles[slot]), name);
     if (status != 0) {
@@ -62,8 +68,9 @@ int open_table_at(const std::string& path, const char* name, int slot, int index
 
 }  // namespace
 
+// Room for the six tables and the audit table that a confirmation writes beside them.
 int db_start() {
-    last_table_status = engine_set_defaults(0, 6, 0, 0, 0, nullptr);
+    last_table_status = engine_set_defaults(0, SLOT_AUDIT + 1, 0, 0, 0, nullptr);
     if (last_table_status != 0) return 0;
     last_table_status = engine_init();
     if (last_table_status != 0) return 0;
@@ -77,6 +84,10 @@ void set_table_failure_hook(TableFailureHook hook) { table_failure_hook = hook; 
 
 int open_table(const char* name, int slot, int index) {
     return open_table_at(std::string(slot == SLOT_COMPANY ? "" : data_directory) + name, name, slot, index);
+}
+
+int open_table_if_there(const char* name, int slot) {
+    return open_table_at(std::string(data_directory) + name, name, slot, 0, false);
 }
 
 int open_table_of(const std::string& directory, int slot) {

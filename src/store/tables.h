@@ -98,6 +98,9 @@ void db_stop();
 // Opens the table into a closed slot (the company table by bare name, the others after
 // data_directory); index 0 is the key order.
 int open_table(const char* name, int slot, int index);
+// open_table for a table that books of earlier versions lack (the audit table): one that
+// is not there gives ENGINE_NO_SUCH_TABLE, not a failure for the hook.
+int open_table_if_there(const char* name, int slot);
 // Opens the slot's own table (store/records.h) from the books of a directory, in key
 // order, for the tools, which name the books they work on.
 int open_table_of(const std::string& directory, int slot);

@@ -1,6 +1,7 @@
 #include "ui/messages.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
@@ -95,7 +96,12 @@ void wait_for_enter_or_escape() {
 
 }  // namespace
 
-void show_error(int n) {
+namespace {
+
+// The interior of the error window: its message row is row 2, columns 1 to 75.
+constexpr int ERROR_ROW_WIDTH = 75;
+
+void show_error_window(int n, const std::string& beside) {
     if (n < 0 || n >= ERROR_MESSAGE_COUNT) n = ERR_INTERNAL;  // callers pass constants; never index past the table
     int remembered = current_window;
     char title[100];
@@ -106,11 +112,20 @@ void show_error(int n) {
     frame_window(w, 2, title, scheme.C_ERRTEXT, scheme.C_ERRORS);
     beep();
     put_text_at(2, 2, error_messages[n]);
+    const int after = 2 + int(std::strlen(error_messages[n])) + 1;
+    if (!beside.empty() && after <= ERROR_ROW_WIDTH)
+        put_fmt_at(2, after, "%.*s", ERROR_ROW_WIDTH + 1 - after, beside.c_str());
     if (error_log_enabled) log_error(n);
     wait_for_enter_or_escape();
     close_window(w);
     select_window(remembered);
 }
+
+}  // namespace
+
+void show_error(int n) { show_error_window(n, ""); }
+
+void show_error_beside(int n, const std::string& beside) { show_error_window(n, beside); }
 
 void fatal_error(int n) {
     show_error(n);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "values/error_numbers.h"
 
@@ -16,6 +17,10 @@ extern bool error_log_enabled;
 extern int16_t last_table_status;
 
 void show_error(int n);
+// show_error, with a text of the program's own written on the window's message row beside
+// the message: who holds a record that could not be claimed. The message stays the
+// table's; the text is cut where the row ends.
+void show_error_beside(int n, const std::string& beside);
 [[noreturn]] void fatal_error(int n);
 // Below the status it names the table, when given, with what is wrong with it; a missing
 // table or database adds that the setup tool makes books.

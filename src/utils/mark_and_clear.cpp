@@ -4,6 +4,8 @@
 
 #include "store/action_tables.h"
 #include "store/all_or_nothing.h"
+#include "store/audit.h"
+#include "store/claims.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/action_screen.h"
@@ -13,6 +15,7 @@
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "values/dates.h"
+#include "values/numbers.h"
 
 namespace {
 
@@ -22,11 +25,13 @@ struct Tally {
 };
 
 // One utility's part in the walk: how a bill is shown, the question put for it bill by
-// bill ('y', 'n' or Escape), and the change made to the bill in memory.
+// bill ('y', 'n' or Escape), the change made to the bill in memory, and the change as the
+// audit table names it.
 struct BillWalk {
     void (*show)();
     int (*ask)();  // none: every bill is changed, all in one transaction
     void (*change)();
+    const char* action;
 };
 
 bool failed_run(Tally* tally) {
@@ -36,10 +41,24 @@ bool failed_run(Tally* tally) {
 }
 
 // The walk's change made to the bill in memory and written; false when it was refused.
-bool change_bill(const BillWalk& walk) {
+bool write_bill(const BillWalk& walk) {
     walk.change();
     put_bill_header();
     return update_record(SLOT_BILL_HEADER) == 0;
+}
+
+// The same with its audit line, for a run over every bill.
+bool change_bill(const BillWalk& walk) {
+    return write_bill(walk) && audit_change(SLOT_BILL_HEADER, bill_header_rec.bill_number, walk.action) == 0;
+}
+
+// The bill the walk stands on, claimed and read again as it is stored now; false when
+// another program has it open, and the walk passes it over.
+bool claim_bill(RunClaims* claims) {
+    if (!claims->take(SLOT_BILL_HEADER, int32_t(field_whole_number(bill_header_rec.bill_number)))) return false;
+    goto_record(SLOT_BILL_HEADER, current_record_number(SLOT_BILL_HEADER));
+    get_bill_header();
+    return true;
 }
 
 // Every bill changed, into the caller's transaction: 0, or the error of the first
@@ -56,20 +75,33 @@ int change_every_bill(const BillWalk& walk, Tally* tally) {
     return error;
 }
 
-// The bills the operator says yes to changed, each on its own; false when Escape ended
-// the walk. A refused write is reported and the walk goes on.
-bool change_chosen_bills(const BillWalk& walk, Tally* tally) {
+// The bill in memory shown and changed when the operator says yes, in a transaction of its
+// own with its audit line; false on Escape. A refused write is reported.
+bool offer_bill(const BillWalk& walk, Tally* tally) {
+    const Confirmation confirmed{SLOT_BILL_HEADER, bill_header_rec.bill_number, walk.action};
+    walk.show();
+    const int answer = walk.ask();
+    if (answer == KEY_ESCAPE_CODE) return false;
+    ++tally->processed;
+    if (answer != 'y') return true;
+    const int error = write_confirmed(confirmed, ERR_UPDATE_BILL_HEADER,
+                                      [&] { return write_bill(walk) ? 0 : int(ERR_UPDATE_BILL_HEADER); });
+    if (error == 0) ++tally->changed;
+    else show_error(error);
+    return true;
+}
+
+// The bills the operator says yes to changed, each in a transaction of its own; false when
+// Escape ended the walk. A refused write is reported and the walk goes on. Each bill is
+// claimed while it is shown; one that another program has open is passed over.
+bool change_chosen_bills(const BillWalk& walk, Tally* tally, RunClaims* claims) {
     bool left = false;
     for_each_record(SLOT_BILL_HEADER, [&] {
-        walk.show();
-        int answer = walk.ask();
-        left = answer == KEY_ESCAPE_CODE;
-        if (left) return false;
-        ++tally->processed;
-        if (answer != 'y') return true;
-        if (change_bill(walk)) ++tally->changed;
-        else show_error(ERR_UPDATE_BILL_HEADER);
-        return true;
+        if (!claim_bill(claims)) return true;
+        const auto number = int32_t(field_whole_number(bill_header_rec.bill_number));
+        left = !offer_bill(walk, tally);
+        claims->release(SLOT_BILL_HEADER, number);
+        return !left;
     });
     return !left;
 }
@@ -77,9 +109,9 @@ bool change_chosen_bills(const BillWalk& walk, Tally* tally) {
 // Every bill header in key order; false when the operator ended the walk with Escape.
 // All at once, the first refused write or a failed commit undoes the whole walk and
 // leaves the counts at 0; bill by bill, a refused write is reported and the walk goes on.
-bool walk_every_bill(const BillWalk& walk, Tally* tally) {
+bool walk_every_bill(const BillWalk& walk, Tally* tally, RunClaims* claims) {
     *tally = {};
-    if (walk.ask) return change_chosen_bills(walk, tally);
+    if (walk.ask) return change_chosen_bills(walk, tally, claims);
     if (write_all_or_nothing(ERR_UPDATE_BILL_HEADER, [&] { return change_every_bill(walk, tally); }) != 0)
         return failed_run(tally);
     return true;
@@ -155,8 +187,15 @@ bool sure_to_clear(int mode) {
     return ask_yes_no() == 'y';
 }
 
+// The bills another program had open, named at the end of a bill-by-bill walk.
+void name_passed_over(int row, const RunClaims& claims) {
+    const std::string passed = claims.passed_over_text(64);
+    if (!passed.empty()) put_text_at(row, 2, passed.c_str());
+}
+
 }  // namespace
 
+// Marking all bills has the whole book for the run; marking bill by bill claims each bill.
 void mark_bills_printed() {
     ActionScreen screen("Mark Bills", {5, 21, 5, 70});
     ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
@@ -164,23 +203,38 @@ void mark_bills_printed() {
     put_text_at(5, 5, "Mark ALL Unprinted Bills as Printed (Y/N)?");
     int answer = ask_yes_no();
     Tally tally;
+    BooksClaim books;
+    RunClaims claims;
+    if (answer == 'y' && !books.take_or_refuse()) return;
     if (answer != KEY_ESCAPE_CODE)
-        walk_every_bill({show_for_marking, answer == 'y' ? nullptr : ask_to_mark, mark_printed}, &tally);
+        walk_every_bill({show_for_marking, answer == 'y' ? nullptr : ask_to_mark, mark_printed, "BILL MARKED PRINTED"},
+                        &tally, &claims);
+    books.release();
+    claims.release_all();
     tables.close();
+    name_passed_over(13, claims);
     put_fmt_at(12, 5, "Bills Processed = %5d   Bills Marked = %5d", tally.processed, tally.changed);
     put_text_at(14, 22, "*** COMPLETED ***");
     read_key();
 }
 
+// Clearing all bills has the whole book for the run; clearing by selection claims each bill.
 void clear_bill_balances() {
     ActionScreen screen("Clear Bills", {5, 22, 5, 70});
     ActionTables tables{{BILL_HEADER_TABLE, SLOT_BILL_HEADER}};
     write_clearing_warning();
     int mode = choose_clearing_mode();
+    BooksClaim books;
+    RunClaims claims;
     if (mode != KEY_ESCAPE_CODE && sure_to_clear(mode)) {
+        if (mode == 'a' && !books.take_or_refuse()) return;
         clear_at(10, 1, 0);
         Tally tally;
-        if (walk_every_bill({show_for_clearing, mode == 'a' ? nullptr : ask_to_clear, clear_balance}, &tally)) {
+        const BillWalk walk{show_for_clearing, mode == 'a' ? nullptr : ask_to_clear, clear_balance,
+                            "BILL BALANCE CLEARED"};
+        if (walk_every_bill(walk, &tally, &claims)) {
+            claims.release_all();
+            name_passed_over(17, claims);
             use_value_colour();
             put_fmt_at(15, 5, "Bills Processed = %5d   Bills Cleared = %5d", tally.processed, tally.changed);
             put_text_at(16, 22, "*** COMPLETED ***");

@@ -10,7 +10,9 @@
 #include "billing/rules/lookups.h"
 #include "store/action_tables.h"
 #include "store/all_or_nothing.h"
+#include "store/audit.h"
 #include "store/backups.h"
+#include "store/claims.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/action_screen.h"
@@ -156,6 +158,7 @@ int delete_bills_of(const Range& range, int* deleted) {
         int result = delete_bill(key, &error);
         if (result < 0) return error;
         if (result == 1) {
+            if (audit_change(SLOT_BILL_HEADER, key, "BILL PURGED") != 0) return ERR_DELETE_BILL_HEADER;
             put_fmt_at(10, 12, "DELETING BILL: %-7s", key);
             ++*deleted;
         }
@@ -197,6 +200,8 @@ int delete_bill(const char* key, int* error) {
     return result;
 }
 
+// The purge has the whole book from the range on, through the count, the backup and the
+// deletion; while another program holds a claim it does not start.
 void purge_old_bills() {
     ActionScreen screen("Bill Purge", {5, 21, 5, 70});
     ActionTables tables{
@@ -204,7 +209,11 @@ void purge_old_bills() {
     write_labels();
     int deleted = 0;
     Range range;
-    if (enter_range(&range) && confirmed(range)) deleted = delete_range(range);
+    BooksClaim books;
+    const bool ranged = enter_range(&range);
+    if (ranged && !books.take_or_refuse()) return;
+    if (ranged && confirmed(range)) deleted = delete_range(range);
+    books.release();
     tables.close();
     use_highlight_colour();
     clear_at(13, 1, 0);

@@ -245,7 +245,8 @@ TEST(BooksRestore, RefusesBooksThatAProgramHasOpen) {
     data.sql("DELETE FROM TK_SCBHD WHERE bill_number > '  120'");
     const std::string live = books_dump(data.database());
     std::string problem;
-    ASSERT_EQ(lock_books(data.path().string(), &problem), BooksLock::taken);  // as a running program holds it
+    // As a running program holds it.
+    ASSERT_EQ(lock_books(data.path().string(), BooksUse::together, &problem), BooksLock::taken);
     ToolRun run = restore(data, file);
     unlock_books();
     EXPECT_EQ(run.status, 1);

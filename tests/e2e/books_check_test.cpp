@@ -201,7 +201,8 @@ TEST(BooksCheck, RepairRefusesBooksAProgramHasOpenAndChangesNothing) {
     demo.sql("UPDATE TK_SCBHD SET bill_amount = bill_amount + 1 WHERE bill_number = '  101'");
     const std::string before = books_dump(demo.database());
     std::string problem;
-    ASSERT_EQ(lock_books(demo.path().string(), &problem), BooksLock::taken);  // as a running program holds it
+    // As a running program holds it.
+    ASSERT_EQ(lock_books(demo.path().string(), BooksUse::together, &problem), BooksLock::taken);
     ToolRun run = check(demo.path().string(), " --repair");
     unlock_books();
     EXPECT_EQ(run.status, 1);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::string> TABLE_FILES = {"customers.csv", "services.csv", "bills.csv", "bill_lines.csv",
-                                              "receipts.csv"};
+                                              "receipts.csv",  "audit.csv"};
 
 fs::path out_folder(const DataDir& data, const std::string& name) { return data.path().parent_path() /
                                                                          (data.path().filename().string() + name); }
@@ -56,9 +56,18 @@ bool locale_installed(const std::string& name) {
     return run_command("locale -a | grep -qix " + shell_word(name)) == 0;
 }
 
+// Two lines of the audit table as the program writes them, one with a comma in what was done.
+void add_audit_lines(const DataDir& data) {
+    data.sql("INSERT INTO TK_SCAUD VALUES ('2026-12-20 10:15:00 0004242 000001', '2026-12-20 10:15:00', 'clerk', "
+             "'pts/3', 'TK_SCBHD', '  250', 'PAYMENT 100.00 DISCOUNT 0.00, BALANCE 1344.70'),"
+             "('2026-12-20 10:16:00 0004242 000002', '2026-12-20 10:16:00', 'clerk', '', 'TK_SCCUS', '   1', "
+             "'CUSTOMER CHANGED')");
+}
+
 TEST(BooksExport, ReadBackByPythonsCsvModuleEveryRecordIsAsStoredInAnyLocale) {
     DataDir data("Harbor Light Services", "--demo");
     add_quoted_customer(data, "  41");
+    add_audit_lines(data);
     const fs::path plain = out_folder(data, "-export");
     ToolRun run = export_books(data, plain, " --aging 2026-12-20");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -66,7 +75,7 @@ TEST(BooksExport, ReadBackByPythonsCsvModuleEveryRecordIsAsStoredInAnyLocale) {
     EXPECT_EQ(python.status, 0) << python.out;
     EXPECT_EQ(python.out, "customers.csv 41\nservices.csv 15\nbills.csv " + data.query("SELECT count(*) FROM TK_SCBHD") +
                               "\nbill_lines.csv " + data.query("SELECT count(*) FROM TK_SCBLN") + "\nreceipts.csv " +
-                              data.query("SELECT count(*) FROM TK_SCREC") + "\n");
+                              data.query("SELECT count(*) FROM TK_SCREC") + "\naudit.csv 2\n");
 
     ASSERT_TRUE(locale_installed("de_DE.utf8")) << "the test needs the locale de_DE.UTF-8 (locale-gen)";
     const fs::path german = out_folder(data, "-export-de");
@@ -151,12 +160,14 @@ TEST(BooksExport, TheFilesOfTheAgingBookAreAsWrittenFromIt) {
                            "  bills.csv        12 rows\n"
                            "  bill_lines.csv   0 rows\n"
                            "  receipts.csv     4 rows\n"
+                           "  audit.csv        0 rows\n"
                            "  aging.csv        9 rows\n");
     EXPECT_EQ(file_text((folder / "customers.csv").string()), golden_csv("export_customers.csv"));
     EXPECT_EQ(file_text((folder / "bills.csv").string()), golden_csv("export_bills.csv"));
     EXPECT_EQ(file_text((folder / "receipts.csv").string()), golden_csv("export_receipts.csv"));
     EXPECT_EQ(file_text((folder / "aging.csv").string()), golden_csv("export_aging.csv"));
     EXPECT_EQ(file_text((folder / "services.csv").string()), "code,description,taxable,unit,price,cost\r\n");
+    EXPECT_EQ(file_text((folder / "audit.csv").string()), "entry,time,user,terminal,table_name,record_key,action\r\n");
     EXPECT_EQ(file_text((folder / "bill_lines.csv").string()),
               "line_key,bill_number,sequence,service_code,quantity,description,unit,price,tax,extension\r\n");
     fs::remove_all(folder);

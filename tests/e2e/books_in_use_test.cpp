@@ -1,6 +1,7 @@
-// Start-up on books that this program may not use: books another program has open, books
-// that cannot be written. The program says so on the plain terminal and ends with status
-// 0 without touching them; a program that was killed holds nothing up.
+// Start-up beside other programs on the same books, and on books that this program may
+// not use: a database with a second name, books that cannot be written. The program says
+// so on the plain terminal and ends with status 0 without touching them; a program that
+// was killed holds nothing up.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "books_tool.h"
 #include "data_dir.h"
 #include "tmux_session.h"
 
@@ -37,61 +39,61 @@ std::string unwrapped(TmuxSession& tm) {
     return text;
 }
 
-TEST(BooksInUse, ASecondProgramOnTheSameBooksIsRefusedAndTheFirstGoesOn) {
+// Types a new service into service maintenance from the main menu and returns there.
+testing::AssertionResult add_service(TmuxSession& tm, const std::string& code, const std::string& description) {
+    tm.send_text("M");
+    if (auto shown = tm.wait_for("CUSTOMER MAINTENANCE"); !shown) return shown;
+    tm.send_text("S");
+    if (auto shown = tm.wait_for("Service Maintenance"); !shown) return shown;
+    tm.send_text(code);
+    tm.send_keys({"Enter"});
+    if (auto shown = tm.wait_for("NEW SERVICE"); !shown) return shown;
+    for (const std::string& field : {description, std::string("n"), std::string("hr"), std::string("19.95"),
+                                     std::string("2.5")}) {
+        tm.send_text(field);
+        tm.send_keys({"Enter"});
+    }
+    if (auto gone = tm.wait_gone("NEW SERVICE"); !gone) return gone;
+    tm.send_keys({"Escape"});
+    if (auto gone = tm.wait_gone("Service Maintenance"); !gone) return gone;
+    tm.send_keys({"Escape"});
+    return tm.wait_gone("SERVICES MAINTENANCE");
+}
+
+testing::AssertionResult exit_program(TmuxSession& tm) {
+    tm.send_text("X");
+    if (auto ended = tm.wait_exit(); !ended) return ended;
+    if (tm.exit_status() != 0) return testing::AssertionFailure() << "exit status " << tm.exit_status().value_or(-1);
+    return testing::AssertionSuccess();
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Both store their work; the claims they share lie in a file beside the database, no
+// more open than the database itself.
+TEST(BooksInUse, TwoProgramsWorkOnTheSameBooksAtOnce) {
     DataDir data;
     TmuxSession first(program_in(data));
     ASSERT_TRUE(reach_main_menu(first));
-    const std::string files = listing(data.path());
-    const std::string books = file_bytes(data.database());
-
     TmuxSession second(program_in(data));
-    ASSERT_TRUE(second.wait_exit());
-    EXPECT_EQ(second.exit_status(), 0);
-    ASSERT_TRUE(second.wait_for("are open in another TALLYON program."));
-    std::string said = unwrapped(second);
-    EXPECT_NE(said.find("The books in " + data.path().string() + " are open in another TALLYON program."),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("Only one program at a time may use them; this one ends and leaves them untouched."),
-              std::string::npos);
-    EXPECT_EQ(listing(data.path()), files);
-    EXPECT_EQ(file_bytes(data.database()), books);
-    // SQLite's readers are not held up by the lock.
-    EXPECT_EQ(data.query("SELECT name FROM COMPANY"), "Harbor Light Services");
-
-    first.send_text("M");
-    ASSERT_TRUE(first.wait_for("CUSTOMER MAINTENANCE"));
-    first.send_text("S");
-    ASSERT_TRUE(first.wait_for("Service Maintenance"));
-    first.send_text("275");
-    first.send_keys({"Enter"});
-    ASSERT_TRUE(first.wait_for("NEW SERVICE"));
-    for (const char* field : {"Snow removal", "n", "hr", "19.95", "2.5"}) {
-        first.send_text(field);
-        first.send_keys({"Enter"});
-    }
-    ASSERT_TRUE(first.wait_gone("NEW SERVICE"));
-    first.send_keys({"Escape"});
-    ASSERT_TRUE(first.wait_gone("Service Maintenance"));
-    first.send_keys({"Escape"});
-    ASSERT_TRUE(first.wait_gone("SERVICES MAINTENANCE"));
-    first.send_text("X");
-    ASSERT_TRUE(first.wait_exit());
-    EXPECT_EQ(first.exit_status(), 0);
-    EXPECT_EQ(data.query("SELECT description FROM TK_SCSVC WHERE code = '275'"), "Snow removal");
-
-    TmuxSession third(program_in(data));  // the first has ended: the books are free again
-    ASSERT_TRUE(reach_main_menu(third));
-    third.send_text("X");
-    ASSERT_TRUE(third.wait_exit());
-    EXPECT_EQ(third.exit_status(), 0);
+    ASSERT_TRUE(reach_main_menu(second));
+    ASSERT_TRUE(add_service(first, "275", "Snow removal"));
+    ASSERT_TRUE(add_service(second, "276", "Gutter cleaning"));
+    ASSERT_TRUE(exit_program(second));
+    ASSERT_TRUE(exit_program(first));
+    EXPECT_EQ(data.query("SELECT group_concat(description, ', ') FROM TK_SCSVC WHERE code IN ('275', '276')"),
+              "Snow removal, Gutter cleaning");
+    EXPECT_EQ(mode_of(data.path() / "tallyon.claims"), mode_of(data.database()));
 }
 
-// A second program that comes to the books through a symbolic link to their directory,
-// or from a directory of its own holding a symbolic link to the database, is refused as
-// one in the same directory is; the data directory holds no lock file that could be
-// removed meanwhile.
-TEST(BooksInUse, ASecondProgramThroughALinkIsRefused) {
+// Programs that come to the books through a symbolic link to their directory, or from a
+// directory of their own holding a symbolic link to the database, work on the same books
+// as one in their directory: one log and one claims file beside the database, and no
+// lock file that could be removed meanwhile.
+TEST(BooksInUse, ProgramsThroughLinksWorkOnTheSameBooks) {
     DataDir data;
     const fs::path elsewhere = data.path().string() + "-links";
     fs::create_directory(elsewhere);
@@ -101,25 +103,19 @@ TEST(BooksInUse, ASecondProgramThroughALinkIsRefused) {
     TmuxSession first(program_in(data));
     ASSERT_TRUE(reach_main_menu(first));
     EXPECT_FALSE(fs::exists(data.path() / "tallyon.lock"));
-    const std::string books = file_bytes(data.database());
+    int service = 275;
     for (const fs::path& way : {elsewhere / "books", elsewhere / "own"}) {
         SCOPED_TRACE(way.string());
         TmuxOptions options = program_in(data);
         options.working_dir = way.string();
         TmuxSession second(options);
-        ASSERT_TRUE(second.wait_exit());
-        EXPECT_EQ(second.exit_status(), 0);
-        ASSERT_TRUE(second.wait_until(
-            [&](const std::vector<std::string>&) {
-                return unwrapped(second).find(" are open in another TALLYON program.") != std::string::npos;
-            },
-            "the refusal"));
-        EXPECT_EQ(file_bytes(data.database()), books);
+        ASSERT_TRUE(reach_main_menu(second));
+        ASSERT_TRUE(add_service(second, std::to_string(service++), "Snow removal"));
+        ASSERT_TRUE(exit_program(second));
     }
-    EXPECT_EQ(listing(elsewhere / "own"), "tallyon.db\n");  // no log of its own beside the link
-    first.send_text("X");
-    ASSERT_TRUE(first.wait_exit());
-    EXPECT_EQ(first.exit_status(), 0);
+    EXPECT_EQ(listing(elsewhere / "own"), "tallyon.db\n");  // no log or claims of its own beside the link
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCSVC WHERE code IN ('275', '276')"), "2");
+    ASSERT_TRUE(exit_program(first));
     fs::remove_all(elsewhere);
 }
 
@@ -152,20 +148,25 @@ TEST(BooksInUse, ADatabaseWithASecondNameIsRefused) {
     fs::remove_all(other);
 }
 
+// A tool that needs the books to itself is refused while a program is on them, and is
+// not held up by one that was killed.
 TEST(BooksInUse, AProgramKilledOnTheBooksHoldsNothingUp) {
     DataDir data;
-    {
-        TmuxSession killed(program_in(data));
-        ASSERT_TRUE(reach_main_menu(killed));
-        killed.signal_program(SIGKILL);
-        ASSERT_TRUE(killed.wait_exit());
-        EXPECT_NE(killed.exit_status(), 0);  // the launching shell reports the kill as a failure
-    }
+    const std::string repair = "check " + shell_word(data.path().string()) + " --repair";
+    TmuxSession killed(program_in(data));
+    ASSERT_TRUE(reach_main_menu(killed));
+    ToolRun refused = run_books_tool(repair);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("are open in a TALLYON program; --repair needs them to itself."), std::string::npos)
+        << refused.err;
+    killed.signal_program(SIGKILL);
+    ASSERT_TRUE(killed.wait_exit());
+    EXPECT_NE(killed.exit_status(), 0);  // the launching shell reports the kill as a failure
+    ToolRun run = run_books_tool(repair);
+    EXPECT_EQ(run.status, 0) << run.err;
     TmuxSession next(program_in(data));
     ASSERT_TRUE(reach_main_menu(next));
-    next.send_text("X");
-    ASSERT_TRUE(next.wait_exit());
-    EXPECT_EQ(next.exit_status(), 0);
+    ASSERT_TRUE(exit_program(next));
 }
 
 // The program copied where another user can run it: the build tree may lie in a

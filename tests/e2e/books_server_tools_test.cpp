@@ -107,9 +107,15 @@ TEST(BooksServerTools, CopiedFromSQLiteToAServerAndBackTheBooksGiveTheSameExport
     DataDir local(COMPANY, "--demo");
     ServerDatabase database;
     const std::string dir = local.path().string();
+    // The audit lines go with the books.
+    ASSERT_TRUE(sql_on(local.database(),
+                       "INSERT INTO TK_SCAUD VALUES ('2026-12-20 10:00:00 0000042 000001', '2026-12-20 10:00:00', "
+                       "'clerk', 'pts/3', 'TK_SCBHD', '  101', 'BILL CHANGED')"));
+    ASSERT_EQ(local.query("SELECT count(*) FROM TK_SCAUD"), "1");
     ToolRun run = copy(dir, database.connection());
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string records = std::to_string(std::stol(local.query("SELECT (SELECT count(*) FROM TK_SCCUS) + "
+    const std::string records = std::to_string(std::stol(local.query("SELECT (SELECT count(*) FROM TK_SCAUD) + "
+                                                                      "(SELECT count(*) FROM TK_SCCUS) + "
                                                                       "(SELECT count(*) FROM TK_SCSVC) + (SELECT "
                                                                       "count(*) FROM TK_SCBHD) + (SELECT count(*) "
                                                                       "FROM TK_SCBLN) + (SELECT count(*) FROM "

@@ -30,6 +30,14 @@ using Clock = std::chrono::steady_clock;
 // program.
 const char* const PURGE_SCRIPT = " up1{Enter}2000{Enter}ny{Enter}{Esc}x";
 constexpr int KILLS = 40;
+const char* const AUDIT = "TK_SCAUD";
+
+// The books but for the audit lines, whose times and processes differ from run to run, and
+// the count of bills whose purge the audit table records.
+std::string books_of(const DataDir& data) {
+    return data.books(AUDIT) + "purged: " +
+           data.query("SELECT count(*) FROM TK_SCAUD WHERE action = 'BILL PURGED'") + "\n";
+}
 
 // Starts the program in the directory with the key script on its standard input.
 pid_t start_program(const fs::path& dir, const fs::path& script) {
@@ -64,7 +72,7 @@ TEST(PurgeKilled, TheBooksAreAsBeforeOrAsAfterWhereverThePurgeDies) {
     const fs::path script = dir.string() + "-keys.txt";
     data.keep_books();
     { std::ofstream(script) << PURGE_SCRIPT; }
-    const std::string before = data.books();
+    const std::string before = books_of(data);
     ASSERT_FALSE(before.empty());
 
     // A run left to finish gives the books after and how long a run takes, over which the
@@ -73,7 +81,8 @@ TEST(PurgeKilled, TheBooksAreAsBeforeOrAsAfterWhereverThePurgeDies) {
     ASSERT_EQ(wait_for(start_program(dir, script)), 0);
     const auto run_length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     ASSERT_EQ(data.integrity(), "ok");
-    const std::string after = data.books();
+    const std::string after = books_of(data);
+    ASSERT_EQ(data.query("SELECT count(*) FROM TK_SCAUD WHERE action = 'BILL PURGED'"), "2000");
     ASSERT_NE(after, before);
     ASSERT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), "1000");
     ASSERT_EQ(data.query("SELECT min(bill_number) FROM TK_SCBHD"), " 2001");
@@ -94,7 +103,7 @@ TEST(PurgeKilled, TheBooksAreAsBeforeOrAsAfterWhereverThePurgeDies) {
         kill(pid, SIGKILL);
         wait_for(pid);
         ASSERT_EQ(data.integrity(), "ok");
-        const std::string books = data.books();
+        const std::string books = books_of(data);
         if (books == before) ++as_before;
         else if (books == after) ++as_after;
         else ADD_FAILURE() << "the books are neither as before nor as after the purge";

@@ -99,7 +99,7 @@ TEST(SetupTool, RefusesADirectoryWhoseLockIsTakenAndMakesNothing) {
     fs::path dir = fresh_directory("locked");
     fs::create_directory(dir);
     std::string problem;
-    ASSERT_EQ(lock_books(dir.string(), &problem), BooksLock::taken);  // as another setup would hold it
+    ASSERT_EQ(lock_books(dir.string(), BooksUse::alone, &problem), BooksLock::taken);  // as another setup would hold it
     const std::string err = dir.string() + ".err";
     EXPECT_NE(run_command(setup_command(dir, ">/dev/null 2>'" + err + "'")), 0);
     unlock_books();

@@ -78,7 +78,7 @@ protected:
     void make_books(const std::string& connection) {
         std::ofstream(dir_ + "/tallyon.books", std::ios::trunc) << connection << "\n";
         ASSERT_EQ(db_start(), 1);
-        for (int slot = 0; slot < TABLE_COUNT; ++slot)
+        for (int slot = 0; slot <= SLOT_AUDIT; ++slot)
             ASSERT_EQ(engine_create_table((dir_ + "/" + table_name(slot)).c_str(), table_fields(slot)), 0);
         open_table(table_name(SLOT_COMPANY), SLOT_COMPANY, 0);
         std::memset(&company_rec, 0, sizeof company_rec);

@@ -1,11 +1,13 @@
 #include "reports/report_run.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "books_fixture.h"
 #include "platform/console.h"
+#include "platform/engine.h"
 #include "platform/printer_capture.h"
 #include "store/records.h"
 #include "store/sort.h"
@@ -29,8 +31,25 @@ struct Sample {
     int title_attr = 0, body_attr = 0;
     std::string title;
     bool sort_begun = false;
+    std::function<void()> meanwhile;  // another clerk's write while the report waits
+    int customers_before = -1, customers_after = -1;
 };
 Sample sample;
+
+int customers_read() {
+    int count = 0;
+    for_each_record(SLOT_CUSTOMER, [&] { return ++count > 0; });
+    return count;
+}
+
+// The customers read, another clerk's write and a wait such as the printer's or a key's,
+// and the customers read again.
+void read_around_a_wait() {
+    sample.customers_before = customers_read();
+    sample.meanwhile();
+    engine_end_reads();  // as before every blocking wait
+    sample.customers_after = customers_read();
+}
 
 // A report as the reports are written: two tables, a heading, a line, perhaps a sort.
 void sample_report() {
@@ -50,6 +69,7 @@ void sample_report() {
     set_centred_heading(0, "SAMPLE REPORT\n");
     set_rule_heading(1, 10);
     run.begin_body();
+    if (sample.meanwhile) read_around_a_wait();
     if (sample.sort) {
         sample.sort_begun = run.begin_sort(12);
         if (!sample.sort_begun) return run.finish(0);
@@ -173,6 +193,23 @@ TEST_F(ReportRunTest, AProgramEndInsideTheRunStillClosesEverything) {
     sample.sort = true;
     EXPECT_EQ(run("s"), 3);  // the script runs out at the last key wait
     EXPECT_TRUE(sample.sort_begun);
+}
+
+// A printed report reads one moment of the books to its end; one on the screen reads the
+// books afresh after each wait.
+TEST_F(ReportRunTest, APrintedReportReadsOneMomentAndTheScreenReadsAfreshAfterAWait) {
+    add_customer(1, "Acme Dental Group");
+    int added = 90;
+    sample.meanwhile = [&] {
+        sql("INSERT INTO TK_SCCUS (number, name) VALUES ('  " + std::to_string(added++) + "', 'Meanwhile Co')");
+    };
+    EXPECT_EQ(run("p"), -1);
+    EXPECT_EQ(sample.customers_before, 1);
+    EXPECT_EQ(sample.customers_after, 1) << "the printed report saw another clerk's write";
+
+    EXPECT_EQ(run("sx"), -1);
+    EXPECT_EQ(sample.customers_before, 2);  // the printed report's moment ended with it
+    EXPECT_EQ(sample.customers_after, 3);
 }
 
 TEST_F(ReportRunTest, AChoiceIsReadUntilOneOfItsKeysOrEscape) {

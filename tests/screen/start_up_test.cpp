@@ -203,18 +203,33 @@ TEST_F(StartUp, TheProgramHoldsTheBooksLockedUntilItEnds) {
     EXPECT_TRUE(lock_is_free());
 }
 
-TEST_F(StartUp, BooksAnotherProgramHasOpenAreLeftAlone) {
+// Another program on the books lets this one in; a tool that has them to itself does not.
+TEST_F(StartUp, BooksAToolHasToItselfAreLeftAloneAndOtherProgramsLetThisOneIn) {
     SQLITE_BOOKS_ONLY("books on a server have no programs' lock");
     add_company("Harbor Light Services");
-    int other = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(run_program(" X"), 0);
-    close(other);
-    EXPECT_EQ(printed_, "The books in " + fs::current_path().string() +
-                            " are open in another TALLYON program.\n"
-                            "Only one program at a time may use them; this one ends and leaves them untouched.\n");
-    EXPECT_EQ(keys_left(), 2);  // not even the title screen waited for a key
-    EXPECT_EQ(table_handles[SLOT_COMPANY], -1);
+    const std::string refused = "The books in " + fs::current_path().string() +
+                                " are taken by a TALLYON tool that needs them to itself (the setup tool, a "
+                                "restore or a repair).\nTALLYON ends and leaves them untouched.\n";
+    const struct {
+        int other;  // the other holder's flock
+        std::string printed;
+        int keys_left;
+    } cases[] = {
+        {LOCK_EX, refused, 2},  // not even the title screen waited for a key
+        {LOCK_SH, closing_lines, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other == LOCK_EX ? "a tool" : "a program");
+        int other = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(other, c.other | LOCK_NB), 0);
+        EXPECT_EQ(run_program(" X"), 0);
+        close(other);
+        unlock_books();
+        EXPECT_EQ(printed_, c.printed);
+        EXPECT_EQ(keys_left(), c.keys_left);
+        EXPECT_EQ(table_handles[SLOT_COMPANY], -1);
+        ASSERT_EQ(db_start(), 1);
+    }
 }
 
 // Books of an earlier version may hold editable bills whose headers are off their lines;

@@ -77,7 +77,7 @@ void BooksTest::SetUp() {
         name_server_in(dir_.string(), server_->connection());
     }
     ASSERT_EQ(db_start(), 1);
-    for (int slot = 0; slot < TABLE_COUNT; ++slot)
+    for (int slot = 0; slot <= SLOT_AUDIT; ++slot)
         ASSERT_EQ(engine_create_table((dir_ / table_name(slot)).c_str(), table_fields(slot)), 0);
     fs::current_path(dir_);
 }

@@ -1,8 +1,9 @@
-// Screen tests over a real data directory: the six tables made empty in a temporary
-// directory that becomes the current one, with helpers to put records in and read them.
-// With TALLYON_TEST_BOOKS the tables are made in a database of the test's own on the test
-// server that the directory's tallyon.books names, unless the fixture keeps to SQLite, and
-// the SQL helpers say their SQLite statements in PostgreSQL there (server_sql.h).
+// Screen tests over a real data directory: the six tables and the audit table made empty
+// in a temporary directory that becomes the current one, with helpers to put records in
+// and read them. With TALLYON_TEST_BOOKS the tables are made in a database of the test's
+// own on the test server that the directory's tallyon.books names, unless the fixture keeps
+// to SQLite, and the SQL helpers say their SQLite statements in PostgreSQL there
+// (server_sql.h).
 #pragma once
 
 #include <filesystem>

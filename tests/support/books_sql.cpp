@@ -96,7 +96,9 @@ std::string query_on(const std::string& database_path, const std::string& query)
     return result;
 }
 
-std::string books_dump(const std::string& database_path) {
+std::string books_dump(const std::string& database_path) { return books_dump_without(database_path, ""); }
+
+std::string books_dump_without(const std::string& database_path, const std::string& left_out) {
     Database books(database_path);
     if (!books.db) return "";
     std::string names;
@@ -109,6 +111,7 @@ std::string books_dump(const std::string& database_path) {
         std::string name = names.substr(at + 1, end - at - 2);  // the quotes of value_text off
         at = end + 1;
         dump += "[" + name + "]\n";
+        if (name == left_out) continue;
         if (!append_rows(books.db, "SELECT * FROM \"" + name + "\" ORDER BY 1", &dump)) return "";
     }
     return dump;

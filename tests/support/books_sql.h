@@ -18,5 +18,8 @@ std::string query_on(const std::string& database_path, const std::string& query)
 // Every table in name order, every record in key order, every value exactly (numbers
 // with all their digits); "" when the database cannot be read.
 std::string books_dump(const std::string& database_path);
+// The same without the rows of one table (its name still listed), for a table such as the
+// audit lines whose times and processes differ from run to run.
+std::string books_dump_without(const std::string& database_path, const std::string& left_out);
 // SQLite's own check of the file: "ok" when it is sound.
 std::string integrity_check(const std::string& database_path);

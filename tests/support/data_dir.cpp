@@ -53,8 +53,8 @@ std::string DataDir::query(const std::string& statement) const {
     return server_ ? query_on_server(server_->connection(), statement) : query_on(database(), statement);
 }
 
-std::string DataDir::books() const {
-    return server_ ? server_books_dump(server_->connection()) : books_dump(database());
+std::string DataDir::books(const std::string& left_out) const {
+    return server_ ? server_books_dump(server_->connection(), left_out) : books_dump_without(database(), left_out);
 }
 
 std::string DataDir::integrity() const {

@@ -28,8 +28,9 @@ public:
     // SQL on the books behind the program's back (books_sql.h, on a server server_sql.h).
     void sql(const std::string& statements) const;
     std::string query(const std::string& statement) const;
-    // Every record of the books (books_dump, server_books_dump); "" when they cannot be read.
-    std::string books() const;
+    // Every record of the books (books_dump, server_books_dump) but those of the table
+    // left_out, whose name alone is listed; "" when they cannot be read.
+    std::string books(const std::string& left_out = "") const;
     // SQLite's integrity check of the file, "ok" when it is sound; on a server "ok" when the
     // books can be read.
     std::string integrity() const;

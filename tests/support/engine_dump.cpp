@@ -40,7 +40,9 @@ std::string engine_dump(const std::string& directory) {
     for (const TableLayout& layout : table_layouts()) {
         int16_t table = -1, record = -1;
         const std::string path = directory + "/" + layout.name;
-        if (engine_open_table(path.c_str(), &table, 0, 1, layout.fields) != ENGINE_OK) return "";
+        const int16_t opened = engine_open_table(path.c_str(), &table, 0, 1, layout.fields);
+        if (opened == ENGINE_NO_SUCH_TABLE && layout.optional) continue;
+        if (opened != ENGINE_OK) return "";
         engine_open_record_buffer(table, &record);
         dump.append(layout.name).append("\n");
         for (int16_t status = engine_first_record(table); status == ENGINE_OK; status = engine_next_record(table)) {

@@ -76,7 +76,7 @@ bool append_rows(PGconn* db, const std::string& query, std::string* out) {
 
 std::string quoted_tables(const std::string& statements) {
     std::string names;
-    for (int slot = 0; slot < TABLE_COUNT; ++slot) names += std::string(names.empty() ? "" : "|") + table_name(slot);
+    for (int slot = 0; slot <= SLOT_AUDIT; ++slot) names += std::string(names.empty() ? "" : "|") + table_name(slot);
     return std::regex_replace(statements, std::regex("\\b(" + names + ")\\b"), "\"$1\"");
 }
 
@@ -89,7 +89,7 @@ std::string replacing_inserts(const std::string& statements) {
     for (std::sregex_iterator it(statements.begin(), statements.end(), insert); it != end; ++it) {
         const std::smatch& m = *it;
         std::string key_column = "number";
-        for (int slot = 0; slot < TABLE_COUNT; ++slot)
+        for (int slot = 0; slot <= SLOT_AUDIT; ++slot)
             if (m[1] == table_name(slot)) key_column = table_fields(slot)[0].name;
         said += statements.substr(at, size_t(m.position(0)) - at);
         said += "DELETE FROM " + m[1].str() + " WHERE " + key_column + " = '" + m[2].str() + "'; INSERT INTO " +
@@ -140,7 +140,7 @@ std::string query_on_server(const std::string& connection, const std::string& qu
     return first;
 }
 
-std::string server_books_dump(const std::string& connection) {
+std::string server_books_dump(const std::string& connection, const std::string& left_out) {
     Server server(connection);
     if (!server.ready()) return "";
     std::string names;
@@ -157,6 +157,7 @@ std::string server_books_dump(const std::string& connection) {
         const std::string name = names.substr(at, end - at);
         at = end + 1;
         dump += "[" + name + "]\n";
+        if (name == left_out) continue;
         if (!append_rows(server.db, "SELECT * FROM \"" + name + "\" ORDER BY 1", &dump)) return "";
     }
     return dump;

@@ -27,4 +27,4 @@ std::string query_on_server(const std::string& connection, const std::string& qu
 // Every table of the books in name order (the engine's own aside), every record in key
 // order, every value exactly, as books_dump gives those of SQLite's file; "" when the
 // database cannot be read.
-std::string server_books_dump(const std::string& connection);
+std::string server_books_dump(const std::string& connection, const std::string& left_out = "");

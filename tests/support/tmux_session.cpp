@@ -127,6 +127,15 @@ pid_t parent_of(pid_t pid) {
     return parent;
 }
 
+// A process that has ended and waits only for its parent to collect it.
+bool is_zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t name_end = line.rfind(')');
+    return name_end == std::string::npos || line.compare(name_end + 2, 1, "Z") == 0;
+}
+
 pid_t child_of(pid_t pid) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -349,6 +358,22 @@ void TmuxSession::signal_program(int signal) {
         return;
     }
     kill(pid, signal);
+}
+
+testing::AssertionResult TmuxSession::close_terminal(std::chrono::milliseconds timeout) {
+    const bool ended = exit_status().has_value();
+    const pid_t pid = ended ? -1 : program_pid();
+    run_tmux({"kill-server"}, false);
+    started_ = false;
+    if (ended) return testing::AssertionSuccess();
+    if (pid <= 0) return testing::AssertionFailure() << "no running program to close the terminal of";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (kill(pid, 0) == 0 && !is_zombie(pid)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return testing::AssertionFailure() << "the program " << pid << " did not end with its terminal";
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+    return testing::AssertionSuccess();
 }
 
 void TmuxSession::resize(int cols, int rows) {

@@ -90,6 +90,11 @@ public:
     std::optional<int> exit_status();
     [[nodiscard]] testing::AssertionResult wait_exit(std::chrono::milliseconds timeout = SCREEN_TIMEOUT);
     void signal_program(int signal);  // to the command's process (under faketime, the program)
+    // Closes the terminal as a clerk closing his window would (the tmux server goes, and
+    // the program gets a hang-up and the end of its input), and waits until the program is
+    // gone; the session is spent then. A program that has ended already only loses its
+    // terminal.
+    [[nodiscard]] testing::AssertionResult close_terminal(std::chrono::milliseconds timeout = SCREEN_TIMEOUT);
 
     void resize(int cols, int rows);
     const std::string& private_dir() const { return dir_; }  // scratch space, removed with the session

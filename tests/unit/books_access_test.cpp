@@ -1,5 +1,6 @@
-// Who may use the books of a data directory: one program at a time, only books that can
-// be written, and a database that the engine makes private to its owner.
+// Who may use the books of a data directory: any number of programs together or one tool
+// alone, only books that can be written, and a database that the engine makes private to
+// its owner.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -57,24 +58,47 @@ std::string listing(const std::string& directory) {
     return names;
 }
 
-TEST_F(BooksAccess, OneProgramAtATime) {
+// Whether another program would be given the lock in this use: a child process, which
+// gives up the descriptor it inherited and so keeps nothing of this one's lock.
+bool given_to_another(const std::string& directory, BooksUse use) {
+    return in_child([&] {
+               unlock_books();
+               std::string problem;
+               return lock_books(directory, use, &problem) == BooksLock::taken ? 0 : 1;
+           }) == 0;
+}
+
+TEST_F(BooksAccess, ProgramsShareTheBooksAndAToolHasThemAlone) {
     const std::string files = listing(dir.path());
-    std::string problem;
-    ASSERT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
-    EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);  // this run holds it already
-    EXPECT_FALSE(free_for_another(dir.path()));
-    EXPECT_EQ(listing(dir.path()), files);  // no lock file: nothing to remove behind the program's back
-    // Another program: a child that gives up the descriptor it inherited keeps nothing.
-    EXPECT_EQ(in_child([&] {
-                  unlock_books();
-                  return lock_books(dir.path(), &problem) == BooksLock::in_use ? 0 : 1;
-              }),
-              0);
+    const struct {
+        BooksUse held, asked;
+        bool given;
+    } cases[] = {
+        {BooksUse::together, BooksUse::together, true},
+        {BooksUse::together, BooksUse::alone, false},
+        {BooksUse::alone, BooksUse::together, false},
+        {BooksUse::alone, BooksUse::alone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.held == BooksUse::alone ? "held alone" : "held together") + ", asked " +
+                     (c.asked == BooksUse::alone ? "alone" : "together"));
+        std::string problem;
+        ASSERT_EQ(lock_books(dir.path(), c.held, &problem), BooksLock::taken);
+        EXPECT_EQ(lock_books(dir.path(), c.held, &problem), BooksLock::taken);  // this run holds it already
+        EXPECT_EQ(given_to_another(dir.path(), c.asked), c.given);
+        EXPECT_FALSE(free_for_another(dir.path()));
+        unlock_books();
+        EXPECT_TRUE(free_for_another(dir.path()));
+    }
+    EXPECT_EQ(listing(dir.path()), files);  // no lock file: nothing to remove behind the programs' backs
     // The database is not the lock: SQLite's readers and writers are not held up.
+    std::string problem;
+    ASSERT_EQ(lock_books(dir.path(), BooksUse::alone, &problem), BooksLock::taken);
     OtherConnection other(dir.path());
     EXPECT_EQ(other.exec("INSERT INTO T (key) VALUES ('x')"), SQLITE_OK);
-    unlock_books();
-    EXPECT_TRUE(free_for_another(dir.path()));
+    // Taken again in the other use, it is held in that use.
+    ASSERT_EQ(lock_books(dir.path(), BooksUse::together, &problem), BooksLock::taken);
+    EXPECT_TRUE(given_to_another(dir.path(), BooksUse::together));
 }
 
 // Another program reaching the books through a symbolic link to their directory, or a
@@ -89,16 +113,9 @@ TEST_F(BooksAccess, EveryPathToTheDatabaseMeetsTheSameLock) {
     std::string problem;
     for (const std::string& first : {dir.path(), linked_directory, linked_file}) {
         SCOPED_TRACE("held through " + first);
-        ASSERT_EQ(lock_books(first, &problem), BooksLock::taken) << problem;
-        for (const std::string& second : {dir.path(), linked_directory, linked_file}) {
-            EXPECT_EQ(in_child([&] {
-                          unlock_books();
-                          std::string why;
-                          return lock_books(second, &why) == BooksLock::in_use ? 0 : 1;
-                      }),
-                      0)
-                << "a second program through " << second;
-        }
+        ASSERT_EQ(lock_books(first, BooksUse::together, &problem), BooksLock::taken) << problem;
+        for (const std::string& second : {dir.path(), linked_directory, linked_file})
+            EXPECT_FALSE(given_to_another(second, BooksUse::alone)) << "a tool through " << second;
         EXPECT_FALSE(free_for_another(dir.path()));
         EXPECT_TRUE(free_for_another(linked_file));  // the directory of the link is not the books'
         unlock_books();
@@ -127,7 +144,7 @@ TEST_F(BooksAccess, AProgramThatDiedLeavesNoLockBehind) {
     pid_t child = fork();
     if (child == 0) {
         std::string problem;
-        char answer = lock_books(dir.path(), &problem) == BooksLock::taken ? 'y' : 'n';
+        char answer = lock_books(dir.path(), BooksUse::together, &problem) == BooksLock::taken ? 'y' : 'n';
         if (write(ready[1], &answer, 1) != 1) _exit(1);
         pause();
         _exit(0);
@@ -138,24 +155,24 @@ TEST_F(BooksAccess, AProgramThatDiedLeavesNoLockBehind) {
     close(ready[0]);
     ASSERT_EQ(answer, 'y');
     std::string problem;
-    EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::in_use);
+    EXPECT_EQ(lock_books(dir.path(), BooksUse::alone, &problem), BooksLock::in_use);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
+    EXPECT_EQ(lock_books(dir.path(), BooksUse::alone, &problem), BooksLock::taken);
 }
 
 TEST_F(BooksAccess, BooksNotMadeYetAreLockedByTheirDirectoryAndFailuresAreReported) {
     TempDirectory fresh;
     std::string problem;
-    ASSERT_EQ(lock_books(fresh.path(), &problem), BooksLock::taken);  // as the setup tool takes it
+    ASSERT_EQ(lock_books(fresh.path(), BooksUse::alone, &problem), BooksLock::taken);  // as the setup tool takes it
     EXPECT_FALSE(free_for_another(fresh.path()));
     EXPECT_EQ(listing(fresh.path()), "");
-    ASSERT_EQ(lock_books(dir.path(), &problem), BooksLock::taken);
+    ASSERT_EQ(lock_books(dir.path(), BooksUse::alone, &problem), BooksLock::taken);
     EXPECT_TRUE(free_for_another(fresh.path()));  // the first directory was given up
     unlock_books();
 
     const std::string missing = fresh.path() + "/missing";
-    EXPECT_EQ(lock_books(missing, &problem), BooksLock::failed);
+    EXPECT_EQ(lock_books(missing, BooksUse::together, &problem), BooksLock::failed);
     EXPECT_EQ(problem, missing + ": No such file or directory");
 }
 

@@ -75,6 +75,32 @@ TEST_F(EngineReads, ReadsSeeOneMomentOfTheBooksUntilTheirTransactionEnds) {
     EXPECT_EQ(count(), 5);
 }
 
+// A printed report keeps its reads: the printer's waits and the key reads between them
+// leave its moment of the books, until it lets go or writes.
+TEST_F(EngineReads, KeptReadsSeeOneMomentAcrossEveryWaitUntilLetGo) {
+    open_t();
+    insert_all({"a", "c"});
+    ASSERT_EQ(engine_keep_reads(true), ENGINE_OK);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "c"}));
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("INSERT INTO \"T\" (key, name) VALUES ('b', 'x')"), SQLITE_OK);
+    delay_ms(0);
+    ASSERT_EQ(engine_end_reads(), ENGINE_OK);
+    EXPECT_TRUE(reads_held());
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(count(), 2);
+    ASSERT_EQ(engine_keep_reads(false), ENGINE_OK);
+    EXPECT_FALSE(reads_held());
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "c"}));
+
+    ASSERT_EQ(engine_keep_reads(true), ENGINE_OK);
+    EXPECT_EQ(count(), 3);
+    ASSERT_EQ(other.exec("INSERT INTO \"T\" (key, name) VALUES ('d', 'x')"), SQLITE_OK);
+    EXPECT_EQ(insert("e"), ENGINE_OK);  // a write ends the moment
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    ASSERT_EQ(engine_keep_reads(false), ENGINE_OK);
+}
+
 // A write on a snapshot that another connection has moved past would fail; the engine
 // ends its reads first, inside a batch too.
 TEST_F(EngineReads, WritesAfterAnotherConnectionsWritesSucceed) {

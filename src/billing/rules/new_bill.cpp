@@ -1,5 +1,7 @@
 #include "billing/rules/new_bill.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "billing/rules/lookups.h"
@@ -13,28 +15,40 @@
 
 namespace {
 
-// Another run of the program, or a number typed in company maintenance, may have used
-// numbers after the one the company record holds: those are passed over.
-int32_t first_free_bill_number(int32_t from) {
+bool on_file(int32_t number) {
     char key[sizeof bill_header_rec.bill_number];
-    int32_t number = from < FIRST_BILL_NUMBER ? FIRST_BILL_NUMBER : from;
-    for (; number <= LAST_BILL_NUMBER; ++number) {
-        make_bill_key(key, sizeof key, number);
-        if (find_key(SLOT_BILL_HEADER, key) != 0) break;
+    make_bill_key(key, sizeof key, number);
+    return find_key(SLOT_BILL_HEADER, key) == 0;
+}
+
+// Another run of the program, or a number typed in company maintenance, may have used
+// numbers after the one the company record holds: those are passed over, as are those
+// another program offers. A number claimed is looked for once more, as the books stand
+// now: the program that held it may have stored it just before it let go.
+int first_free_bill_number(int32_t from, RecordClaim* offered, int32_t* number) {
+    for (*number = from < FIRST_BILL_NUMBER ? FIRST_BILL_NUMBER : from; *number <= LAST_BILL_NUMBER; ++*number) {
+        if (on_file(*number)) continue;
+        if (!offered) return 0;
+        if (!offered->take(SLOT_BILL_HEADER, *number)) {
+            if (offered->books_claimed()) return ERR_LOCK_RECORD;
+            continue;
+        }
+        if (!on_file(*number)) return 0;
     }
-    return number;
+    if (offered) offered->release();
+    return ERR_BILL_NUMBER_RANGE;
 }
 
 }  // namespace
 
-int start_new_bill() {
+int start_new_bill(RecordClaim* offered) {
     if (find_key(SLOT_COMPANY, current_company_code) == 0) {
         get_company();
         next_bill_counter = company_rec.next_bill_number;
     }
     if (next_bill_counter < FIRST_BILL_NUMBER) return ERR_BILL_NUMBER_RANGE;
-    int32_t number = first_free_bill_number(next_bill_counter);
-    if (number > LAST_BILL_NUMBER) return ERR_BILL_NUMBER_RANGE;
+    int32_t number = 0;
+    if (int error = first_free_bill_number(next_bill_counter, offered, &number)) return error;
     next_bill_counter = number;
     std::memset(&bill_header_rec, 0, sizeof bill_header_rec);
     make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, number);
@@ -61,19 +75,21 @@ int advance_bill_number() {
     if (find_key(SLOT_COMPANY, current_company_code) != 0) return ERR_UPDATE_COMPANY;
     const CompanyRec kept = company_rec;
     get_company();
-    company_rec.next_bill_number = next_bill_counter + 1;
+    company_rec.next_bill_number = std::max(company_rec.next_bill_number, int32_t(next_bill_counter + 1));
     put_company();
     if (update_record(SLOT_COMPANY) != 0) {
         company_rec = kept;
         return ERR_UPDATE_COMPANY;
     }
-    ++next_bill_counter;
+    next_bill_counter = company_rec.next_bill_number;
     return 0;
 }
 
 int store_new_bill() {
-    return write_all_or_nothing(
-        ERR_WRITE_BILL_HEADER,
+    char action[64];
+    std::snprintf(action, sizeof action, "NEW BILL FOR CUSTOMER %s", bill_header_rec.customer_number);
+    return write_confirmed(
+        {SLOT_BILL_HEADER, bill_header_rec.bill_number, action}, ERR_WRITE_BILL_HEADER,
         [] {
             if (int error = insert_new_bill()) return error;
             return advance_bill_number();

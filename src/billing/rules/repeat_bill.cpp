@@ -1,10 +1,12 @@
 #include "billing/rules/repeat_bill.h"
 
 #include <cstring>
+#include <string>
 
 #include "billing/rules/bill_totals.h"
 #include "billing/rules/lookups.h"
 #include "billing/rules/new_bill.h"
+#include "store/audit.h"
 #include "store/company.h"
 #include "store/keys.h"
 #include "store/records.h"
@@ -38,13 +40,15 @@ bool find_repeat_service() {
     return find_service(key) == 1;
 }
 
-int make_repeat_bill(int32_t date) {
-    if (int error = start_new_bill()) return error;
+int make_repeat_bill(int32_t date, RecordClaim* offered) {
+    if (int error = start_new_bill(offered)) return error;
     copy_customer_to_bill();
     bill_header_rec.bill_date = date;
     fill_repeat_line(bill_header_rec.tax_rate);
     complete_bill(bill_line_rec.extension + bill_line_rec.tax, bill_line_rec.tax);
     if (int error = insert_new_bill()) return error;
     if (insert_line(next_bill_counter, 0) != 0) return ERR_WRITE_BILL_LINE;
+    const std::string action = std::string("REPEAT BILL FOR CUSTOMER ") + bill_header_rec.customer_number;
+    if (audit_change(SLOT_BILL_HEADER, bill_header_rec.bill_number, action) != 0) return ERR_WRITE_BILL_HEADER;
     return advance_bill_number();
 }

@@ -74,9 +74,11 @@ int16_t engine_exit() {
     if (!state.ready) return ENGINE_NOT_READY;
     if (state.batch) end_batch_transactions(false);
     state.batch = false;
+    state.keep_reads = false;
     state.records.clear();
     state.tables.clear();
     state.databases.clear();
+    engine_close_claims();
     state.ready = false;
     return ENGINE_OK;
 }
@@ -226,8 +228,16 @@ int16_t engine_end_batch(bool commit) {
 int16_t engine_end_reads() {
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;
+    if (state.keep_reads) return ENGINE_OK;
     for (auto& [path, database] : state.databases) end_reads(*database);
     return ENGINE_OK;
+}
+
+int16_t engine_keep_reads(bool keep) {
+    EngineState& state = engine();
+    if (!state.ready) return ENGINE_NOT_READY;
+    state.keep_reads = keep;
+    return keep ? int16_t(ENGINE_OK) : engine_end_reads();
 }
 
 int16_t engine_books_version(const std::string& directory, int32_t* version) {

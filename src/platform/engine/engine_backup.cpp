@@ -234,6 +234,7 @@ bool engine_check_database_file(const std::string& file, const std::vector<Table
         TableShape shape;
         int16_t status = describe_sqlite_table(connection.get(), table.name, &shape);
         std::string problem = status ? "" : table_shape_problem(shape, sqlite_dialect(), table.fields);
+        if (status == ENGINE_NO_SUCH_TABLE && table.optional) continue;
         if (status == ENGINE_NO_SUCH_TABLE) problems->push_back(file + ": the table " + table.name + " is missing");
         else if (status != ENGINE_OK) problems->push_back(sqlite_problem(connection.get(), file));
         else if (!problem.empty()) problems->push_back(file + ": " + problem);

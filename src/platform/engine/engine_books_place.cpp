@@ -186,6 +186,7 @@ bool engine_books_usable(const std::string& directory, const std::vector<TableLa
         Table* shared = acquire_table(*database, table.name, table.fields, &status, problem);
         if (!shared) {
             release_database(database);
+            if (status == ENGINE_NO_SUCH_TABLE && table.optional) continue;
             if (status == ENGINE_NO_SUCH_TABLE) *problem = "the table " + table.name + " is missing";
             else if (status != ENGINE_BAD_TABLE)
                 *problem = "the table " + table.name + " cannot be read (status " + std::to_string(status) + ")";

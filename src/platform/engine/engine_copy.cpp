@@ -71,6 +71,10 @@ bool checked_table(Backend& books, const TableLayout& table, const char* side, s
                    std::string* problem) {
     TableShape shape;
     int16_t status = books.describe(table.name, &shape);
+    if (status == ENGINE_NO_SUCH_TABLE && table.optional) {
+        name->clear();
+        return true;
+    }
     if (status == ENGINE_NO_SUCH_TABLE) {
         *problem = std::string("the table ") + table.name + " is missing in the " + side;
         return false;
@@ -144,6 +148,23 @@ bool compare_table(Backend& from, Backend& to, const TableLayout& table, const s
     }
 }
 
+// The target's table ready for the copy, empty: emptied where it is kept (replace),
+// made where it is not; its name as the target's schema spells it.
+bool target_table(Backend& to, const TableLayout& table, bool replace, std::string* name, std::string* problem) {
+    if (replace && !checked_table(to, table, "target", name, problem)) return false;
+    if (replace && !name->empty()) {
+        if (to.empty_table(*name) == ENGINE_OK) return true;
+        *problem = "the table " + table.name + " of the target cannot be emptied";
+        return false;
+    }
+    *name = table.name;
+    if (int16_t status = to.create_table(*name, *table.fields)) {
+        *problem = "the table " + table.name + " cannot be made in the target (" + status_text(status) + ")";
+        return false;
+    }
+    return true;
+}
+
 bool write_copy(Backend& from, Backend& to, const std::vector<TableLayout>& tables,
                 const std::vector<std::string>& from_names, bool replace, long* records, std::string* problem) {
     bool others_wrote = false;
@@ -155,17 +176,9 @@ bool write_copy(Backend& from, Backend& to, const std::vector<TableLayout>& tabl
     int32_t version = 0;
     for (size_t i = 0; written && i < tables.size(); ++i) {
         const TableLayout& table = tables[i];
-        std::string name = table.name;
-        if (replace) {
-            written = checked_table(to, table, "target", &name, problem);
-            if (written && (to.empty_table(name) != ENGINE_OK)) {
-                *problem = "the table " + table.name + " of the target cannot be emptied";
-                written = false;
-            }
-        } else if (int16_t status = to.create_table(name, *table.fields)) {
-            *problem = "the table " + table.name + " cannot be made in the target (" + status_text(status) + ")";
-            written = false;
-        }
+        if (from_names[i].empty()) continue;  // an optional table the source lacks
+        std::string name;
+        written = target_table(to, table, replace, &name, problem);
         if (written) written = copy_table(from, to, table, from_names[i], name, records, problem);
     }
     if (written && (from.books_version(&version) || to.set_books_version(version))) {
@@ -203,8 +216,8 @@ CopyOutcome copy_books(Backend& from, Backend& to, const std::vector<TableLayout
         bool compared = to.begin_reads(&others_wrote) == ENGINE_OK;
         if (!compared) *problem = "the copy cannot be read back";
         for (size_t i = 0; compared && i < tables.size(); ++i)
-            compared = checked_table(to, tables[i], "target", &to_names[i], problem) &&
-                       compare_table(from, to, tables[i], from_names[i], to_names[i], problem);
+            compared = from_names[i].empty() || (checked_table(to, tables[i], "target", &to_names[i], problem) &&
+                                                 compare_table(from, to, tables[i], from_names[i], to_names[i], problem));
         to.end_reads();
         if (compared) outcome = CopyOutcome::copied;
     }

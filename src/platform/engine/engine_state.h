@@ -76,6 +76,7 @@ struct RecordBuffer {
 struct EngineState {
     bool ready = false;
     bool batch = false;
+    bool keep_reads = false;  // engine_end_reads leaves the read transactions open
     int max_tables = 16;
     int max_records = 32;
     std::map<std::string, std::unique_ptr<Database>> databases;

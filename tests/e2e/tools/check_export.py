@@ -24,8 +24,9 @@ TABLES = [
     ("bills.csv", "TK_SCBHD", False),
     ("bill_lines.csv", "TK_SCBLN", True),
     ("receipts.csv", "TK_SCREC", True),
+    ("audit.csv", "TK_SCAUD", False),
 ]
-PADDED = {"number", "code", "bill_number", "customer_number", "service_code", "repeat_service_code"}
+PADDED = {"number", "code", "bill_number", "customer_number", "service_code", "repeat_service_code", "record_key"}
 DATES = {"bill_date", "receipt_date"}
 
 problems = []
