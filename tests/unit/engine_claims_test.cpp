@@ -512,6 +512,67 @@ TEST_F(Claims, WhoHoldsAClaimIsToldToAClerkOfAnotherUser) {
     EXPECT_EQ(holder, mine.name());
 }
 
+// On a server every role may read who holds a lock, though not what another role's session
+// is doing: clerks who log in as roles of their own are named to each other.
+TEST_F(Claims, ClerksOfOtherRolesOnAServerAreNamedToEachOther) {
+    if (!on_server()) GTEST_SKIP() << "books on a server only: its roles";
+    const std::string suffix = std::to_string(getpid());
+    const std::string roles[] = {"tallyon_claimer_a" + suffix, "tallyon_claimer_b" + suffix};
+    std::string passwords;
+    for (const std::string& role : roles) {
+        ASSERT_EQ(on_test_server("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN PASSWORD 'right'"),
+                  "");
+        passwords += "*:*:*:" + role + ":right\n";
+    }
+    const std::string password_file = dir.path() + "/pgpass";
+    std::ofstream(password_file) << passwords;
+    chmod(password_file.c_str(), 0600);  // libpq ignores a file others may read
+    setenv("PGPASSFILE", password_file.c_str(), 1);
+    {
+        TempDirectory a, b;
+        name_server_in(a.path(), test_server_with("dbname=" + server->name() + " user=" + roles[0]));
+        name_server_in(b.path(), test_server_with("dbname=" + server->name() + " user=" + roles[1]));
+        OtherProgram first(a.path(), {.terminal = true}), second(b.path(), {.terminal = true});
+        ASSERT_EQ(first.joined(), ENGINE_OK) << first.join_problem();
+        ASSERT_EQ(second.joined(), ENGINE_OK) << second.join_problem();
+        ASSERT_EQ(first.claim(CUSTOMER, 12), ENGINE_OK);
+        std::string holder;
+        EXPECT_EQ(second.claim(CUSTOMER, 12, &holder), ENGINE_CLAIMED);
+        EXPECT_EQ(holder, first.name());
+        ASSERT_EQ(first.release_all(), ENGINE_OK);
+        ASSERT_EQ(second.claim_books(), ENGINE_OK);
+        EXPECT_EQ(first.claim(CUSTOMER, 12, &holder), ENGINE_BOOKS_CLAIMED);
+        EXPECT_EQ(holder, second.name());
+    }
+    unsetenv("PGPASSFILE");
+    for (const std::string& role : roles) on_test_server("DROP ROLE IF EXISTS " + role);
+}
+
+// A program whose connection to the server was cut lost its claims with it; its next
+// claim comes through a new connection, which holds again what nobody took meanwhile.
+TEST_F(Claims, AProgramWhoseConnectionWasCutClaimsThroughANewOne) {
+    if (!on_server()) GTEST_SKIP() << "books on a server only: a connection to cut";
+    OtherProgram other(dir.path(), {.terminal = true});
+    ASSERT_EQ(other.joined(), ENGINE_OK);
+    ASSERT_EQ(other.claim(BILL, 1), ENGINE_OK);
+    ASSERT_EQ(other.claim(CUSTOMER, 2), ENGINE_OK);
+    other.lose_connection();
+    ASSERT_EQ(join(dir.path()), ENGINE_OK);
+    EXPECT_EQ(engine_claim_record(BILL, 1, nullptr), ENGINE_OK);
+    EXPECT_EQ(other.claim(BILL, 3), ENGINE_OK);
+    std::string holder;
+    EXPECT_EQ(engine_claim_record(CUSTOMER, 2, &holder), ENGINE_CLAIMED);
+    EXPECT_EQ(holder, other.name());
+    EXPECT_EQ(engine_claim_record(BILL, 3, nullptr), ENGINE_CLAIMED);
+    EXPECT_EQ(other.claim(BILL, 1, &holder), ENGINE_CLAIMED);  // taken while it was away
+    int others = -1;
+    EXPECT_EQ(engine_claim_books(&others), ENGINE_CLAIMED);
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(other.release_all(), ENGINE_OK);
+    EXPECT_EQ(engine_claim_record(CUSTOMER, 2, nullptr), ENGINE_OK);
+    EXPECT_EQ(engine_claim_books(&others), ENGINE_OK);
+}
+
 TEST_F(Claims, WhatCannotBeClaimedIsRefusedAndSaysWhy) {
     std::string holder = "?";
     EXPECT_EQ(engine_claim_record(BILL, 1, &holder), ENGINE_NOT_READY);  // the books not joined

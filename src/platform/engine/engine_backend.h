@@ -123,6 +123,9 @@ public:
     virtual ClaimLock hold_book(BookHold hold) = 0;
     virtual ClaimLock lock_record(int kind, int32_t number) = 0;
     virtual void unlock_record(int kind, int32_t number) = 0;
+    // True when the lock of a record this program claimed went with a connection to the
+    // server that broke, and could not be taken again on the new one.
+    virtual bool lost(int kind, int32_t number) = 0;
     // Every lock, the records' and the book's.
     virtual void unlock_all() = 0;
     // "user on terminal" of the program whose lock keeps this one from the book or from the

@@ -103,7 +103,7 @@ int16_t engine_claim_record(int kind, int32_t number, std::string* holder) {
     if (int16_t status = ready(state)) return status;
     if (!valid_claim(kind, number)) return ENGINE_BAD_FIELD;
     auto held = state.records.find({kind, number});
-    if (held != state.records.end()) {
+    if (held != state.records.end() && !state.locks->lost(kind, number)) {
         ++held->second;
         return ENGINE_OK;
     }
@@ -114,7 +114,8 @@ int16_t engine_claim_record(int kind, int32_t number, std::string* holder) {
         if (status) return status;
     }
     int16_t status = claim_status(state.locks->lock_record(kind, number), ENGINE_CLAIMED);
-    if (status == ENGINE_OK) state.records[{kind, number}] = 1;
+    // A claim lost with its connection is taken afresh, for each time it was taken before.
+    if (status == ENGINE_OK) ++state.records[{kind, number}];
     if (status == ENGINE_CLAIMED && holder) *holder = state.locks->record_holder(kind, number);
     settle(state);
     return status;

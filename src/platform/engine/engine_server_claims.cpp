@@ -18,7 +18,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,12 +81,40 @@ std::string program_name() {
     return terminal.empty() ? program_user() : program_user() + " on " + terminal;
 }
 
+// A connection to the books for the claims, named for the program, and the first key of
+// the books' locks.
+ServerConnection connect_claims(const std::string& connection, uint32_t* books, int16_t* status,
+                                std::string* problem) {
+    *status = ENGINE_IO_ERROR;
+    ServerConnection server = connect_to_server(connection, problem);
+    if (!server) return nullptr;
+    Result key = run_text(server.get(), BOOKS_KEY);
+    if (!succeeded(key.get())) {
+        *problem = one_line(PQerrorMessage(server.get()));
+        return nullptr;
+    }
+    if (PQgetisnull(key.get(), 0, 0)) {
+        *status = ENGINE_NO_SUCH_TABLE;
+        *problem = "the database holds no books of this program (it has no table tallyon_engine)";
+        return nullptr;
+    }
+    *books = uint32_t(std::strtoul(PQgetvalue(key.get(), 0, 0), nullptr, 10));
+    if (!succeeded(run_text(server.get(), NAME_SESSION, {program_name()}).get())) {
+        *problem = one_line(PQerrorMessage(server.get()));
+        return nullptr;
+    }
+    run_text(server.get(), NEVER_IDLE_OUT);
+    *status = ENGINE_OK;
+    return server;
+}
+
 class ServerClaims : public BackendClaims {
 public:
-    ServerClaims(ServerConnection connection, uint32_t books) : connection_(std::move(connection)), books_(books) {}
+    ServerClaims(std::string connection, ServerConnection server, uint32_t books)
+        : connection_(std::move(connection)), server_(std::move(server)), books_(books) {}
     // Given up at once, rather than when the server notices the session's end.
     ~ServerClaims() override {
-        if (connection_) run_text(connection_.get(), UNLOCK_ALL);
+        if (server_) run_text(server_.get(), UNLOCK_ALL);
     }
 
     ClaimLock hold_book(BookHold hold) override {
@@ -97,10 +128,19 @@ public:
         return lock;
     }
 
-    ClaimLock lock_record(int kind, int32_t number) override { return attempt(TRY_LOCK, record_number(kind, number)); }
-    void unlock_record(int kind, int32_t number) override { attempt(UNLOCK, record_number(kind, number)); }
+    ClaimLock lock_record(int kind, int32_t number) override {
+        ClaimLock lock = attempt(TRY_LOCK, record_number(kind, number));
+        if (lock == ClaimLock::taken) records_.insert(record_number(kind, number));
+        return lock;
+    }
+    void unlock_record(int kind, int32_t number) override {
+        attempt(UNLOCK, record_number(kind, number));
+        records_.erase(record_number(kind, number));
+    }
+    bool lost(int kind, int32_t number) override { return !records_.count(record_number(kind, number)); }
     void unlock_all() override {
-        run_text(connection_.get(), UNLOCK_ALL);
+        run(UNLOCK_ALL, std::nullopt);
+        records_.clear();
         hold_ = BookHold::none;
     }
 
@@ -114,34 +154,66 @@ public:
     // nothing, so that the server never hears it.
     void forsake() override {
         int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nothing >= 0 && dup2(nothing, PQsocket(connection_.get())) >= 0) connection_.reset();
-        else (void)connection_.release();
+        if (nothing >= 0 && dup2(nothing, PQsocket(server_.get())) >= 0) server_.reset();
+        else (void)server_.release();
         if (nothing >= 0) close(nothing);
     }
 
 private:
     static int32_t record_number(int kind, int32_t number) { return kind * ENGINE_CLAIM_NUMBERS + number; }
 
-    std::vector<std::string> keys(int32_t number) const {
-        return {std::to_string(int32_t(books_)), std::to_string(number)};
+    // The statement about the lock of a number: the lock functions take the first key as
+    // an int4, pg_locks shows it as an oid.
+    Result run_once(const char* statement, std::optional<int32_t> number, bool as_oid) {
+        if (!number) return run_text(server_.get(), statement);
+        const std::string first = as_oid ? std::to_string(books_) : std::to_string(int32_t(books_));
+        return run_text(server_.get(), statement, {first, std::to_string(*number)});
     }
 
+    // After the connection broke (the server restarted, the network went), once more on a
+    // new one.
+    Result run(const char* statement, std::optional<int32_t> number, bool as_oid = false) {
+        Result result = run_once(statement, number, as_oid);
+        if (succeeded(result.get()) || PQstatus(server_.get()) != CONNECTION_BAD || !reconnect()) return result;
+        return run_once(statement, number, as_oid);
+    }
+
+    // The lost session's locks went with it; what it held is taken again, and what another
+    // program claimed meanwhile is that program's now.
+    bool reconnect() {
+        uint32_t books = 0;
+        int16_t status = ENGINE_OK;
+        std::string problem;
+        ServerConnection server = connect_claims(connection_, &books, &status, &problem);
+        if (!server) return false;
+        server_ = std::move(server);
+        books_ = books;
+        if (hold_ != BookHold::none && once(hold_ == BookHold::whole ? TRY_WHOLE : TRY_SHARED, BOOK_NUMBER) != ClaimLock::taken)
+            hold_ = BookHold::none;
+        for (auto held = records_.begin(); held != records_.end();)
+            held = once(TRY_LOCK, *held) == ClaimLock::taken ? std::next(held) : records_.erase(held);
+        return true;
+    }
+
+    static ClaimLock answer(const PGresult* result) {
+        if (!succeeded(result) || PQntuples(result) != 1) return ClaimLock::failed;
+        return std::strcmp(PQgetvalue(result, 0, 0), "t") == 0 ? ClaimLock::taken : ClaimLock::refused;
+    }
     // A statement of one true or false: taken or refused; failed when it could not run.
-    ClaimLock attempt(const char* statement, int32_t number) {
-        Result result = run_text(connection_.get(), statement, keys(number));
-        if (!succeeded(result.get()) || PQntuples(result.get()) != 1) return ClaimLock::failed;
-        return std::strcmp(PQgetvalue(result.get(), 0, 0), "t") == 0 ? ClaimLock::taken : ClaimLock::refused;
-    }
+    ClaimLock attempt(const char* statement, int32_t number) { return answer(run(statement, number).get()); }
+    ClaimLock once(const char* statement, int32_t number) { return answer(run_once(statement, number, false).get()); }
 
-    // The first column of the first row about the key; "" for none.
+    // The first column of the first row about the number; "" for none.
     std::string first_value(const char* statement, int32_t number) {
-        Result result = run_text(connection_.get(), statement, {std::to_string(books_), std::to_string(number)});
+        Result result = run(statement, number, true);
         if (!succeeded(result.get()) || PQntuples(result.get()) < 1 || PQgetisnull(result.get(), 0, 0)) return "";
         return PQgetvalue(result.get(), 0, 0);
     }
 
-    ServerConnection connection_;
-    uint32_t books_;  // the oid of tallyon_engine
+    std::string connection_;
+    ServerConnection server_;
+    uint32_t books_;            // the oid of tallyon_engine
+    std::set<int32_t> records_;  // the second keys of the records held
     BookHold hold_ = BookHold::none;
 };
 
@@ -149,25 +221,8 @@ private:
 
 std::unique_ptr<BackendClaims> open_server_claims(const std::string& connection, int16_t* status,
                                                   std::string* problem) {
-    ServerConnection server = connect_to_server(connection, problem);
-    *status = ENGINE_IO_ERROR;
+    uint32_t books = 0;
+    ServerConnection server = connect_claims(connection, &books, status, problem);
     if (!server) return nullptr;
-    Result books = run_text(server.get(), BOOKS_KEY);
-    if (!succeeded(books.get())) {
-        *problem = one_line(PQerrorMessage(server.get()));
-        return nullptr;
-    }
-    if (PQgetisnull(books.get(), 0, 0)) {
-        *status = ENGINE_NO_SUCH_TABLE;
-        *problem = "the database holds no books of this program (it has no table tallyon_engine)";
-        return nullptr;
-    }
-    const uint32_t key = uint32_t(std::strtoul(PQgetvalue(books.get(), 0, 0), nullptr, 10));
-    if (!succeeded(run_text(server.get(), NAME_SESSION, {program_name()}).get())) {
-        *problem = one_line(PQerrorMessage(server.get()));
-        return nullptr;
-    }
-    run_text(server.get(), NEVER_IDLE_OUT);
-    *status = ENGINE_OK;
-    return std::make_unique<ServerClaims>(std::move(server), key);
+    return std::make_unique<ServerClaims>(connection, std::move(server), books);
 }

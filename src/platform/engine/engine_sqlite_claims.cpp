@@ -37,6 +37,7 @@ public:
         return claim_lock(lock_bytes(file_, record_byte(kind, number), F_WRLCK));
     }
     void unlock_record(int kind, int32_t number) override { lock_bytes(file_, record_byte(kind, number), F_UNLCK); }
+    bool lost(int, int32_t) override { return false; }
     void unlock_all() override {
         lock_bytes(file_, first_record_byte(), F_UNLCK, 0);
         hold_book(BookHold::none);
