@@ -629,6 +629,10 @@ TEST_F(Claims, AForkedProcessHoldsNothingOfItsParent) {
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    pid_t quiet = fork();
+    if (quiet == 0) std::exit(0);  // as a process ends that never asked for claims
+    waitpid(quiet, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     OtherProgram other(dir.path());
     EXPECT_EQ(other.claim(BILL, 3), ENGINE_CLAIMED);  // the child's leaving took nothing of the parent's
 }

@@ -112,9 +112,11 @@ class ServerClaims : public BackendClaims {
 public:
     ServerClaims(std::string connection, ServerConnection server, uint32_t books)
         : connection_(std::move(connection)), server_(std::move(server)), books_(books) {}
-    // Given up at once, rather than when the server notices the session's end.
+    // Given up at once, rather than when the server notices the session's end; a forked
+    // process that ends without a word about claims leaves its parent's alone.
     ~ServerClaims() override {
-        if (server_) run_text(server_.get(), UNLOCK_ALL);
+        if (process_ != getpid()) forsake();
+        else if (server_) run_text(server_.get(), UNLOCK_ALL);
     }
 
     ClaimLock hold_book(BookHold hold) override {
@@ -153,6 +155,7 @@ public:
     // The connection's socket is the parent's too: the child's end of the session goes to
     // nothing, so that the server never hears it.
     void forsake() override {
+        if (!server_) return;
         int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (nothing >= 0 && dup2(nothing, PQsocket(server_.get())) >= 0) server_.reset();
         else (void)server_.release();
@@ -210,6 +213,7 @@ private:
         return PQgetvalue(result.get(), 0, 0);
     }
 
+    pid_t process_ = getpid();  // the one whose session it is
     std::string connection_;
     ServerConnection server_;
     uint32_t books_;            // the oid of tallyon_engine
