@@ -57,8 +57,8 @@ bool valid_claim(int kind, int32_t number) {
 }
 
 // Where the claims of a directory's books are kept, as one text for each place.
-int16_t claims_place(const std::string& directory, std::string* place, std::string* problem) {
-    BooksPlace books = engine_books_place(directory);
+int16_t claims_place(const std::string& directory, const BooksPlace& books, std::string* place,
+                     std::string* problem) {
     if (!books.problem.empty()) {
         *problem = books.problem;
         return ENGINE_NO_SUCH_TABLE;
@@ -76,11 +76,11 @@ int16_t claims_place(const std::string& directory, std::string* place, std::stri
 int16_t engine_open_claims(const std::string& directory, std::string* problem) {
     Claims& state = claims();
     if (!engine().ready) return ENGINE_NOT_READY;
+    const BooksPlace books = engine_books_place(directory);
     std::string place;
-    if (int16_t status = claims_place(directory, &place, problem)) return status;
+    if (int16_t status = claims_place(directory, books, &place, problem)) return status;
     if (state.locks && state.place == place) return ENGINE_OK;
     engine_close_claims();
-    BooksPlace books = engine_books_place(directory);
     int16_t status = ENGINE_OK;
     state.locks = books.on_server ? open_server_claims(books.connection, &status, problem)
                                   : open_sqlite_claims(directory, &status, problem);
