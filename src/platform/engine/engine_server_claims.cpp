@@ -64,10 +64,11 @@ const char* const UNLOCK_BOTH =
 const char* const UNLOCK_ALL = "SELECT pg_catalog.pg_advisory_unlock_all()";
 
 // Other sessions' granted locks of a key; $1 the first key as an oid, $2 the second.
-#define OTHERS_LOCKS                                                                                     \
-    " FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' AND l.database = (SELECT d.oid FROM"     \
-    " pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()) AND l.classid = $1::pg_catalog.oid" \
-    " AND l.objid = $2::pg_catalog.oid AND l.objsubid = 2 AND l.granted AND l.pid <> pg_catalog.pg_backend_pid()"
+#define OTHERS_LOCKS                                                                               \
+    " FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' AND l.database = (SELECT d.oid"     \
+    " FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())"              \
+    " AND l.classid = $1::pg_catalog.oid AND l.objid = $2::pg_catalog.oid AND l.objsubid = 2"      \
+    " AND l.granted AND l.pid <> pg_catalog.pg_backend_pid()"
 const char* const HOLDER =
     "SELECT a.application_name FROM pg_catalog.pg_stat_activity a WHERE a.pid = (SELECT l.pid" OTHERS_LOCKS
     " AND l.mode = 'ExclusiveLock' LIMIT 1)";
@@ -191,8 +192,8 @@ private:
         if (!server) return false;
         server_ = std::move(server);
         books_ = books;
-        if (hold_ != BookHold::none && once(hold_ == BookHold::whole ? TRY_WHOLE : TRY_SHARED, BOOK_NUMBER) != ClaimLock::taken)
-            hold_ = BookHold::none;
+        const char* book = hold_ == BookHold::whole ? TRY_WHOLE : TRY_SHARED;
+        if (hold_ != BookHold::none && once(book, BOOK_NUMBER) != ClaimLock::taken) hold_ = BookHold::none;
         for (auto held = records_.begin(); held != records_.end();)
             held = once(TRY_LOCK, *held) == ClaimLock::taken ? std::next(held) : records_.erase(held);
         return true;
