@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,28 +59,16 @@ std::string server_of(const std::string& directory) {
     return connection;
 }
 
-// The client sessions on the database of a connection string, as a list of process ids.
-std::string sessions_on(const std::string& connection) {
+// The client sessions on the database of a connection string but those of a list, as a list
+// of process ids.
+std::string sessions_on(const std::string& connection, const std::string& besides = "") {
     std::string pids;
     on_server(connection,
               "SELECT COALESCE(string_agg(pid::text, ','), '') FROM pg_stat_activity WHERE datname = current_database()"
-              " AND backend_type = 'client backend' AND pid <> pg_backend_pid()",
+              " AND backend_type = 'client backend' AND pid <> pg_backend_pid() AND pid <> ALL ('{" + besides +
+                  "}'::int[])",
               &pids);
     return pids;
-}
-
-// The sessions of a list not in another.
-std::string sessions_beyond(const std::string& before, const std::string& after) {
-    const std::string known = "," + before + ",";
-    std::string added;
-    size_t start = 0;
-    while (start < after.size()) {
-        size_t end = std::min(after.find(',', start), after.size());
-        const std::string pid = after.substr(start, end - start);
-        if (known.find("," + pid + ",") == std::string::npos) added += (added.empty() ? "" : ",") + pid;
-        start = end + 1;
-    }
-    return added;
 }
 
 // The server ends the session of a program that ended a moment later, on its own: this
@@ -176,7 +164,7 @@ public:
         name_ = user_name(setup.user != uid_t(-1) ? setup.user : getuid());
         if (setup.terminal) name_ += " on " + terminal;
         joined_ = answer(&join_problem_);
-        if (!server_.empty()) sessions_ = sessions_beyond(before, sessions_on(server_));
+        if (!server_.empty()) sessions_ = sessions_on(server_, before);
         if (!server_.empty() && joined_ == ENGINE_OK) {
             EXPECT_NE(sessions_, "") << "no session of the program found";
         }
