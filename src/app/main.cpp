@@ -69,13 +69,16 @@ std::string ended(const std::string& clause) {
 
 // Books on a server must be reached and must hold every table as the program lays it out;
 // otherwise the program says which books and why in one sentence, and ends. The
-// one-program lock is SQLite's, and has no meaning there.
+// one-program lock is SQLite's, and has no meaning there; the claims are the server's.
 void reach_server_books(const std::string& directory, const BooksPlace& place) {
     if (!place.problem.empty())
         leave_the_books("The books of " + directory + " cannot be opened: " + ended(place.problem) + "\n");
     std::string problem;
     if (!books_usable(directory, &problem))
         leave_the_books("The books on the server " + place.shown + " cannot be used: " + ended(problem) + "\n");
+    if (join_books_claims(directory, &problem) != 0)
+        leave_the_books("The books on the server " + place.shown + " cannot be shared with other programs: " +
+                        ended(problem) + "\n");
 }
 
 // The books of the current directory must be writable and their database must have one

@@ -360,16 +360,17 @@ bool engine_copy_books(const BooksPlace& from, const BooksPlace& to, const std::
 //
 // Over the SQLite books the claims are POSIX record locks on bytes of a file beside the
 // database, tallyon.claims, which the kernel drops with the process (the layout is in
-// engine/engine_claims_file.h). Over a database server the same calls are the session
-// advisory locks of the engine's connection, which the server drops with the session
-// (TCP keepalives of about a minute end the session of a machine that vanished): a record
-// is pg_try_advisory_lock(kind space, number), the whole book pg_try_advisory_lock on a
-// key of its own, which every program holding a record claim holds through
-// pg_try_advisory_lock_shared; a counted claim is one more lock of the session, as
-// PostgreSQL counts them too. The holder of a refused claim is its pid in pg_locks, named
-// by the application_name ("user on terminal") its program gave its connection in
-// pg_stat_activity; the programs that keep the whole book from this one are the other
-// pids that hold the book's key.
+// engine/engine_claims_file.h). Over a database server the same calls are session advisory
+// locks of a connection the engine keeps for the claims alone, which the server drops with
+// the session (TCP keepalives of about a minute end the session of a machine that
+// vanished): a record is pg_try_advisory_lock(books, kind and number), the whole book
+// pg_try_advisory_lock on a key of its own, which every program holding a record claim
+// holds through pg_try_advisory_lock_shared (the keys are in
+// engine/engine_server_claims.cpp). The holder of a refused claim is its session in
+// pg_locks, named by the application_name ("user on terminal") its program gave that
+// connection in pg_stat_activity; the programs that keep the whole book from this one are
+// the other sessions that hold the book's key. Nothing is stored for the claims, so the
+// books need no table of their own for them.
 constexpr int ENGINE_CLAIM_KINDS = 8;            // kinds 0 to 7
 constexpr int32_t ENGINE_CLAIM_NUMBERS = 100000;  // numbers 0 to 99999
 
@@ -377,8 +378,9 @@ constexpr int32_t ENGINE_CLAIM_NUMBERS = 100000;  // numbers 0 to 99999
 // the run, or until engine_close_claims; the claims that follow are claims on these
 // books. The others know this program by its user and its terminal. Joining the books
 // already joined changes nothing; joining others gives up every claim on the first.
-// ENGINE_NO_SUCH_TABLE when the directory holds no database; ENGINE_IO_ERROR when the
-// claims cannot be kept beside it; either with the file and the reason in problem.
+// ENGINE_NO_SUCH_TABLE when the directory holds no database (on a server, no books);
+// ENGINE_IO_ERROR when the claims cannot be kept beside it (the server cannot be reached);
+// either with the file or the server's reason in problem.
 int16_t engine_open_claims(const std::string& directory, std::string* problem);
 // Gives up every claim and leaves the books; nothing when none were joined.
 int16_t engine_close_claims();

@@ -1,10 +1,13 @@
-// Books made on a PostgreSQL server by the setup tool: the same records and the same export
-// as in SQLite, a data directory that names the server in a private file, books that are
-// there refused, a connection string with a password refused, and the program working on them.
+// Books made on a PostgreSQL server by the setup tool: the same records and the same
+// export as in SQLite, a data directory that names the server in a private file, books that are there
+// refused, a connection string with a password refused, and programs working on them together.
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "books_tool.h"
 #include "data_dir.h"
@@ -145,6 +148,61 @@ TEST(BooksServerSetup, TheProgramWorksOnTheBooksOnTheServer) {
     tm.send_keys({"F1"});
     ASSERT_TRUE(tm.wait_for(" of 152"));
     EXPECT_FALSE(engine_database_exists(data.path().string()));
+}
+
+// The company record asked for in company maintenance: open for change, or refused with error
+// 41 and its holder, after whose Escape the clerk is back at the menu. The holder, as the
+// message row names him, goes into holder.
+testing::AssertionResult company_opened(TmuxSession& tm) {
+    tm.send_text("o");
+    return tm.wait_for("Next Bill Number:");
+}
+
+testing::AssertionResult company_refused(TmuxSession& tm, std::string* holder) {
+    const std::string refusal = "UNABLE TO LOCK RECORD - IN USE BY ";
+    tm.send_text("o");
+    if (auto shown = tm.wait_for(refusal); !shown) return shown;
+    const std::string said = tm.screen();
+    const size_t at = said.find(refusal) + refusal.size();
+    *holder = said.substr(at, said.find_first_of(" \n\u2551", said.find(" on pts/", at) + 8) - at);
+    if (said.find("ERROR 41 /") == std::string::npos || holder->find(" on pts/") == std::string::npos)
+        return testing::AssertionFailure() << "no error 41 naming the holder's terminal:\n" << said;
+    tm.send_keys({"Escape"});
+    if (auto gone = tm.wait_gone("UNABLE TO LOCK RECORD"); !gone) return gone;
+    return tm.wait_for("COMPANY MAINTENANCE");
+}
+
+// The server ends the session of a killed program a moment after it died, on its own.
+void wait_until_no_session_of(const std::string& connection, const std::string& holder) {
+    for (int round = 0; round < 1000; ++round) {
+        std::string left;
+        on_server(connection, "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" + holder + "'", &left);
+        if (left == "0") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the session of " << holder << " did not end";
+}
+
+// Two clerks at programs of their own on books on the server: the company record that one
+// has open for change is refused to the other with his user and terminal, and is free again
+// once his program is killed.
+TEST(BooksServerSetup, AClerksClaimOnTheServerKeepsOthersOutUntilHisProgramIsKilled) {
+    NEEDS_TEST_SERVER();
+    ServerDatabase database;
+    DataDir data("Harbor Light Services", "--demo --books " + shell_word(database.connection()));
+    TmuxSession first(program_in(data)), second(program_in(data));
+    for (TmuxSession* clerk : {&first, &second}) {
+        ASSERT_TRUE(reach_main_menu(*clerk));
+        clerk->send_text("m");
+        ASSERT_TRUE(clerk->wait_for("COMPANY MAINTENANCE"));
+    }
+    ASSERT_TRUE(company_opened(first));
+    std::string holder;
+    ASSERT_TRUE(company_refused(second, &holder));
+    first.signal_program(SIGKILL);
+    ASSERT_TRUE(first.wait_exit());
+    wait_until_no_session_of(database.connection(), holder);
+    ASSERT_TRUE(company_opened(second)) << "free after its holder was killed";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Claims between real programs on one set of books: each other program is a forked
 // process that joins the books' claims and then claims, releases and ends as the test
-// tells it.
+// tells it. With TALLYON_TEST_BOOKS the books are on the test server, and so are the claims.
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "engine_fixture.h"
 
@@ -46,6 +49,40 @@ bool read_line(int fd, std::string* line) {
         *line += c;
     }
     return false;
+}
+
+// The connection string of the server a directory's books are on; "" for SQLite's books.
+std::string server_of(const std::string& directory) {
+    std::ifstream named(directory + "/tallyon.books");
+    std::string connection;
+    std::getline(named, connection);
+    return connection;
+}
+
+// The client sessions on the database of a connection string but those of a list, as a list
+// of process ids.
+std::string sessions_on(const std::string& connection, const std::string& besides = "") {
+    std::string pids;
+    on_server(connection,
+              "SELECT COALESCE(string_agg(pid::text, ','), '') FROM pg_stat_activity WHERE datname = current_database()"
+              " AND backend_type = 'client backend' AND pid <> pg_backend_pid() AND pid <> ALL ('{" + besides +
+                  "}'::int[])",
+              &pids);
+    return pids;
+}
+
+// The server ends the session of a program that ended a moment later, on its own: this
+// waits until it has, and has given up the session's locks.
+void wait_until_sessions_end(const std::string& connection, const std::string& pids) {
+    if (connection.empty() || pids.empty()) return;
+    const std::string left = "SELECT (SELECT count(*) FROM pg_stat_activity WHERE pid IN (" + pids +
+                             ")) + (SELECT count(*) FROM pg_locks WHERE pid IN (" + pids + "))";
+    for (int round = 0; round < 3000; ++round) {
+        std::string count;
+        if (on_server(connection, left, &count).empty() && count == "0") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the sessions " << pids << " did not end";
 }
 
 // What another program does when told: one command a line, answered with the engine's
@@ -103,6 +140,8 @@ public:
             if (openpty(&terminal_, &tty, tty_name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
             close(tty);
         }
+        server_ = server_of(directory);
+        const std::string before = server_.empty() ? "" : sessions_on(server_);
         pid_ = fork();
         if (pid_ == 0) {
             close(commands[1]);
@@ -125,6 +164,10 @@ public:
         name_ = user_name(setup.user != uid_t(-1) ? setup.user : getuid());
         if (setup.terminal) name_ += " on " + terminal;
         joined_ = answer(&join_problem_);
+        if (!server_.empty()) sessions_ = sessions_on(server_, before);
+        if (!server_.empty() && joined_ == ENGINE_OK) {
+            EXPECT_NE(sessions_, "") << "no session of the program found";
+        }
     }
     ~OtherProgram() {
         if (pid_ > 0) kill_it();
@@ -171,6 +214,13 @@ public:
         terminal_ = -1;
         return reap();
     }
+    // The program lives on, without its connection to the books on a server.
+    void lose_connection() {
+        EXPECT_EQ(on_server(server_, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid IN (" +
+                                         sessions_ + ")"),
+                  "");
+        wait_until_sessions_end(server_, sessions_);
+    }
 
 private:
     int16_t answer(std::string* text) {
@@ -188,10 +238,13 @@ private:
         int status = -1;
         waitpid(pid_, &status, 0);
         pid_ = -1;
+        wait_until_sessions_end(server_, sessions_);
         return status;
     }
 
     pid_t pid_ = -1;
+    std::string server_;    // the server of the books, "" for SQLite's
+    std::string sessions_;  // the program's sessions there
     int commands_ = -1, answers_ = -1, terminal_ = -1;
     int16_t joined_ = -1;
     std::string join_problem_, name_;
@@ -202,6 +255,11 @@ private:
 class Claims : public ::testing::Test {
 protected:
     void SetUp() override {
+        unsetenv("TALLYON_BOOKS");
+        if (on_server()) {
+            server = std::make_unique<ServerDatabase>();
+            name_server_in(dir.path(), server->connection());
+        }
         ASSERT_EQ(engine_init(), ENGINE_OK);
         ASSERT_EQ(engine_create_table((dir.path() + "/T").c_str(), test_fields), ENGINE_OK);
         engine_exit();
@@ -214,8 +272,10 @@ protected:
         return engine_open_claims(directory, &problem);
     }
     std::string claims_file() const { return dir.path() + "/tallyon.claims"; }
+    bool on_server() const { return !test_server().empty(); }
 
     TempDirectory dir;
+    std::unique_ptr<ServerDatabase> server;
 };
 
 TEST_F(Claims, ARecordAnotherProgramHoldsIsRefusedWithItsHolderNamed) {
@@ -248,11 +308,13 @@ TEST_F(Claims, ARecordAnotherProgramHoldsIsRefusedWithItsHolderNamed) {
 }
 
 // However the holder lets go or ends, its claims are free at once: its record, and the
-// whole book it held beside it.
+// whole book it held beside it. On a server, once the server has ended the session of a
+// program that ended, and also when it lost its connection.
 TEST_F(Claims, ClaimsAreFreeAgainOnEveryWayOut) {
     const struct {
         const char* way;
         std::function<void(OtherProgram&)> leave;
+        bool server_only = false;
     } ways[] = {
         {"each released",
          [](OtherProgram& p) {
@@ -269,9 +331,11 @@ TEST_F(Claims, ClaimsAreFreeAgainOnEveryWayOut) {
              int status = p.close_terminal();
              EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
          }},
+        {"connection lost", [](OtherProgram& p) { p.lose_connection(); }, true},
     };
     ASSERT_EQ(join(dir.path()), ENGINE_OK);
     for (const auto& w : ways) {
+        if (w.server_only && !on_server()) continue;
         SCOPED_TRACE(w.way);
         OtherProgram holder(dir.path(), {.terminal = true});
         ASSERT_EQ(holder.joined(), ENGINE_OK);
@@ -365,6 +429,7 @@ TEST_F(Claims, AProgramHoldingRecordsTakesTheWholeBookOnlyWhenNoOtherHoldsAClaim
 // directory of their own holding a symbolic link to the database, share one claims file
 // beside the database.
 TEST_F(Claims, EveryPathToTheBooksMeetsTheSameClaims) {
+    SQLITE_BOOKS_ONLY("a server's books have no file to reach by another path");
     TempDirectory elsewhere;
     const std::string linked_directory = elsewhere.path() + "/books";
     const std::string linked_file = elsewhere.path() + "/own";
@@ -395,6 +460,7 @@ struct stat status_of(const std::string& path) {
 // The claims file is no more open than the books, and as open as they are, so that every
 // clerk who may work on the books may claim in them.
 TEST_F(Claims, TheClaimsFileTakesTheDatabasesModeAndGroup) {
+    SQLITE_BOOKS_ONLY("a server keeps its claims in its sessions");
     const std::string database = engine_database_path(dir.path());
     const gid_t group = geteuid() == 0 ? gid_t(65534) : getegid();  // root may give any group
     ASSERT_EQ(chown(database.c_str(), uid_t(-1), group), 0);
@@ -418,7 +484,12 @@ TEST_F(Claims, TheClaimsFileTakesTheDatabasesModeAndGroup) {
 TEST_F(Claims, WhoHoldsAClaimIsToldToAClerkOfAnotherUser) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    ASSERT_EQ(chmod(engine_database_path(dir.path()).c_str(), 0666), 0);
+    if (!on_server()) {
+        ASSERT_EQ(chmod(engine_database_path(dir.path()).c_str(), 0666), 0);
+    } else {
+        // The file that names the server is its owner's alone as the setup tool makes it.
+        ASSERT_EQ(chmod((dir.path() + "/tallyon.books").c_str(), 0644), 0);
+    }
     OtherProgram clerk(dir.path(), {.terminal = true, .user = 65534}), mine(dir.path());
     ASSERT_EQ(clerk.joined(), ENGINE_OK) << clerk.join_problem();
     ASSERT_EQ(mine.joined(), ENGINE_OK) << mine.join_problem();
@@ -432,6 +503,67 @@ TEST_F(Claims, WhoHoldsAClaimIsToldToAClerkOfAnotherUser) {
     EXPECT_EQ(holder, mine.name());
 }
 
+// On a server every role may read who holds a lock, though not what another role's session
+// is doing: clerks who log in as roles of their own are named to each other.
+TEST_F(Claims, ClerksOfOtherRolesOnAServerAreNamedToEachOther) {
+    if (!on_server()) GTEST_SKIP() << "books on a server only: its roles";
+    const std::string suffix = std::to_string(getpid());
+    const std::string roles[] = {"tallyon_claimer_a" + suffix, "tallyon_claimer_b" + suffix};
+    std::string passwords;
+    for (const std::string& role : roles) {
+        ASSERT_EQ(on_test_server("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN PASSWORD 'right'"),
+                  "");
+        passwords += "*:*:*:" + role + ":right\n";
+    }
+    const std::string password_file = dir.path() + "/pgpass";
+    std::ofstream(password_file) << passwords;
+    chmod(password_file.c_str(), 0600);  // libpq ignores a file others may read
+    setenv("PGPASSFILE", password_file.c_str(), 1);
+    {
+        TempDirectory a, b;
+        name_server_in(a.path(), test_server_with("dbname=" + server->name() + " user=" + roles[0]));
+        name_server_in(b.path(), test_server_with("dbname=" + server->name() + " user=" + roles[1]));
+        OtherProgram first(a.path(), {.terminal = true}), second(b.path(), {.terminal = true});
+        ASSERT_EQ(first.joined(), ENGINE_OK) << first.join_problem();
+        ASSERT_EQ(second.joined(), ENGINE_OK) << second.join_problem();
+        ASSERT_EQ(first.claim(CUSTOMER, 12), ENGINE_OK);
+        std::string holder;
+        EXPECT_EQ(second.claim(CUSTOMER, 12, &holder), ENGINE_CLAIMED);
+        EXPECT_EQ(holder, first.name());
+        ASSERT_EQ(first.release_all(), ENGINE_OK);
+        ASSERT_EQ(second.claim_books(), ENGINE_OK);
+        EXPECT_EQ(first.claim(CUSTOMER, 12, &holder), ENGINE_BOOKS_CLAIMED);
+        EXPECT_EQ(holder, second.name());
+    }
+    unsetenv("PGPASSFILE");
+    for (const std::string& role : roles) on_test_server("DROP ROLE IF EXISTS " + role);
+}
+
+// A program whose connection to the server was cut lost its claims with it; its next
+// claim comes through a new connection, which holds again what nobody took meanwhile.
+TEST_F(Claims, AProgramWhoseConnectionWasCutClaimsThroughANewOne) {
+    if (!on_server()) GTEST_SKIP() << "books on a server only: a connection to cut";
+    OtherProgram other(dir.path(), {.terminal = true});
+    ASSERT_EQ(other.joined(), ENGINE_OK);
+    ASSERT_EQ(other.claim(BILL, 1), ENGINE_OK);
+    ASSERT_EQ(other.claim(CUSTOMER, 2), ENGINE_OK);
+    other.lose_connection();
+    ASSERT_EQ(join(dir.path()), ENGINE_OK);
+    EXPECT_EQ(engine_claim_record(BILL, 1, nullptr), ENGINE_OK);
+    EXPECT_EQ(other.claim(BILL, 3), ENGINE_OK);
+    std::string holder;
+    EXPECT_EQ(engine_claim_record(CUSTOMER, 2, &holder), ENGINE_CLAIMED);
+    EXPECT_EQ(holder, other.name());
+    EXPECT_EQ(engine_claim_record(BILL, 3, nullptr), ENGINE_CLAIMED);
+    EXPECT_EQ(other.claim(BILL, 1, &holder), ENGINE_CLAIMED);  // taken while it was away
+    int others = -1;
+    EXPECT_EQ(engine_claim_books(&others), ENGINE_CLAIMED);
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(other.release_all(), ENGINE_OK);
+    EXPECT_EQ(engine_claim_record(CUSTOMER, 2, nullptr), ENGINE_OK);
+    EXPECT_EQ(engine_claim_books(&others), ENGINE_OK);
+}
+
 TEST_F(Claims, WhatCannotBeClaimedIsRefusedAndSaysWhy) {
     std::string holder = "?";
     EXPECT_EQ(engine_claim_record(BILL, 1, &holder), ENGINE_NOT_READY);  // the books not joined
@@ -441,12 +573,23 @@ TEST_F(Claims, WhatCannotBeClaimedIsRefusedAndSaysWhy) {
 
     TempDirectory empty;
     std::string problem;
-    EXPECT_EQ(engine_open_claims(empty.path(), &problem), ENGINE_NO_SUCH_TABLE);
-    EXPECT_EQ(problem, "there is no database " + empty.path() + "/tallyon.db");
-    fs::create_directory(claims_file());
-    EXPECT_EQ(engine_open_claims(dir.path(), &problem), ENGINE_IO_ERROR);
-    EXPECT_EQ(problem, claims_file() + ": Is a directory");
-    fs::remove(claims_file());
+    if (on_server()) {
+        ServerDatabase without_books;
+        name_server_in(empty.path(), without_books.connection());
+        EXPECT_EQ(engine_open_claims(empty.path(), &problem), ENGINE_NO_SUCH_TABLE);
+        EXPECT_EQ(problem, "the database holds no books of this program (it has no table tallyon_engine)");
+        fs::remove(empty.path() + "/tallyon.books");
+        name_server_in(empty.path(), test_server_with("dbname=tallyon_no_such_database"));
+        EXPECT_EQ(engine_open_claims(empty.path(), &problem), ENGINE_IO_ERROR);
+        EXPECT_NE(problem.find("\"tallyon_no_such_database\" does not exist"), std::string::npos) << problem;
+    } else {
+        EXPECT_EQ(engine_open_claims(empty.path(), &problem), ENGINE_NO_SUCH_TABLE);
+        EXPECT_EQ(problem, "there is no database " + empty.path() + "/tallyon.db");
+        fs::create_directory(claims_file());
+        EXPECT_EQ(engine_open_claims(dir.path(), &problem), ENGINE_IO_ERROR);
+        EXPECT_EQ(problem, claims_file() + ": Is a directory");
+        fs::remove(claims_file());
+    }
 
     ASSERT_EQ(join(dir.path()), ENGINE_OK);
     const std::pair<int, int32_t> outside[] = {{-1, 1}, {ENGINE_CLAIM_KINDS, 1}, {BILL, -1},
@@ -477,6 +620,10 @@ TEST_F(Claims, AForkedProcessHoldsNothingOfItsParent) {
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    pid_t quiet = fork();
+    if (quiet == 0) std::exit(0);  // as a process ends that never asked for claims
+    waitpid(quiet, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     OtherProgram other(dir.path());
     EXPECT_EQ(other.claim(BILL, 3), ENGINE_CLAIMED);  // the child's leaving took nothing of the parent's
 }
@@ -484,6 +631,11 @@ TEST_F(Claims, AForkedProcessHoldsNothingOfItsParent) {
 // Joining other books gives up the claims on the first.
 TEST_F(Claims, JoiningOtherBooksGivesUpTheFirstOnesClaims) {
     TempDirectory second;
+    std::unique_ptr<ServerDatabase> second_server;
+    if (on_server()) {
+        second_server = std::make_unique<ServerDatabase>();
+        name_server_in(second.path(), second_server->connection());
+    }
     ASSERT_EQ(engine_create_table((second.path() + "/T").c_str(), test_fields), ENGINE_OK);
     engine_exit();
     ASSERT_EQ(engine_init(), ENGINE_OK);

@@ -137,3 +137,43 @@ std::string table_shape_problem(const TableShape& shape, const Dialect& dialect,
                                 const std::vector<FieldDef>* layout);
 // The declared type of a field's kind in a dialect.
 const char* declared_type(const Dialect& dialect, ColumnKind kind);
+
+// The claims of engine.h as the place of the books keeps them, in locks that go with the
+// program however it ends and never wait; engine_claims counts what the program holds and
+// asks for a lock only when that changes.
+enum class ClaimLock { taken, refused, failed };
+// The book's lock a program needs: shared while it holds a claim on a record, whole while
+// it holds the whole book (which keeps every other program from sharing it).
+enum class BookHold { none, shared, whole };
+
+class BackendClaims {
+public:
+    virtual ~BackendClaims() = default;  // every lock goes with it
+    // A step up may be refused; a step down, or the hold already held, is always taken.
+    virtual ClaimLock hold_book(BookHold hold) = 0;
+    virtual ClaimLock lock_record(int kind, int32_t number) = 0;
+    virtual void unlock_record(int kind, int32_t number) = 0;
+    // True when the lock of a record this program claimed went with a connection to the
+    // server that broke, and could not be taken again on the new one.
+    virtual bool lost(int kind, int32_t number) = 0;
+    // Every lock, the records' and the book's.
+    virtual void unlock_all() = 0;
+    // "user on terminal" of the program whose lock keeps this one from the book or from the
+    // record; "" when none does or it cannot be told.
+    virtual std::string book_holder() = 0;
+    virtual std::string record_holder(int kind, int32_t number) = 0;
+    // How many other programs hold a claim.
+    virtual int programs_holding_claims() = 0;
+    // In a process forked from the one that joined the books: lets go of them without
+    // touching what the parent holds.
+    virtual void forsake() = 0;
+};
+
+// The claims file beside the database of a directory (see engine_claims_file.h), and the
+// advisory locks of a connection of their own to the books on a server (see
+// engine_server_claims.cpp). ENGINE_NO_SUCH_TABLE when there are no books, ENGINE_IO_ERROR
+// when the claims cannot be kept; either with the reason in problem.
+std::unique_ptr<BackendClaims> open_sqlite_claims(const std::string& directory, int16_t* status,
+                                                  std::string* problem);
+std::unique_ptr<BackendClaims> open_server_claims(const std::string& connection, int16_t* status,
+                                                  std::string* problem);

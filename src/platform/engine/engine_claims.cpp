@@ -1,21 +1,23 @@
-// The claims of engine.h over the claims file of the SQLite books: what this program
-// holds and how often it took it, and the locks of the file that follow from that.
-#include <fcntl.h>
+// The claims of engine.h over whichever place keeps the books' claims: what this program
+// holds and how often it took it, and the locks that follow from that.
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/engine.h"
+#include "platform/engine/engine_backend.h"
 #include "platform/engine/engine_claims_file.h"
 #include "platform/engine/engine_state.h"
 
 namespace {
 
 struct Claims {
-    pid_t process = 0;  // the process that joined the books
-    ClaimsFile file;
+    pid_t process = 0;   // the process that joined the books
+    std::string place;   // the claims file, or the server's connection string
+    std::unique_ptr<BackendClaims> locks;
     std::map<std::pair<int, int32_t>, int> records;  // each record held, and how often it was taken
     int books = 0;                                   // how often the whole book was taken
 };
@@ -24,34 +26,28 @@ struct Claims {
 Claims& claims() {
     static Claims state;
     if (state.process != getpid()) {
-        close_claims_file(&state.file);
+        if (state.locks) state.locks->forsake();
         state = Claims{};
         state.process = getpid();
     }
     return state;
 }
 
-int16_t ready(const Claims& state) { return engine().ready && state.file.fd >= 0 ? ENGINE_OK : ENGINE_NOT_READY; }
+int16_t ready(const Claims& state) { return engine().ready && state.locks ? ENGINE_OK : ENGINE_NOT_READY; }
 
-// The book byte and the program's holding byte as its claims need them: the book byte
-// written while it holds the whole book, read while it holds a record, else free. Only
-// ever a step down or the lock already held, which no other program can refuse.
-void settle(Claims& state) {
-    bool holding = state.books || !state.records.empty();
-    short book = state.books ? F_WRLCK : holding ? F_RDLCK : F_UNLCK;
-    lock_bytes(state.file, book_byte(), book);
-    if (state.file.slot >= 0) lock_bytes(state.file, holding_byte(state.file.slot), holding ? F_WRLCK : F_UNLCK);
+BookHold book_hold(const Claims& state) {
+    return state.books ? BookHold::whole : state.records.empty() ? BookHold::none : BookHold::shared;
 }
 
-int16_t claim_byte(const Claims& state, off_t byte, short type, int16_t refused, std::string* holder) {
-    switch (lock_bytes(state.file, byte, type)) {
-    case ByteLock::taken:
-        return ENGINE_OK;
-    case ByteLock::refused:
-        if (holder) *holder = holder_of(state.file, byte);
-        return refused;
-    case ByteLock::failed:
-        break;
+// The book's lock as the claims need it: only ever a step down or the lock already held,
+// which no other program can refuse.
+void settle(Claims& state) { state.locks->hold_book(book_hold(state)); }
+
+int16_t claim_status(ClaimLock lock, int16_t refused) {
+    switch (lock) {
+    case ClaimLock::taken: return ENGINE_OK;
+    case ClaimLock::refused: return refused;
+    case ClaimLock::failed: break;
     }
     return ENGINE_IO_ERROR;
 }
@@ -60,21 +56,42 @@ bool valid_claim(int kind, int32_t number) {
     return kind >= 0 && kind < ENGINE_CLAIM_KINDS && number >= 0 && number < ENGINE_CLAIM_NUMBERS;
 }
 
+// Where the claims of a directory's books are kept, as one text for each place.
+int16_t claims_place(const std::string& directory, const BooksPlace& books, std::string* place,
+                     std::string* problem) {
+    if (!books.problem.empty()) {
+        *problem = books.problem;
+        return ENGINE_NO_SUCH_TABLE;
+    }
+    if (books.on_server) {
+        *place = "server " + books.connection;
+        return ENGINE_OK;
+    }
+    std::string database;
+    return claims_file_path(directory, place, &database, problem);
+}
+
 }  // namespace
 
 int16_t engine_open_claims(const std::string& directory, std::string* problem) {
     Claims& state = claims();
     if (!engine().ready) return ENGINE_NOT_READY;
-    std::string path, database;
-    if (int16_t status = claims_file_path(directory, &path, &database, problem)) return status;
-    if (state.file.fd >= 0 && state.file.path == path) return ENGINE_OK;
+    const BooksPlace books = engine_books_place(directory);
+    std::string place;
+    if (int16_t status = claims_place(directory, books, &place, problem)) return status;
+    if (state.locks && state.place == place) return ENGINE_OK;
     engine_close_claims();
-    return open_claims_file(directory, &state.file, problem);
+    int16_t status = ENGINE_OK;
+    state.locks = books.on_server ? open_server_claims(books.connection, &status, problem)
+                                  : open_sqlite_claims(directory, &status, problem);
+    if (state.locks) state.place = place;
+    return status;
 }
 
 int16_t engine_close_claims() {
     Claims& state = claims();
-    close_claims_file(&state.file);  // every lock goes with it
+    state.locks.reset();  // every lock goes with them
+    state.place.clear();
     state.records.clear();
     state.books = 0;
     return ENGINE_OK;
@@ -86,15 +103,20 @@ int16_t engine_claim_record(int kind, int32_t number, std::string* holder) {
     if (int16_t status = ready(state)) return status;
     if (!valid_claim(kind, number)) return ENGINE_BAD_FIELD;
     auto held = state.records.find({kind, number});
-    if (held != state.records.end()) {
+    if (held != state.records.end() && !state.locks->lost(kind, number)) {
         ++held->second;
         return ENGINE_OK;
     }
-    // The book byte first: no record is claimed while another program holds the whole book.
-    if (!state.books && state.records.empty())
-        if (int16_t status = claim_byte(state, book_byte(), F_RDLCK, ENGINE_BOOKS_CLAIMED, holder)) return status;
-    int16_t status = claim_byte(state, record_byte(kind, number), F_WRLCK, ENGINE_CLAIMED, holder);
-    if (status == ENGINE_OK) state.records[{kind, number}] = 1;
+    // The book first: no record is claimed while another program holds the whole book.
+    if (book_hold(state) == BookHold::none) {
+        int16_t status = claim_status(state.locks->hold_book(BookHold::shared), ENGINE_BOOKS_CLAIMED);
+        if (status == ENGINE_BOOKS_CLAIMED && holder) *holder = state.locks->book_holder();
+        if (status) return status;
+    }
+    int16_t status = claim_status(state.locks->lock_record(kind, number), ENGINE_CLAIMED);
+    // A claim lost with its connection is taken afresh, for each time it was taken before.
+    if (status == ENGINE_OK) ++state.records[{kind, number}];
+    if (status == ENGINE_CLAIMED && holder) *holder = state.locks->record_holder(kind, number);
     settle(state);
     return status;
 }
@@ -105,7 +127,7 @@ int16_t engine_release_record(int kind, int32_t number) {
     auto held = state.records.find({kind, number});
     if (held == state.records.end()) return ENGINE_NOT_CLAIMED;
     if (--held->second > 0) return ENGINE_OK;
-    lock_bytes(state.file, record_byte(kind, number), F_UNLCK);
+    state.locks->unlock_record(kind, number);
     state.records.erase(held);
     settle(state);
     return ENGINE_OK;
@@ -119,20 +141,13 @@ int16_t engine_claim_books(int* other_programs) {
         ++state.books;
         return ENGINE_OK;
     }
-    // Turns the read lock of a program holding records into the write lock, or leaves it.
-    switch (lock_bytes(state.file, book_byte(), F_WRLCK)) {
-    case ByteLock::taken:
-        state.books = 1;
-        settle(state);
-        return ENGINE_OK;
-    case ByteLock::refused:
-        // A holder that let go meanwhile, or one without a slot, is still one that refused.
-        if (other_programs) *other_programs = std::max(1, programs_holding_claims(state.file));
-        return ENGINE_CLAIMED;
-    case ByteLock::failed:
-        break;
-    }
-    return ENGINE_IO_ERROR;
+    // Turns the shared hold of a program holding records into the whole book, or leaves it.
+    int16_t status = claim_status(state.locks->hold_book(BookHold::whole), ENGINE_CLAIMED);
+    if (status == ENGINE_OK) state.books = 1;
+    // A holder that let go meanwhile, or one that cannot be counted, is still one that refused.
+    if (status == ENGINE_CLAIMED && other_programs)
+        *other_programs = std::max(1, state.locks->programs_holding_claims());
+    return status;
 }
 
 int16_t engine_release_books() {
@@ -146,9 +161,8 @@ int16_t engine_release_books() {
 int16_t engine_release_all() {
     Claims& state = claims();
     if (int16_t status = ready(state)) return status;
-    lock_bytes(state.file, first_record_byte(), F_UNLCK, 0);
+    state.locks->unlock_all();
     state.records.clear();
     state.books = 0;
-    settle(state);
     return ENGINE_OK;
 }
