@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,41 @@ int16_t engine_record_count(int16_t table, int32_t* count);
 int16_t engine_insert_record(int16_t table, int16_t record);
 int16_t engine_update_record(int16_t table, int16_t record);
 int16_t engine_delete_record(int16_t table);
+
+// A text made of a record's fields, as a report's sort key or the start of the keys of a
+// record's children. Each part is a text field cut and blank-padded to its width on the right
+// (printf's "%-W.Ws"), or a field's whole number right-aligned in the width ("%Wld") or
+// zero-padded to it ("%0Wld"), wider numbers whole; the whole number of a text field is the
+// number it begins with after blanks, as atol reads it. A blank field is "" or 0.
+enum class KeyPartForm { text, number, zero_padded };
+struct KeyPart {
+    int field;
+    KeyPartForm form;
+    int width;
+};
+// A report's read of a table in one statement: every record in an order, each with its
+// children, the records of another table of the same books whose keys lie from the
+// record's child prefix followed by child_low to the prefix followed by child_high.
+struct OrderedRead {
+    // The order: the text of these parts, cut to length bytes (0: whole) and compared as
+    // bytes with a to z as A to Z, records of equal texts in key order; none: key order.
+    std::vector<KeyPart> order;
+    size_t length = 0;
+    // No parts: the records have no children.
+    std::vector<KeyPart> child_prefix;
+    std::string child_low, child_high;
+};
+// Reads every record of the table into the record buffer in the read's order and calls
+// visit, which returns false to stop; inside visit, engine_next_child reads the record's
+// children one by one, in key order, into the child buffer (a buffer of the child table),
+// giving ENGINE_END_OF_TABLE after the last. The table's current record stays. A key wait
+// inside visit ends the reads' transaction as ever; the read then goes on after the record
+// visited, in the books as they stand. One read at a time: ENGINE_EXISTS inside another.
+// A part of a field that is not there, or a text part of a number field and the reverse,
+// gives ENGINE_BAD_FIELD, as does a child buffer of other books.
+int16_t engine_read_in_order(int16_t table, int16_t record, const OrderedRead& read, int16_t child_record,
+                             const std::function<bool()>& visit);
+int16_t engine_next_child(int16_t child_record);
 
 // Day numbers: day 1 is 1 January of year 1 of the Gregorian calendar. A year of 0 to 99
 // means 1900 plus the year. Encoding an invalid date fails and stores nothing.

@@ -60,6 +60,30 @@ public:
     virtual int16_t erase(const std::string& key) = 0;
 };
 
+// A report's read as a backend runs it: the columns of the table's record and of a child
+// joined to it, the order and the children's key range as the engine was asked.
+struct OrderedQuery {
+    std::string table;
+    std::vector<Column> columns;
+    std::string child_table;  // empty: no children
+    std::vector<Column> child_columns;
+    const OrderedRead* read = nullptr;
+};
+
+// One prepared statement for every record in order with each of its children, a row of
+// the two a child (the child's columns blank for a record without one).
+class BackendOrderedRead {
+public:
+    virtual ~BackendOrderedRead() = default;
+    // From the first record, or after the record of this order text and key.
+    virtual int16_t start(const std::string* after_order, const std::string* after_key) = 0;
+    // The next row: the record, its child (empty for none) and the record's order text;
+    // ENGINE_END_OF_TABLE after the last.
+    virtual int16_t next(Row* record, Row* child, std::string* order) = 0;
+    // Lets go of the statement and of what it holds of the reads' transaction.
+    virtual void stop() = 0;
+};
+
 // One open database. Outside a batch every write is its own committed transaction.
 class Backend {
 public:
@@ -82,6 +106,7 @@ public:
     virtual int16_t create_table(const std::string& name, const std::vector<FieldDef>& fields) = 0;
     virtual int16_t prepare(const std::string& name, const std::vector<Column>& columns,
                             std::unique_ptr<BackendTable>* table) = 0;
+    virtual int16_t prepare_ordered(const OrderedQuery& query, std::unique_ptr<BackendOrderedRead>* read) = 0;
     // Inside the reads' transaction or the batch.
     virtual int16_t books_version(int32_t* version) = 0;
     virtual int16_t set_books_version(int32_t version) = 0;
@@ -105,5 +130,17 @@ std::unique_ptr<Backend> open_server_books(const std::string& connection, bool c
 // given): one plain line naming the table, empty when it can.
 std::string table_shape_problem(const TableShape& shape, const Dialect& dialect,
                                 const std::vector<FieldDef>* layout);
+// The SQL of an ordered read's parts in a dialect: each part of a record of the alias as a
+// text, and the parts joined, cut and folded as the order compares them.
+struct KeyPartSql {
+    std::string (*text)(const std::string& column, int width);
+    std::string (*number)(const std::string& column, bool is_text, int width, bool zero_padded);
+    std::string (*order)(const std::string& joined, size_t length);
+};
+// The text of the parts, or an empty string with ENGINE_BAD_FIELD in status when a part
+// names a field the columns do not have or one of the wrong kind.
+std::string key_parts_sql(const std::vector<KeyPart>& parts, const std::vector<Column>& columns,
+                          const std::string& alias, const KeyPartSql& dialect, int16_t* status);
+
 // The declared type of a field's kind in a dialect.
 const char* declared_type(const Dialect& dialect, ColumnKind kind);

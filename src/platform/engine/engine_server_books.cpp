@@ -83,6 +83,37 @@ int16_t first_failure(const std::vector<Result>& results) {
     return ENGINE_IO_ERROR;
 }
 
+// The parts on the server, whose texts are bytes (SQL_ASCII): rpad cuts and pads, format
+// right-aligns without cutting; the order is compared as bytes (COLLATE "C"), upper()
+// folding a to z alone there.
+std::string text_part(const std::string& column, int width) {
+    return "rpad(coalesce(" + column + ", ''), " + std::to_string(width) + ")";
+}
+
+std::string number_part(const std::string& column, bool is_text, int width, bool zero_padded) {
+    const std::string whole =
+        is_text ? "coalesce(substring(" + column + " from '^ *([+-]?[0-9]{1,18})'), '0')::bigint"
+                : "coalesce(" + column + ", 0)";
+    const std::string w = std::to_string(width);
+    if (!zero_padded) return "format('%" + w + "s', " + whole + ")";
+    const std::string digits = "abs(" + whole + ")::text";
+    return "(CASE WHEN " + whole + " < 0 THEN '-' ELSE '' END || lpad(" + digits + ", greatest(" + w + " - (" +
+           whole + " < 0)::int, length(" + digits + ")), '0'))";
+}
+
+std::string order_text(const std::string& joined, size_t length) {
+    const std::string folded = "upper((" + joined + ") COLLATE \"C\")";
+    return (length ? "substr(" + folded + ", 1, " + std::to_string(length) + ")" : folded) + " COLLATE \"C\"";
+}
+
+const KeyPartSql server_parts{text_part, number_part, order_text};
+
+std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
+    std::string list;
+    for (const Column& column : columns) list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
+    return list;
+}
+
 class ServerBooks;
 
 class ServerTable : public BackendTable {
@@ -107,6 +138,44 @@ private:
     ServerBooks& books_;
     std::vector<Column> columns_;
     std::string prefix_;  // of the names of its prepared statements
+};
+
+// The whole result is read at once, so that the reads' transaction may end while the
+// report goes on: $1 and $2 the order text and key a read goes on after, $3 and $4 the ends
+// of the children's key range after their prefix.
+class ServerOrderedRead : public BackendOrderedRead {
+public:
+    ServerOrderedRead(ServerBooks& books, const OrderedQuery& query, std::string name)
+        : books_(books), query_(query), name_(std::move(name)) {}
+
+    int16_t prepare();
+    int16_t start(const std::string* after_order, const std::string* after_key) override;
+
+    int16_t next(Row* record, Row* child, std::string* order) override {
+        if (!result_ || row_ >= PQntuples(result_.get())) {
+            stop();
+            return ENGINE_END_OF_TABLE;
+        }
+        read_server_row(result_.get(), row_, query_.columns, record, 0);
+        int column = int(query_.columns.size());
+        if (!query_.child_table.empty()) {
+            read_server_row(result_.get(), row_, query_.child_columns, child, column);
+            column += int(query_.child_columns.size());
+        }
+        if (!query_.read->order.empty())
+            order->assign(PQgetvalue(result_.get(), row_, column), size_t(PQgetlength(result_.get(), row_, column)));
+        ++row_;
+        return ENGINE_OK;
+    }
+
+    void stop() override {}
+
+private:
+    ServerBooks& books_;
+    OrderedQuery query_;
+    std::string name_;
+    Result result_;
+    int row_ = 0;
 };
 
 class ServerBooks : public Backend {
@@ -219,6 +288,13 @@ public:
         auto prepared = std::make_unique<ServerTable>(*this, columns, next_prefix());
         if (int16_t status = prepared->prepare(name)) return status;
         *table = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t prepare_ordered(const OrderedQuery& query, std::unique_ptr<BackendOrderedRead>* read) override {
+        auto prepared = std::make_unique<ServerOrderedRead>(*this, query, next_prefix() + "ordered");
+        if (int16_t status = prepared->prepare()) return status;
+        *read = std::move(prepared);
         return ENGINE_OK;
     }
 
@@ -371,6 +447,51 @@ int16_t ServerBooks::create_table(const std::string& name, const std::vector<Fie
     std::string problem;
     made_in_batch_ = batch_;
     return take_engine_table(&problem);
+}
+
+int16_t ServerOrderedRead::prepare() {
+    const OrderedRead& read = *query_.read;
+    int16_t status = ENGINE_OK;
+    const std::string key = "p." + quote_identifier(query_.columns[0].name);
+    std::string order;
+    if (!read.order.empty()) {
+        order = order_text(key_parts_sql(read.order, query_.columns, "p", server_parts, &status), read.length);
+        if (status) return status;
+    }
+    std::string select = "SELECT " + aliased_columns(query_.columns, "p");
+    std::string from = " FROM " + quote_identifier(query_.table) + " AS p";
+    std::string ordering = " ORDER BY " + (order.empty() ? "" : order + ", ") + key;
+    if (!query_.child_table.empty()) {
+        std::string prefix = key_parts_sql(read.child_prefix, query_.columns, "p", server_parts, &status);
+        if (status) return status;
+        const std::string child_key = "c." + quote_identifier(query_.child_columns[0].name);
+        select += ", " + aliased_columns(query_.child_columns, "c");
+        from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
+                prefix + ") || $3::text AND (" + prefix + ") || $4::text";
+        ordering += ", " + child_key;
+    }
+    if (!order.empty()) select += ", " + order;
+    const std::string after = order.empty() ? " WHERE ($2::text IS NULL OR " + key + " > $2::text)"
+                                            : " WHERE ($2::text IS NULL OR (" + order + ", " + key + ") > ($1::text, $2::text))";
+    return books_.prepare_statement(name_, select + from + after + ordering, {TEXT_TYPE, TEXT_TYPE, TEXT_TYPE, TEXT_TYPE});
+}
+
+int16_t ServerOrderedRead::start(const std::string* after_order, const std::string* after_key) {
+    Parameters parameters;
+    if (after_key && !query_.read->order.empty()) parameters.add_text(*after_order);
+    else parameters.add_null();
+    if (after_key) parameters.add_text(*after_key);
+    else parameters.add_null();
+    parameters.add_text(query_.read->child_low);
+    parameters.add_text(query_.read->child_high);
+    result_ = run_prepared(books_.db(), name_, parameters);
+    row_ = 0;
+    if (!succeeded(result_.get())) {
+        int16_t status = status_from_server(result_.get());
+        result_.reset();
+        return status;
+    }
+    return ENGINE_OK;
 }
 
 int16_t ServerTable::prepare(const std::string& table_name) {

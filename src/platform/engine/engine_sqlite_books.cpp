@@ -146,6 +146,120 @@ private:
     Statement row_, first_, after_, before_, keys_, insert_, update_, update_fields_, erase_;
 };
 
+// The parts in SQLite: printf's widths and precisions count bytes, and the order is cut
+// as a BLOB so that bytes, not characters, are counted; upper() folds a to z alone.
+std::string text_part(const std::string& column, int width) {
+    const std::string w = std::to_string(width);
+    return "printf('%-" + w + "." + w + "s', coalesce(" + column + ", ''))";
+}
+
+std::string number_part(const std::string& column, bool is_text, int width, bool zero_padded) {
+    const std::string whole = is_text ? "CAST(coalesce(" + column + ", '') AS INTEGER)" : "coalesce(" + column + ", 0)";
+    return "printf('%" + std::string(zero_padded ? "0" : "") + std::to_string(width) + "d', " + whole + ")";
+}
+
+std::string order_text(const std::string& joined, size_t length) {
+    const std::string folded = "CAST(upper(" + joined + ") AS BLOB)";
+    return length ? "substr(" + folded + ", 1, " + std::to_string(length) + ")" : folded;
+}
+
+const KeyPartSql sqlite_parts{text_part, number_part, order_text};
+
+std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
+    std::string list;
+    for (const Column& column : columns) list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
+    return list;
+}
+
+// ?1 and ?2 the order text and key a read goes on after, ?3 and ?4 the ends of the
+// children's key range after their prefix.
+class SqliteOrderedRead : public BackendOrderedRead {
+public:
+    SqliteOrderedRead(sqlite3* db, const OrderedQuery& query) : db_(db), query_(query) {}
+
+    int16_t prepare() {
+        const OrderedRead& read = *query_.read;
+        int16_t status = ENGINE_OK;
+        const std::string key = "p." + quote_identifier(query_.columns[0].name);
+        std::string order;
+        if (!read.order.empty()) {
+            order = order_text(key_parts_sql(read.order, query_.columns, "p", sqlite_parts, &status), read.length);
+            if (status) return status;
+        }
+        std::string select = "SELECT " + aliased_columns(query_.columns, "p");
+        std::string from = " FROM " + quote_identifier(query_.table) + " AS p";
+        std::string ordering = " ORDER BY " + (order.empty() ? "" : order + ", ") + key;
+        if (!query_.child_table.empty()) {
+            std::string prefix = key_parts_sql(read.child_prefix, query_.columns, "p", sqlite_parts, &status);
+            if (status) return status;
+            const std::string child_key = "c." + quote_identifier(query_.child_columns[0].name);
+            select += ", " + aliased_columns(query_.child_columns, "c");
+            from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
+                    prefix + ") || ?3 AND (" + prefix + ") || ?4";
+            ordering += ", " + child_key;
+        }
+        if (!order.empty()) select += ", " + order;
+        const std::string text_key = " WHERE " + key + " < x''";
+        const std::string after = order.empty() ? " AND " + key + " > ?2" : " AND (" + order + ", " + key + ") > (?1, ?2)";
+        if (int result = first_.prepare(db_, select + from + text_key + ordering)) return status_from_sqlite(result);
+        if (int result = after_.prepare(db_, select + from + text_key + after + ordering))
+            return status_from_sqlite(result);
+        return ENGINE_OK;
+    }
+
+    int16_t start(const std::string* after_order, const std::string* after_key) override {
+        stop();
+        running_ = after_key ? after_.get() : first_.get();
+        if (after_key) {
+            if (!query_.read->order.empty())
+                sqlite3_bind_blob(running_, 1, after_order->data(), int(after_order->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(running_, 2, after_key->data(), int(after_key->size()), SQLITE_TRANSIENT);
+        }
+        if (!query_.child_table.empty()) {
+            bind_text(running_, 3, query_.read->child_low);
+            bind_text(running_, 4, query_.read->child_high);
+        }
+        return ENGINE_OK;
+    }
+
+    int16_t next(Row* record, Row* child, std::string* order) override {
+        if (!running_) return ENGINE_END_OF_TABLE;
+        int result = sqlite3_step(running_);
+        if (result != SQLITE_ROW) {
+            stop();
+            return result == SQLITE_DONE ? int16_t(ENGINE_END_OF_TABLE) : status_from_sqlite(result);
+        }
+        read_columns(0, query_.columns, record);
+        int column = int(query_.columns.size());
+        if (!query_.child_table.empty()) {
+            read_columns(column, query_.child_columns, child);
+            column += int(query_.child_columns.size());
+        }
+        if (!query_.read->order.empty()) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(running_, column));
+            order->assign(bytes ? bytes : "", size_t(sqlite3_column_bytes(running_, column)));
+        }
+        return ENGINE_OK;
+    }
+
+    void stop() override {
+        if (!running_) return;
+        sqlite3_reset(running_);
+        sqlite3_clear_bindings(running_);
+        running_ = nullptr;
+    }
+
+private:
+    void read_columns(int first, const std::vector<Column>& columns, Row* row) {
+        read_row_from(running_, first, columns, row);
+    }
+
+    sqlite3* db_;
+    OrderedQuery query_;
+    Statement first_, after_;
+    sqlite3_stmt* running_ = nullptr;
+};
+
 int use_write_ahead_log(sqlite3* db) {
     Statement mode;
     int result = mode.prepare(db, "PRAGMA journal_mode=WAL");
@@ -227,6 +341,13 @@ public:
         auto prepared = std::make_unique<SqliteTable>(db(), columns);
         if (int result = prepared->prepare(name)) return status_from_sqlite(result);
         *table = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t prepare_ordered(const OrderedQuery& query, std::unique_ptr<BackendOrderedRead>* read) override {
+        auto prepared = std::make_unique<SqliteOrderedRead>(db(), query);
+        if (int16_t status = prepared->prepare()) return status;
+        *read = std::move(prepared);
         return ENGINE_OK;
     }
 

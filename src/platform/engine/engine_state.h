@@ -131,6 +131,9 @@ void extend_index(Table& table, const ReadAhead& block);
 void index_insert(Table& table, const std::string& key);
 void index_erase(Table& table, const std::string& key);
 void forget_cached_state(Database& database);
+// A report's ordered read of the database lets go of its statement, so that the reads'
+// transaction can end; it goes on in the next one.
+void stop_ordered_read(Database& database);
 
 // Writes end the shared read transaction first, so that a write never has to upgrade a
 // snapshot that another connection has moved past; inside a batch the first write to a

@@ -1,0 +1,165 @@
+// A report's read of a table in its order with each record's children, from one statement
+// of the backend. The children of a record are read before it is visited, so that a key
+// wait inside the visit, which ends the reads' transaction and with it the statement, leaves
+// nothing half read: the read starts again after the record visited.
+#include <utility>
+
+#include "platform/engine.h"
+#include "platform/engine/engine_state.h"
+
+std::string key_parts_sql(const std::vector<KeyPart>& parts, const std::vector<Column>& columns,
+                          const std::string& alias, const KeyPartSql& dialect, int16_t* status) {
+    std::string joined;
+    for (const KeyPart& part : parts) {
+        if (part.field < 1 || size_t(part.field) > columns.size() || part.width < 1) {
+            *status = ENGINE_BAD_FIELD;
+            return "";
+        }
+        const Column& column = columns[size_t(part.field) - 1];
+        const std::string name = alias + "." + quote_identifier(column.name);
+        const bool is_text = column.kind == ColumnKind::text;
+        if (part.form == KeyPartForm::text ? !is_text : column.kind == ColumnKind::real) {
+            *status = ENGINE_BAD_FIELD;
+            return "";
+        }
+        if (!joined.empty()) joined += " || ";
+        joined += part.form == KeyPartForm::text
+                      ? dialect.text(name, part.width)
+                      : dialect.number(name, is_text, part.width, part.form == KeyPartForm::zero_padded);
+    }
+    *status = ENGINE_OK;
+    return joined;
+}
+
+namespace {
+
+// The read under way, which the end of the reads' transaction stops.
+struct OrderedState {
+    Database* database = nullptr;
+    BackendOrderedRead* sql = nullptr;
+    bool stopped = false;
+    std::vector<Row> children;
+    size_t next_child = 0;
+    const Table* child_table = nullptr;
+};
+
+OrderedState* under_way = nullptr;
+
+// One record and its children, with the row that follows them when it was read.
+struct Group {
+    Row record;
+    std::string order;
+    std::vector<Row> children;
+};
+
+class GroupReader {
+public:
+    explicit GroupReader(BackendOrderedRead& sql) : sql_(sql) {}
+
+    // ENGINE_END_OF_TABLE after the last record.
+    int16_t next(Group* group) {
+        if (!pending_) {
+            if (int16_t status = sql_.next(&record_, &child_, &order_)) return status;
+        }
+        pending_ = false;
+        group->record = std::move(record_);
+        group->order = std::move(order_);
+        group->children.clear();
+        if (!child_.empty() && !std::holds_alternative<std::monostate>(child_[0]))
+            group->children.push_back(std::move(child_));
+        for (;;) {
+            int16_t status = sql_.next(&record_, &child_, &order_);
+            if (status == ENGINE_END_OF_TABLE) return ENGINE_OK;
+            if (status) return status;
+            if (row_key(record_) != row_key(group->record)) {
+                pending_ = true;
+                return ENGINE_OK;
+            }
+            group->children.push_back(std::move(child_));
+        }
+    }
+    void restart() { pending_ = false; }
+
+private:
+    BackendOrderedRead& sql_;
+    Row record_, child_;
+    std::string order_;
+    bool pending_ = false;
+};
+
+int16_t prepare_read(const TableHandle& handle, const RecordBuffer* child, const OrderedRead& read,
+                     std::unique_ptr<BackendOrderedRead>* prepared) {
+    const Table& table = *handle.table;
+    OrderedQuery query;
+    query.table = table.name;
+    query.columns = table.columns;
+    query.read = &read;
+    if (!read.child_prefix.empty()) {
+        if (!child || child->table->database != table.database) return ENGINE_BAD_FIELD;
+        query.child_table = child->table->name;
+        query.child_columns = child->table->columns;
+    }
+    return table.database->backend->prepare_ordered(query, prepared);
+}
+
+int16_t run_read(OrderedState& state, RecordBuffer& buffer, const std::function<bool()>& visit) {
+    GroupReader reader(*state.sql);
+    Group group;
+    if (int16_t status = state.sql->start(nullptr, nullptr)) return status;
+    for (;;) {
+        int16_t status = reader.next(&group);
+        if (status == ENGINE_END_OF_TABLE) return ENGINE_OK;
+        if (status) return status;
+        std::swap(buffer.values, group.record);
+        state.children = std::move(group.children);
+        state.next_child = 0;
+        if (!visit()) return ENGINE_OK;
+        if (!state.stopped) continue;
+        state.stopped = false;
+        reader.restart();
+        if ((status = begin_reads(*state.database))) return status;
+        const std::string key = row_key(buffer.values);
+        if ((status = state.sql->start(&group.order, &key))) return status;
+    }
+}
+
+}  // namespace
+
+int16_t engine_read_in_order(int16_t table, int16_t record, const OrderedRead& read, int16_t child_record,
+                             const std::function<bool()>& visit) {
+    TableHandle* handle;
+    RecordBuffer* buffer;
+    if (int16_t status = use_pair(table, record, &handle, &buffer)) return status;
+    RecordBuffer* child = nullptr;
+    if (!read.child_prefix.empty())
+        if (int16_t status = use_record(child_record, &child)) return status;
+    if (under_way) return ENGINE_EXISTS;
+    Database& database = *handle->table->database;
+    if (int16_t status = begin_reads(database)) return status;
+    std::unique_ptr<BackendOrderedRead> sql;
+    if (int16_t status = prepare_read(*handle, child, read, &sql)) return status;
+    OrderedState state;
+    state.database = &database;
+    state.sql = sql.get();
+    state.child_table = child ? child->table : nullptr;
+    under_way = &state;
+    int16_t status = run_read(state, *buffer, visit);
+    under_way = nullptr;
+    sql->stop();
+    return status;
+}
+
+int16_t engine_next_child(int16_t child_record) {
+    RecordBuffer* child;
+    if (int16_t status = use_record(child_record, &child)) return status;
+    if (!under_way || child->table != under_way->child_table) return ENGINE_NO_RECORD;
+    if (under_way->next_child >= under_way->children.size()) return ENGINE_END_OF_TABLE;
+    std::swap(child->values, under_way->children[under_way->next_child++]);
+    return ENGINE_OK;
+}
+
+void stop_ordered_read(Database& database) {
+    if (!under_way || under_way->database != &database || under_way->stopped) return;
+    under_way->sql->stop();
+    under_way->stopped = true;
+}
