@@ -15,6 +15,11 @@ constexpr int SLOT_RECEIPT = 4;
 constexpr int SLOT_COMPANY = 5;
 constexpr int TABLE_COUNT = 6;
 
+// Fields of a bill header that reports order by, numbered from 1 in table order.
+constexpr int BILL_NUMBER_FIELD = 1;
+constexpr int BILL_CUSTOMER_FIELD = 2;
+constexpr int BILL_DATE_FIELD = 10;
+
 extern const char SERVICE_TABLE[10];
 extern const char CUSTOMER_TABLE[10];
 extern const char BILL_HEADER_TABLE[10];

@@ -45,6 +45,18 @@ struct OrderedState {
 
 OrderedState* under_way = nullptr;
 
+// However the read ends, a visit that throws too, its statement is let go and another read
+// may begin.
+struct UnderWay {
+    explicit UnderWay(OrderedState& state) { under_way = &state; }
+    ~UnderWay() {
+        under_way->sql->stop();
+        under_way = nullptr;
+    }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
+};
+
 // One record and its children, with the row that follows them when it was read.
 struct Group {
     Row record;
@@ -142,11 +154,8 @@ int16_t engine_read_in_order(int16_t table, int16_t record, const OrderedRead& r
     state.database = &database;
     state.sql = sql.get();
     state.child_table = child ? child->table : nullptr;
-    under_way = &state;
-    int16_t status = run_read(state, *buffer, visit);
-    under_way = nullptr;
-    sql->stop();
-    return status;
+    UnderWay guard(state);
+    return run_read(state, *buffer, visit);
 }
 
 int16_t engine_next_child(int16_t child_record) {
