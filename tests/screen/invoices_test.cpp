@@ -415,9 +415,17 @@ TEST_F(Invoices, APrinterThatIsNotReadyGivesError40AndNothingElse) {
     }
 }
 
+// The bytes printed when Escape is typed once the printer has taken escape_at of them: the
+// rest of the line being printed goes out, its line end and carriage return with it.
+size_t through_line_of(const std::string& printed, size_t escape_at) {
+    if (escape_at == 0) return 0;
+    size_t line_end = printed.find('\n', escape_at - 1);
+    return line_end == std::string::npos ? printed.size() : line_end + 2;
+}
+
 // Escape in the middle of the second bill: the first bill is marked, the second one, cut
-// short, is not; the run ends as the third comes up, without the completion message. An
-// Escape before the first byte marks nothing.
+// short after the line being printed, is not; the run ends as the third comes up, without
+// the completion message. An Escape before the first byte marks nothing.
 TEST_F(Invoices, EscapeWhileABillPrintsLeavesItUnprintedAndEndsTheRunAtTheNextBill) {
     const std::string all = plain_goldens(0, 3);
     const size_t first_bill = golden_printer_bytes(PLAIN_GOLDENS[0]).size();
@@ -435,7 +443,7 @@ TEST_F(Invoices, EscapeWhileABillPrintsLeavesItUnprintedAndEndsTheRunAtTheNextBi
         run("y{Enter}", c.escape_at);
         EXPECT_TRUE(watch_.escape_taken);
         EXPECT_EQ(report_aborted, 1);
-        EXPECT_EQ(printed_, all.substr(0, c.escape_at));
+        EXPECT_EQ(printed_, all.substr(0, through_line_of(all, c.escape_at)));
         EXPECT_EQ(printed_bills(), c.marked);
     }
 }
@@ -444,9 +452,9 @@ TEST_F(Invoices, EscapeWhileABillPrintsLeavesItUnprintedAndEndsTheRunAtTheNextBi
 // leaves that bill out.
 TEST_F(Invoices, EscapeWhileTheLastBillPrintsCountsOnlyTheBillsPrintedWhole) {
     const std::string both = plain_goldens(0, 1);
-    const size_t escape_at = both.size() - 10;
+    const size_t escape_at = both.rfind("Please Remit");
     run(range_keys(101, 102) + "x", escape_at);
-    EXPECT_EQ(printed_, both.substr(0, escape_at));
+    EXPECT_EQ(printed_, both.substr(0, through_line_of(both, escape_at)));
     EXPECT_EQ(printed_bills(), "101");
     EXPECT_EQ(completion(), "** COMPLETED:      1 BILLS PRINTED");
 }
