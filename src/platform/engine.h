@@ -134,7 +134,14 @@ int16_t engine_next_record(int16_t table);
 int16_t engine_goto_record(int16_t table, int32_t number);
 // ENGINE_NO_RECORD when there is no current record or it was deleted meanwhile.
 int16_t engine_current_record_number(int16_t table, int32_t* number);
+// One query of the books unless the engine knows every key of the table already.
 int16_t engine_record_count(int16_t table, int32_t* count);
+// In one query: how many records of the table have a field whose whole number (as a
+// KeyPart reads it) lies from low to high, and how many of those have the number field
+// nonzero_field other than 0 (for 0 none are counted). A text or integer field and a
+// number field, else ENGINE_BAD_FIELD.
+int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field,
+                              int32_t* count, int32_t* nonzero);
 // Insert makes the new record current; a key already there gives ENGINE_DUPLICATE_KEY
 // and writes nothing. Update may change the key, except to the key of another record
 // (ENGINE_DUPLICATE_KEY). Delete makes the record that followed current (the new last

@@ -51,6 +51,8 @@ public:
     virtual int16_t rows(const std::string* after, size_t limit, std::deque<Row>* rows) = 0;
     // Every key, in order.
     virtual int16_t keys(const std::function<void(std::string_view)>& each) = 0;
+    // How many records there are, in one statement.
+    virtual int16_t count(int64_t* count) = 0;
     // ENGINE_DUPLICATE_KEY when the key is there.
     virtual int16_t insert(const Row& row) = 0;
     // Replaces the record of old_key: ENGINE_NO_RECORD when there is none, and
@@ -107,6 +109,10 @@ public:
     virtual int16_t prepare(const std::string& name, const std::vector<Column>& columns,
                             std::unique_ptr<BackendTable>* table) = 0;
     virtual int16_t prepare_ordered(const OrderedQuery& query, std::unique_ptr<BackendOrderedRead>* read) = 0;
+    // The records of a table whose field's whole number lies in a range, and those of them
+    // whose number field is not 0 (none asked when nonzero is past the columns).
+    virtual int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
+                                   size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) = 0;
     // Inside the reads' transaction or the batch.
     virtual int16_t books_version(int32_t* version) = 0;
     virtual int16_t set_books_version(int32_t version) = 0;
@@ -133,8 +139,9 @@ std::string table_shape_problem(const TableShape& shape, const Dialect& dialect,
 // The SQL of an ordered read's parts in a dialect: each part of a record of the alias as a
 // text, and the parts joined, cut and folded as the order compares them.
 struct KeyPartSql {
+    std::string (*whole)(const std::string& column, bool is_text);
     std::string (*text)(const std::string& column, int width);
-    std::string (*number)(const std::string& column, bool is_text, int width, bool zero_padded);
+    std::string (*number)(const std::string& whole, int width, bool zero_padded);
     std::string (*order)(const std::string& joined, size_t length);
 };
 // The text of the parts, or an empty string with ENGINE_BAD_FIELD in status when a part

@@ -25,7 +25,7 @@ std::string key_parts_sql(const std::vector<KeyPart>& parts, const std::vector<C
         if (!joined.empty()) joined += " || ";
         joined += part.form == KeyPartForm::text
                       ? dialect.text(name, part.width)
-                      : dialect.number(name, is_text, part.width, part.form == KeyPartForm::zero_padded);
+                      : dialect.number(dialect.whole(name, is_text), part.width, part.form == KeyPartForm::zero_padded);
     }
     *status = ENGINE_OK;
     return joined;

@@ -2,7 +2,9 @@
 // current record is held as its key, so that it stays right while other records come
 // and go; record numbers come from the table's key index, moves in key order from the
 // blocks read ahead.
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/engine/engine_state.h"
@@ -166,8 +168,38 @@ int16_t engine_record_count(int16_t table, int32_t* count) {
     TableHandle* handle;
     if (int16_t status = use_table(table, &handle)) return status;
     if (!count) return ENGINE_BAD_FIELD;
-    if (int16_t status = ensure_index(*handle->table)) return status;
-    *count = handle->table->index.size();
+    Table& shared = *handle->table;
+    if (int16_t status = begin_reads(*shared.database)) return status;
+    if (shared.index_whole) {
+        *count = shared.index.size();
+        return ENGINE_OK;
+    }
+    int64_t counted = 0;
+    if (int16_t status = shared.sql->count(&counted)) return status;
+    *count = int32_t(counted);
+    return ENGINE_OK;
+}
+
+int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field,
+                              int32_t* count, int32_t* nonzero) {
+    TableHandle* handle;
+    if (int16_t status = use_table(table, &handle)) return status;
+    Table& shared = *handle->table;
+    const std::vector<Column>& columns = shared.columns;
+    if (!count || !nonzero || field < 1 || size_t(field) > columns.size() || nonzero_field < 0 ||
+        size_t(nonzero_field) > columns.size())
+        return ENGINE_BAD_FIELD;
+    if (columns[size_t(field) - 1].kind == ColumnKind::real) return ENGINE_BAD_FIELD;
+    if (nonzero_field > 0 && columns[size_t(nonzero_field) - 1].kind == ColumnKind::text) return ENGINE_BAD_FIELD;
+    if (int16_t status = begin_reads(*shared.database)) return status;
+    // No number field to look at is asked for as one past the columns.
+    const size_t nonzero_column = nonzero_field > 0 ? size_t(nonzero_field) - 1 : columns.size();
+    int64_t in_range = 0, not_zero = 0;
+    if (int16_t status = shared.database->backend->count_in_range(shared.name, columns, size_t(field) - 1,
+                                                                  nonzero_column, low, high, &in_range, &not_zero))
+        return status;
+    *count = int32_t(in_range);
+    *nonzero = int32_t(not_zero);
     return ENGINE_OK;
 }
 

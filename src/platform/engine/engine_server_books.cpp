@@ -90,10 +90,12 @@ std::string text_part(const std::string& column, int width) {
     return "rpad(coalesce(" + column + ", ''), " + std::to_string(width) + ")";
 }
 
-std::string number_part(const std::string& column, bool is_text, int width, bool zero_padded) {
-    const std::string whole =
-        is_text ? "coalesce(substring(" + column + " from '^ *([+-]?[0-9]{1,18})'), '0')::bigint"
-                : "coalesce(" + column + ", 0)";
+std::string whole_number(const std::string& column, bool is_text) {
+    return is_text ? "coalesce(substring(" + column + " from '^ *([+-]?[0-9]{1,18})'), '0')::bigint"
+                   : "coalesce(" + column + ", 0)";
+}
+
+std::string number_part(const std::string& whole, int width, bool zero_padded) {
     const std::string w = std::to_string(width);
     if (!zero_padded) return "format('%" + w + "s', " + whole + ")";
     const std::string digits = "abs(" + whole + ")::text";
@@ -106,7 +108,7 @@ std::string order_text(const std::string& joined, size_t length) {
     return (length ? "substr(" + folded + ", 1, " + std::to_string(length) + ")" : folded) + " COLLATE \"C\"";
 }
 
-const KeyPartSql server_parts{text_part, number_part, order_text};
+const KeyPartSql server_parts{whole_number, text_part, number_part, order_text};
 
 std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
     std::string list;
@@ -127,6 +129,7 @@ public:
     int16_t before(const std::string& key, Row* row) override { return fetch_near("before", key, row); }
     int16_t rows(const std::string* after, size_t limit, std::deque<Row>* rows) override;
     int16_t keys(const std::function<void(std::string_view)>& each) override;
+    int16_t count(int64_t* count) override;
     int16_t insert(const Row& row) override;
     int16_t update(const Row& row, const std::string& old_key) override;
     int16_t erase(const std::string& key) override;
@@ -295,6 +298,30 @@ public:
         auto prepared = std::make_unique<ServerOrderedRead>(*this, query, next_prefix() + "ordered");
         if (int16_t status = prepared->prepare()) return status;
         *read = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
+                           size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
+        const std::string whole =
+            whole_number("p." + quote_identifier(columns[field].name), columns[field].kind == ColumnKind::text);
+        const std::string counted = nonzero >= columns.size()
+                                        ? "0::bigint"
+                                        : "count(*) FILTER (WHERE coalesce(p." + quote_identifier(columns[nonzero].name) +
+                                              ", 0) <> 0)";
+        const std::string sql = "SELECT count(*), " + counted + " FROM " + quote_identifier(table) + " AS p WHERE " +
+                                whole + " BETWEEN $1 AND $2";
+        Parameters parameters;
+        parameters.add_integer(low);
+        parameters.add_integer(high);
+        std::vector<Result> results;
+        const std::string name = next_prefix() + "count_range";
+        if (int16_t status = prepare_statement(name, sql, {BIGINT_TYPE, BIGINT_TYPE})) return status;
+        Result result = run_prepared(db(), name, parameters);
+        run_text(db(), ("DEALLOCATE " + name).c_str());
+        if (!succeeded(result.get()) || PQntuples(result.get()) != 1) return status_from_server(result.get());
+        *count = read_server_integer(result.get(), 0, 0);
+        *nonzero_count = read_server_integer(result.get(), 0, 1);
         return ENGINE_OK;
     }
 
@@ -514,6 +541,7 @@ int16_t ServerTable::prepare(const std::string& table_name) {
         {"after", select + " WHERE " + key + " > $1 ORDER BY " + key + " LIMIT $2", {TEXT_TYPE, BIGINT_TYPE}},
         {"before", select + " WHERE " + key + " < $1 ORDER BY " + key + " DESC LIMIT 1", {TEXT_TYPE}},
         {"keys", "SELECT " + key + " FROM " + table + " ORDER BY " + key, {}},
+        {"count", "SELECT count(*) FROM " + table, {}},
         // A failed statement would undo a whole batch on the server, so a key that is
         // there already makes the insert and the update write nothing instead.
         {"insert", "INSERT INTO " + table + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) +
@@ -562,6 +590,13 @@ int16_t ServerTable::keys(const std::function<void(std::string_view)>& each) {
     if (!succeeded(result.get())) return status_from_server(result.get());
     for (int i = 0; i < PQntuples(result.get()); ++i)
         each(std::string_view(PQgetvalue(result.get(), i, 0), size_t(PQgetlength(result.get(), i, 0))));
+    return ENGINE_OK;
+}
+
+int16_t ServerTable::count(int64_t* count) {
+    Result result = run_prepared(books_.db(), name("count"), Parameters());
+    if (!succeeded(result.get()) || PQntuples(result.get()) != 1) return status_from_server(result.get());
+    *count = read_server_integer(result.get(), 0, 0);
     return ENGINE_OK;
 }
 

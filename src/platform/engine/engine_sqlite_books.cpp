@@ -68,6 +68,7 @@ public:
             {&after_, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT ?2"},
             {&before_, select + " WHERE " + key + " < ?1 AND " + text_key + " ORDER BY " + key + " DESC LIMIT 1"},
             {&keys_, "SELECT " + key + " FROM " + name + " WHERE " + text_key + " ORDER BY " + key},
+            {&count_, "SELECT count(*) FROM " + name + " WHERE " + text_key},
             {&insert_, "INSERT INTO " + name + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) + ")"},
             {&update_, "UPDATE " + name + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key},
             // Leaving the key out lets SQLite change the record in place.
@@ -107,6 +108,8 @@ public:
         return status_from_sqlite(result);
     }
 
+    int16_t count(int64_t* count) override { return status_from_sqlite(single_row(count_, count)); }
+
     int16_t insert(const Row& row) override {
         StatementRun run(insert_);
         bind_row(run.get(), 1, row);
@@ -143,7 +146,7 @@ private:
 
     sqlite3* db_;
     std::vector<Column> columns_;
-    Statement row_, first_, after_, before_, keys_, insert_, update_, update_fields_, erase_;
+    Statement row_, first_, after_, before_, keys_, count_, insert_, update_, update_fields_, erase_;
 };
 
 // The parts in SQLite: printf's widths and precisions count bytes, and the order is cut
@@ -153,8 +156,11 @@ std::string text_part(const std::string& column, int width) {
     return "printf('%-" + w + "." + w + "s', coalesce(" + column + ", ''))";
 }
 
-std::string number_part(const std::string& column, bool is_text, int width, bool zero_padded) {
-    const std::string whole = is_text ? "CAST(coalesce(" + column + ", '') AS INTEGER)" : "coalesce(" + column + ", 0)";
+std::string whole_number(const std::string& column, bool is_text) {
+    return is_text ? "CAST(coalesce(" + column + ", '') AS INTEGER)" : "coalesce(" + column + ", 0)";
+}
+
+std::string number_part(const std::string& whole, int width, bool zero_padded) {
     return "printf('%" + std::string(zero_padded ? "0" : "") + std::to_string(width) + "d', " + whole + ")";
 }
 
@@ -163,7 +169,7 @@ std::string order_text(const std::string& joined, size_t length) {
     return length ? "substr(" + folded + ", 1, " + std::to_string(length) + ")" : folded;
 }
 
-const KeyPartSql sqlite_parts{text_part, number_part, order_text};
+const KeyPartSql sqlite_parts{whole_number, text_part, number_part, order_text};
 
 std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
     std::string list;
@@ -260,6 +266,8 @@ private:
     sqlite3_stmt* running_ = nullptr;
 };
 
+constexpr int PAGE_CACHE_KIB = 32 * 1024;
+
 int use_write_ahead_log(sqlite3* db) {
     Statement mode;
     int result = mode.prepare(db, "PRAGMA journal_mode=WAL");
@@ -277,9 +285,12 @@ public:
         int result = connection_.open(path, create);
         if (result != SQLITE_OK) return result;
         sqlite3* db = connection_.get();
-        // WAL with FULL makes every commit durable when it returns, power loss included.
+        // WAL with FULL makes every commit durable when it returns, power loss included. The
+        // page cache holds a book of some 100,000 bills whole, so that a report reads each
+        // page once; SQLite takes the pages only as they are read.
         if ((result = use_write_ahead_log(db)) != SQLITE_OK ||
             (result = execute(db, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
+            (result = execute(db, "PRAGMA cache_size=" + std::to_string(-PAGE_CACHE_KIB))) != SQLITE_OK ||
             (result = data_version_.prepare(db, "PRAGMA data_version")) != SQLITE_OK ||
             (result = begin_reads_.prepare(db, "BEGIN")) != SQLITE_OK ||
             (result = end_reads_.prepare(db, "COMMIT")) != SQLITE_OK)
@@ -348,6 +359,29 @@ public:
         auto prepared = std::make_unique<SqliteOrderedRead>(db(), query);
         if (int16_t status = prepared->prepare()) return status;
         *read = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
+                           size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
+        const std::string whole =
+            whole_number("p." + quote_identifier(columns[field].name), columns[field].kind == ColumnKind::text);
+        const std::string counted = nonzero >= columns.size() ? "0"
+                                                              : "count(CASE WHEN coalesce(p." +
+                                                                    quote_identifier(columns[nonzero].name) +
+                                                                    ", 0) <> 0 THEN 1 END)";
+        Statement statement;
+        int result = statement.prepare(db(), "SELECT count(*), " + counted + " FROM " + quote_identifier(table) +
+                                                 " AS p WHERE p." + quote_identifier(columns[0].name) + " < x'' AND " +
+                                                 whole + " BETWEEN ?1 AND ?2");
+        if (result != SQLITE_OK) return status_from_sqlite(result);
+        StatementRun run(statement);
+        sqlite3_bind_int64(run.get(), 1, low);
+        sqlite3_bind_int64(run.get(), 2, high);
+        result = run.step();
+        if (result != SQLITE_ROW) return status_from_sqlite(result);
+        *count = sqlite3_column_int64(run.get(), 0);
+        *nonzero_count = sqlite3_column_int64(run.get(), 1);
         return ENGINE_OK;
     }
 
