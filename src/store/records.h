@@ -19,6 +19,7 @@ constexpr int TABLE_COUNT = 6;
 constexpr int BILL_NUMBER_FIELD = 1;
 constexpr int BILL_CUSTOMER_FIELD = 2;
 constexpr int BILL_DATE_FIELD = 10;
+constexpr int BILL_BALANCE_FIELD = 14;
 
 extern const char SERVICE_TABLE[10];
 extern const char CUSTOMER_TABLE[10];
