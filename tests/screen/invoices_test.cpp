@@ -18,6 +18,7 @@
 #include "golden.h"
 #include "pdf_files.h"
 #include "platform/console.h"
+#include "platform/fixed_clock.h"
 #include "platform/printer.h"
 #include "platform/printer_capture.h"
 #include "platform/script_console.h"
@@ -470,14 +471,30 @@ TEST_F(Invoices, ABillRetriedAfterATimeOutIsPrintedWholeAndMarked) {
 }
 
 // The header of bill 102 refuses to be written, as when another program holds it: error
-// 17, the bill stays unprinted and out of the count, and the run goes on.
+// 17, the bill stays unprinted and out of the count, and the run goes on. Each bill takes
+// longer than the time between marks here, so each is marked as soon as it is printed.
 TEST_F(Invoices, AFailedMarkGivesError17AndLeavesTheBillOutOfTheCount) {
+    set_printed("105, 106", 1);
+    sql("CREATE TRIGGER refuse_102 BEFORE UPDATE ON TK_SCBHD WHEN old.bill_number = '  102' "
+        "BEGIN SELECT RAISE(ABORT, 'held elsewhere'); END");
+    clock_step_milliseconds(300);
+    run("y{Enter}{Enter}{Enter}");
+    EXPECT_EQ(error_shown_at(2), padded(" ERROR Updating BILL HEADER Record", 70));
+    EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   102");
+    EXPECT_EQ(printed_, plain_goldens(0, 3));
+    EXPECT_EQ(printed_bills(), "101,103,104,105,106");
+    EXPECT_EQ(completion(), "** COMPLETED:      3 BILLS PRINTED");
+}
+
+// A quick run writes its marks together after the last bill; when one of them is refused,
+// the others are still written and only that bill stays unprinted.
+TEST_F(Invoices, TheMarksOfAQuickRunAreWrittenTogetherAndARefusedOneFailsAlone) {
     set_printed("105, 106", 1);
     sql("CREATE TRIGGER refuse_102 BEFORE UPDATE ON TK_SCBHD WHEN old.bill_number = '  102' "
         "BEGIN SELECT RAISE(ABORT, 'held elsewhere'); END");
     run("y{Enter}{Enter}{Enter}");
     EXPECT_EQ(error_shown_at(2), padded(" ERROR Updating BILL HEADER Record", 70));
-    EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   102");
+    EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   104");
     EXPECT_EQ(printed_, plain_goldens(0, 3));
     EXPECT_EQ(printed_bills(), "101,103,104,105,106");
     EXPECT_EQ(completion(), "** COMPLETED:      3 BILLS PRINTED");
