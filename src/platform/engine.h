@@ -42,6 +42,7 @@
 //   again when the file at its path has been replaced, and closed by engine_exit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -119,6 +120,17 @@ int16_t engine_get_short(int16_t record, int field, int16_t* destination);
 int16_t engine_get_long(int16_t record, int field, int32_t* destination);
 int16_t engine_get_number(int16_t record, int field, double* destination);
 int16_t engine_get_date(int16_t record, int field, int32_t* destination);
+// Where a field of a record goes in a structure of the caller's: its type, its offset and
+// the bytes of its member (a text's buffer, terminator included).
+struct FieldPlace {
+    FieldType type;
+    size_t offset;
+    size_t size;
+};
+// Every field of the buffer in one call, field n to places[n - 1] from base, as the get of
+// the place's type reads it; a field that get could not read is left as it gives it (blank,
+// 0). ENGINE_BAD_FIELD, and nothing written, when the places are not one a field.
+int16_t engine_get_fields(int16_t record, const std::vector<FieldPlace>& places, void* base);
 
 // Mode 0 with one key field: the record whose field 1 equals field 1 of the buffer
 // becomes current. When there is none the status is nonzero (ENGINE_NOT_FOUND) and
