@@ -25,14 +25,19 @@ void make_current(TableHandle& handle, const Row* row) {
     handle.loaded_generation = handle.table->generation;
 }
 
+// Before the handle's block is read again, a current record that is a row of it is copied.
+void keep_loaded(TableHandle& handle) {
+    if (handle.loaded_ahead && handle.loaded_generation == handle.table->generation)
+        handle.loaded = *handle.loaded_ahead;
+    handle.loaded_ahead = nullptr;
+}
+
 // The record that follows a key in key order (the first for no key), from the handle's
 // block, which is read ahead when it does not know; ENGINE_NOT_FOUND when there is none.
 int16_t following(TableHandle& handle, const std::string* key, const Row** row) {
     Ahead answer = look_ahead(handle.ahead, *handle.table, key, row);
     if (answer == Ahead::unknown) {
-        if (handle.loaded_ahead && handle.loaded_generation == handle.table->generation)
-            handle.loaded = *handle.loaded_ahead;
-        handle.loaded_ahead = nullptr;
+        keep_loaded(handle);
         if (int16_t status = read_ahead(handle.ahead, *handle.table, key)) return status;
         extend_index(*handle.table, handle.ahead);
         answer = look_ahead(handle.ahead, *handle.table, key, row);
@@ -69,6 +74,28 @@ void move_off(TableHandle& handle, const std::string& key) {
     else if (status == ENGINE_NOT_FOUND) handle.current_key.reset();
 }
 
+// The record of a find's key from the handle's block. While the finds run in key order a
+// block the key is not in is read after the last key found, so that finding records one
+// after another reads a block now and then instead of a record each time.
+Ahead found_ahead(TableHandle& handle, const std::string& key, const Row** row, int16_t* status) {
+    Table& table = *handle.table;
+    *status = ENGINE_OK;
+    const bool in_order = handle.last_found && *handle.last_found < key;
+    if (!in_order) handle.finds_sparse = false;
+    Ahead answer = look_up(handle.ahead, table, key, row);
+    if (answer != Ahead::unknown) {
+        handle.finds_sparse = false;
+        return answer;
+    }
+    if (!in_order || handle.finds_sparse) return answer;
+    keep_loaded(handle);
+    if ((*status = read_ahead_for_find(handle.ahead, table, *handle.last_found))) return Ahead::unknown;
+    extend_index(table, handle.ahead);
+    answer = look_up(handle.ahead, table, key, row);
+    handle.finds_sparse = answer == Ahead::unknown;
+    return answer;
+}
+
 const std::string* buffer_key(const RecordBuffer& record) {
     return std::get_if<std::string>(&record.values[0]);
 }
@@ -90,8 +117,18 @@ int16_t engine_search_key(int16_t table, int16_t record, int key_fields, int mod
     const std::string* key = buffer_key(*buffer);
     if (!key) return ENGINE_NOT_FOUND;
     if (int16_t status = begin_reads(*handle->table->database)) return status;
+    int16_t status = ENGINE_OK;
+    const Row* held = nullptr;
+    const Ahead answer = found_ahead(*handle, *key, &held, &status);
+    if (status) return status;
+    handle->last_found = *key;
+    if (answer == Ahead::found) {
+        make_current(*handle, held);
+        return ENGINE_OK;
+    }
+    if (answer == Ahead::none) return ENGINE_NOT_FOUND;
     Row row;
-    if (int16_t status = record_of(*handle, *key, &row)) return status;
+    if ((status = handle->table->sql->row(*key, &row))) return status;
     make_current(*handle, std::move(row));
     return ENGINE_OK;
 }

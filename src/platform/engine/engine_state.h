@@ -65,6 +65,10 @@ struct TableHandle {
     const Row* loaded_ahead = nullptr;
     uint64_t loaded_generation = 0;
     ReadAhead ahead;
+    // The key of the last find, while finds run in key order; finds_sparse once a block
+    // read for one of them did not reach its key, until the block answers a find again.
+    std::optional<std::string> last_found;
+    bool finds_sparse = false;
 };
 
 struct RecordBuffer {
