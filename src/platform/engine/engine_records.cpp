@@ -74,6 +74,10 @@ void move_off(TableHandle& handle, const std::string& key) {
     else if (status == ENGINE_NOT_FOUND) handle.current_key.reset();
 }
 
+// Finds in key order in a row that make it worth reading a block again after one that was
+// read for nothing: finds in no order seldom come so many in a row.
+constexpr int LONG_RUN_OF_FINDS = 8;
+
 // The record of a find's key from the handle's block. While the finds run in key order a
 // block the key is not in is read after the last key found, so that finding records one
 // after another reads a block now and then instead of a record each time.
@@ -81,18 +85,19 @@ Ahead found_ahead(TableHandle& handle, const std::string& key, const Row** row, 
     Table& table = *handle.table;
     *status = ENGINE_OK;
     const bool in_order = handle.last_found && *handle.last_found < key;
-    if (!in_order) handle.finds_sparse = false;
+    handle.finds_in_order = in_order ? handle.finds_in_order + 1 : 0;
     Ahead answer = look_up(handle.ahead, table, key, row);
     if (answer != Ahead::unknown) {
         handle.finds_sparse = false;
         return answer;
     }
-    if (!in_order || handle.finds_sparse) return answer;
+    if (!in_order || (handle.finds_sparse && handle.finds_in_order < LONG_RUN_OF_FINDS)) return answer;
     keep_loaded(handle);
     if ((*status = read_ahead_for_find(handle.ahead, table, *handle.last_found))) return Ahead::unknown;
     extend_index(table, handle.ahead);
     answer = look_up(handle.ahead, table, key, row);
     handle.finds_sparse = answer == Ahead::unknown;
+    if (handle.finds_sparse) handle.finds_in_order = 0;
     return answer;
 }
 

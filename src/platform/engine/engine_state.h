@@ -65,9 +65,11 @@ struct TableHandle {
     const Row* loaded_ahead = nullptr;
     uint64_t loaded_generation = 0;
     ReadAhead ahead;
-    // The key of the last find, while finds run in key order; finds_sparse once a block
-    // read for one of them did not reach its key, until the block answers a find again.
+    // The key of the last find and how many finds in a row came in key order. Once a block
+    // read for such a find did not reach its key (finds_sparse), no block is read for finds
+    // until a run of them in order is long again or the block answers one.
     std::optional<std::string> last_found;
+    int finds_in_order = 0;
     bool finds_sparse = false;
 };
 
