@@ -39,6 +39,17 @@ TEST_F(EngineCounts, TheCountIsOfTheBooksBeforeAnyKeyIsRead) {
     EXPECT_EQ(scan().size(), 4u);
 }
 
+TEST_F(EngineCounts, KeysThatAreNotTextAreNotCounted) {
+    SQLITE_BOOKS_ONLY("only SQLite keeps keys that are not text");
+    insert_all({"a", "b"});
+    OtherConnection other(dir.path());
+    ASSERT_EQ(other.exec("INSERT INTO T (key) VALUES (X'62'), (X'')"), SQLITE_OK);
+    engine_exit();
+    ASSERT_EQ(engine_init(), ENGINE_OK);
+    open_t();
+    EXPECT_EQ(count(), 2);
+}
+
 struct RangeCase {
     const char* name;
     int field;

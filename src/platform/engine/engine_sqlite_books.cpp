@@ -68,7 +68,10 @@ public:
             {&after_, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT ?2"},
             {&before_, select + " WHERE " + key + " < ?1 AND " + text_key + " ORDER BY " + key + " DESC LIMIT 1"},
             {&keys_, "SELECT " + key + " FROM " + name + " WHERE " + text_key + " ORDER BY " + key},
-            {&count_, "SELECT count(*) FROM " + name + " WHERE " + text_key},
+            // Every record less those of keys that are not text, which sort after the texts:
+            // SQLite counts a whole table without reading its records.
+            {&count_, "SELECT (SELECT count(*) FROM " + name + ") - (SELECT count(*) FROM " + name + " WHERE " + key +
+                          " >= x'')"},
             {&insert_, "INSERT INTO " + name + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) + ")"},
             {&update_, "UPDATE " + name + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key},
             // Leaving the key out lets SQLite change the record in place.
