@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/engine.h"
 #include "platform/script_console.h"
 #include "reports/aging.h"
+#include "reports/period_reports.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -85,6 +87,12 @@ public:
         send(text);
         ++line_;
     }
+    // A page break of the report's own.
+    void new_page() {
+        send("\f");
+        heading();
+    }
+    int line_number() const { return line_; }
     void end() { send("\f"); }
     std::string& bytes() { return out_; }
 
@@ -184,12 +192,16 @@ std::string column_text(sqlite3_stmt* rows, int column) {
     return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
 }
 
+std::string company_of(const Database& books) {
+    sqlite3_stmt* company = books.prepare("SELECT name FROM COMPANY");
+    const std::string name = sqlite3_step(company) == SQLITE_ROW ? column_text(company, 0) : "";
+    sqlite3_finalize(company);
+    return name;
+}
+
 std::string aging_limit(const fs::path& dir, int32_t aging_date) {
     Database books(dir);
-    sqlite3_stmt* company = books.prepare("SELECT name FROM COMPANY");
-    const std::string company_name = sqlite3_step(company) == SQLITE_ROW ? column_text(company, 0) : "";
-    sqlite3_finalize(company);
-    Pages pages(company_name, date_text(today_date),
+    Pages pages(company_of(books), date_text(today_date),
                 {centred(std::string("AGING REPORT - AGING DATE: ").append(date_text(aging_date)).append("\n\n")),
                  "CUSTOMER              CURRENT     30 - 60     60 - 90       90+       TOTAL\n",
                  "------------------- ----------- ----------- ----------- ----------- -----------\n"});
@@ -225,6 +237,87 @@ std::string aging_limit(const fs::path& dir, int32_t aging_date) {
     return pages.bytes();
 }
 
+// Every bill of the period in number order with its lines; one row a line (or one for none).
+const char* const PERIOD_DETAIL_ROWS =
+    "SELECT h.bill_number, h.bill_date, h.customer_number, h.ship_name, h.tax_amount, h.bill_amount, l.line_key, "
+    "l.quantity, l.unit, l.description, l.price, l.tax, l.extension "
+    "FROM TK_SCBHD h LEFT JOIN TK_SCBLN l ON l.line_key BETWEEN printf('%05d00', CAST(h.bill_number AS INTEGER)) AND "
+    "printf('%05d99', CAST(h.bill_number AS INTEGER)) "
+    "WHERE h.bill_date BETWEEN ?1 AND ?2 ORDER BY h.bill_number, l.line_key";
+
+constexpr int BILL_ROOM_LINES = 3;
+
+struct DetailBill {
+    std::string number, date, customer, ship_name;
+    double tax = 0, amount = 0, extensions = 0;
+};
+
+void bill_totals(Pages& pages, const DetailBill& bill) {
+    char text[200];
+    pages.line("             -------------------------------------------------------\n");
+    std::snprintf(text, sizeof text, "%20s ** BILL %s TOTALS    %11.2f %11.2f%11.2f\n", " ", bill.number.c_str(),
+                  bill.tax, bill.extensions, bill.amount);
+    pages.line(text);
+    pages.line("\n");
+}
+
+std::string period_detail_limit(const fs::path& dir, int32_t from, int32_t to) {
+    Database books(dir);
+    Pages pages(company_of(books), date_text(today_date),
+                {centred("PERIOD SPECIFIC BILLING\n"),
+                 centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append(
+                     "\n\n")),
+                 "  DATE  BILL NO. CUSTOMER                   PRICE    TAX   EXTENSION   BILL AMT\n",
+                 std::string(79, '-').append("\n")});
+    pages.start();
+    sqlite3_stmt* rows = books.prepare(PERIOD_DETAIL_ROWS);
+    sqlite3_bind_int(rows, 1, from);
+    sqlite3_bind_int(rows, 2, to);
+    double tax = 0, lines = 0, billed = 0;
+    DetailBill bill;
+    bool any = false;
+    char text[200];
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        std::string number = column_text(rows, 0);
+        if (!any || number != bill.number) {
+            if (any) {
+                bill_totals(pages, bill);
+                lines += bill.extensions;
+            }
+            any = true;
+            bill = DetailBill{std::move(number), date_text(sqlite3_column_int(rows, 1)), column_text(rows, 2),
+                              column_text(rows, 3), sqlite3_column_double(rows, 4), sqlite3_column_double(rows, 5), 0};
+            if (pages.line_number() + BILL_ROOM_LINES > PAGE_LIMIT) pages.new_page();
+            std::snprintf(text, sizeof text, "%8s %-5s    %-4s %s\n", bill.date.c_str(), bill.number.c_str(),
+                          bill.customer.c_str(), bill.ship_name.c_str());
+            pages.line(text);
+            billed += bill.amount;
+            tax += bill.tax;
+        }
+        if (sqlite3_column_type(rows, 6) == SQLITE_NULL) continue;
+        const double quantity = sqlite3_column_double(rows, 7);
+        if (quantity != 0)
+            std::snprintf(text, sizeof text, "%7.2f %-3s%-31s%7.2f%7.2f %11.2f\n", quantity,
+                          column_text(rows, 8).c_str(), column_text(rows, 9).c_str(), sqlite3_column_double(rows, 10),
+                          sqlite3_column_double(rows, 11), sqlite3_column_double(rows, 12));
+        else
+            std::snprintf(text, sizeof text, "           %-35s\n", column_text(rows, 9).c_str());
+        pages.line(text);
+        bill.extensions += sqlite3_column_double(rows, 12);
+    }
+    sqlite3_finalize(rows);
+    if (any) {
+        bill_totals(pages, bill);
+        lines += bill.extensions;
+    }
+    std::snprintf(text, sizeof text, "%-40s     ----------------------------------\n", " ");
+    pages.line(text);
+    std::snprintf(text, sizeof text, "%40s     %11.2f %11.2f%11.2f\n", "** TOTAL ALL BILLS", tax, lines, billed);
+    pages.line(text);
+    pages.end();
+    return pages.bytes();
+}
+
 // The bytes written to a file as the printer port writes one, synced to disk at the end,
 // or into the standard input of a command that writes the file.
 void write_out(const std::string& bytes, const fs::path& file, bool through_command) {
@@ -250,10 +343,18 @@ std::string key_date(int32_t date) {
     return text;
 }
 
+// A report run through its menu action on its keys, and its limit's bytes.
+struct Case {
+    std::string name;
+    void (*report)();
+    std::string keys;
+    std::function<std::string()> limit;
+};
+
 void print_row(const char* work, const std::vector<double>& program, const std::vector<double>& limit) {
     std::vector<double> ratios;
     for (size_t i = 0; i < program.size(); ++i) ratios.push_back(program[i] / limit[i]);
-    std::printf("%-44s %9.3f %9.3f %8.2f\n", work, median(program), median(limit), median(ratios));
+    std::printf("%-52s %9.3f %9.3f %8.2f\n", work, median(program), median(limit), median(ratios));
 }
 
 }  // namespace
@@ -271,37 +372,45 @@ int main(int argc, char** argv) {
     const fs::path limit_file = work / "limit.txt";
 
     take_todays_date();
+    // Aged a year back, so that receipts after that day are added back; the period takes
+    // every bill.
     const int32_t aging_date = today_date - 365;
-    std::string aging_keys("p");
-    aging_keys.append(key_date(aging_date)).append("{Enter}2");
-
-    std::vector<double> program_to_file, limit_to_file, program_to_command, limit_to_command;
-    uintmax_t bytes = 0;
-    for (int run = 0; run < runs; ++run) {
-        for (bool through_command : {false, true}) {
-            fs::remove(program_file);
-            std::string destination = through_command ? std::string("|cat > '") : std::string();
-            destination.append(program_file.string()).append(through_command ? "'" : "");
-            setenv("TALLYON_PRINTER", destination.c_str(), 1);
-            const double program = run_report(book, aging_report, aging_keys);
-            Timer timer;
-            write_out(aging_limit(book, aging_date), limit_file, through_command);
-            const double limit = timer.seconds();
-            const std::string printed = file_contents(program_file);
-            if (printed != file_contents(limit_file))
-                fail(std::string("aging by customer: the program's bytes and the limit's differ") +
-                     (through_command ? " (through a command)" : " (to a file)"));
-            bytes = printed.size();
-            (through_command ? program_to_command : program_to_file).push_back(program);
-            (through_command ? limit_to_command : limit_to_file).push_back(limit);
+    int32_t first_day = 0, last_day = 0;
+    engine_encode_date(1, 1, 1900, &first_day);
+    engine_encode_date(12, 31, 2099, &last_day);
+    const std::string period_keys = "01/01/1900{Enter}12/31/2099{Enter}";
+    const Case cases[] = {
+        {"aging by customer", aging_report, std::string("p").append(key_date(aging_date)).append("{Enter}2"),
+         [&] { return aging_limit(book, aging_date); }},
+        {"period billing detail", period_billing_report, std::string("py").append(period_keys),
+         [&] { return period_detail_limit(book, first_day, last_day); }},
+    };
+    std::printf("medians of %d paired runs on %ld bills; the program's bytes equal the limit's\n", runs, bills);
+    std::printf("%-52s %9s %9s %8s\n", "work", "program s", "limit s", "ratio");
+    for (const Case& c : cases) {
+        std::vector<double> program_times[2], limit_times[2];
+        uintmax_t bytes = 0;
+        for (int run = 0; run < runs; ++run) {
+            for (int through_command = 0; through_command < 2; ++through_command) {
+                fs::remove(program_file);
+                std::string destination = through_command ? std::string("|cat > '") : std::string();
+                destination.append(program_file.string()).append(through_command ? "'" : "");
+                setenv("TALLYON_PRINTER", destination.c_str(), 1);
+                program_times[through_command].push_back(run_report(book, c.report, c.keys));
+                Timer timer;
+                write_out(c.limit(), limit_file, through_command);
+                limit_times[through_command].push_back(timer.seconds());
+                const std::string printed = file_contents(program_file);
+                if (printed != file_contents(limit_file))
+                    fail(c.name + ": the program's bytes and the limit's differ" +
+                         (through_command ? " (through a command)" : " (to a file)"));
+                bytes = printed.size();
+            }
         }
+        print_row((c.name + ", to a file (" + std::to_string(bytes) + " bytes)").c_str(), program_times[0],
+                  limit_times[0]);
+        print_row((c.name + ", through |cat > FILE").c_str(), program_times[1], limit_times[1]);
     }
-    std::printf("aging by customer, aged %s, on %ld bills: %ju bytes, the same from the program and the limit\n",
-                key_date(aging_date).c_str(), bills, bytes);
-    std::printf("medians of %d paired runs\n", runs);
-    std::printf("%-44s %9s %9s %8s\n", "work", "program s", "limit s", "ratio");
-    print_row("aging by customer, to a file", program_to_file, limit_to_file);
-    print_row("aging by customer, through |cat > FILE", program_to_command, limit_to_command);
     std::error_code ignored;
     fs::remove_all(work, ignored);
     return 0;
