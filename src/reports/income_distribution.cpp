@@ -136,4 +136,5 @@ void income_distribution_report() {
     emit_services(services, profit);
     // The last page waits for its key also after an Escape during the output.
     end_output();
+    if (to_printer && !report_aborted) complete_print_job();
 }
