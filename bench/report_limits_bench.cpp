@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/engine.h"
 #include "platform/script_console.h"
 #include "reports/aging.h"
+#include "reports/income_distribution.h"
 #include "reports/period_reports.h"
 #include "store/company.h"
 #include "store/records.h"
@@ -318,6 +320,68 @@ std::string period_detail_limit(const fs::path& dir, int32_t from, int32_t to) {
     return pages.bytes();
 }
 
+// The lines with a quantity of the bills of the period, in bill-number order: the sums of
+// their services are added up in the order the report adds them.
+const char* const INCOME_ROWS =
+    "SELECT l.service_code, l.quantity, l.extension FROM TK_SCBHD h JOIN TK_SCBLN l ON l.line_key BETWEEN "
+    "printf('%05d00', CAST(h.bill_number AS INTEGER)) AND printf('%05d99', CAST(h.bill_number AS INTEGER)) "
+    "WHERE h.bill_date BETWEEN ?1 AND ?2 AND l.quantity <> 0 ORDER BY h.bill_number, l.line_key";
+
+struct Service {
+    long code;
+    std::string description, unit;
+    double cost, quantity = 0, income = 0;
+};
+
+std::string income_profit_limit(const fs::path& dir, int32_t from, int32_t to) {
+    Database books(dir);
+    Pages pages(company_of(books), date_text(today_date),
+                {centred("INCOME DISTRIBUTION REPORT (PROFIT)\n"),
+                 centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append(
+                     "\n\n")),
+                 "CODE DESCRIPTION                  QTY   UNIT    $INCOME       $COST     $PROFIT\n",
+                 std::string(79, '-').append("\n")});
+    pages.start();
+    std::vector<Service> services;
+    sqlite3_stmt* catalogue = books.prepare("SELECT code, description, unit, cost FROM TK_SCSVC ORDER BY code");
+    while (sqlite3_step(catalogue) == SQLITE_ROW)
+        services.push_back(Service{std::atol(column_text(catalogue, 0).c_str()), column_text(catalogue, 1).substr(0, 22),
+                                   column_text(catalogue, 2).substr(0, 3), sqlite3_column_double(catalogue, 3)});
+    sqlite3_finalize(catalogue);
+    std::stable_sort(services.begin(), services.end(), [](const Service& a, const Service& b) { return a.code < b.code; });
+    sqlite3_stmt* rows = books.prepare(INCOME_ROWS);
+    sqlite3_bind_int(rows, 1, from);
+    sqlite3_bind_int(rows, 2, to);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const long code = std::atol(column_text(rows, 0).c_str());
+        if (code < 1) continue;
+        auto found = std::lower_bound(services.begin(), services.end(), code,
+                                      [](const Service& entry, long wanted) { return entry.code < wanted; });
+        if (found == services.end() || found->code != code) continue;
+        found->quantity += sqlite3_column_double(rows, 1);
+        found->income += sqlite3_column_double(rows, 2);
+    }
+    sqlite3_finalize(rows);
+    double income = 0, cost = 0, profit = 0;
+    char text[200];
+    for (const Service& service : services) {
+        const double costs = service.cost * service.quantity;
+        std::snprintf(text, sizeof text, "%4ld %-22s %11.2f %3s %11.2f %11.2f %11.2f\n", service.code,
+                      service.description.c_str(), service.quantity, service.unit.c_str(), service.income, costs,
+                      service.income - costs);
+        pages.line(text);
+        income += service.income;
+        cost += costs;
+        profit += service.income - costs;
+    }
+    std::snprintf(text, sizeof text, "%-42s  -----------------------------------\n", " ");
+    pages.line(text);
+    std::snprintf(text, sizeof text, "%-42s  %11.2f %11.2f %11.2f\n", "TOTALS", income, cost, profit);
+    pages.line(text);
+    pages.end();
+    return pages.bytes();
+}
+
 // The bytes written to a file as the printer port writes one, synced to disk at the end,
 // or into the standard input of a command that writes the file.
 void write_out(const std::string& bytes, const fs::path& file, bool through_command) {
@@ -384,6 +448,8 @@ int main(int argc, char** argv) {
          [&] { return aging_limit(book, aging_date); }},
         {"period billing detail", period_billing_report, std::string("py").append(period_keys),
          [&] { return period_detail_limit(book, first_day, last_day); }},
+        {"income distribution (profit)", income_distribution_report, std::string("pp").append(period_keys),
+         [&] { return income_profit_limit(book, first_day, last_day); }},
     };
     std::printf("medians of %d paired runs on %ld bills; the program's bytes equal the limit's\n", runs, bills);
     std::printf("%-52s %9s %9s %8s\n", "work", "program s", "limit s", "ratio");
