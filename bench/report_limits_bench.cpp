@@ -24,6 +24,7 @@
 #include "reports/aging.h"
 #include "reports/income_distribution.h"
 #include "reports/period_reports.h"
+#include "reports/statements.h"
 #include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
@@ -76,6 +77,8 @@ class Pages {
 public:
     Pages(std::string company, std::string today, std::vector<std::string> headings)
         : company_(std::move(company)), today_(std::move(today)), headings_(std::move(headings)) {}
+    // Pages without the page heading: a page break is a form feed alone.
+    Pages() : headed_(false) {}
 
     void start() {
         out_.assign(1, '\r');
@@ -108,6 +111,10 @@ private:
     // The page text overwrites the line image without ending it: the blanks after it
     // follow its two line ends.
     void heading() {
+        if (!headed_) {
+            line_ = 1;
+            return;
+        }
         char work[PAGE_WIDTH + 2];
         std::memset(work, ' ', PAGE_WIDTH);
         work[PAGE_WIDTH] = '\0';
@@ -126,6 +133,7 @@ private:
 
     std::string company_, today_;
     std::vector<std::string> headings_;
+    bool headed_ = true;
     std::string out_;
     int page_ = 1;
     int line_ = 1;
@@ -382,6 +390,138 @@ std::string income_profit_limit(const fs::path& dir, int32_t from, int32_t to) {
     return pages.bytes();
 }
 
+// Every bill of the period with its customer and every receipt, in the order of the
+// statements; one row a receipt (or one for none).
+const char* const STATEMENT_ROWS =
+    "SELECT h.bill_number, h.customer_number, h.bill_date, h.bill_amount, h.balance_due, c.name, c.address, c.city, "
+    "c.state, c.zip, r.receipt_key, r.receipt_date, r.amount "
+    "FROM TK_SCBHD h LEFT JOIN TK_SCCUS c ON c.number = h.customer_number "
+    "LEFT JOIN TK_SCREC r ON r.receipt_key BETWEEN printf('%05d00', CAST(h.bill_number AS INTEGER)) AND "
+    "printf('%05d99', CAST(h.bill_number AS INTEGER)) "
+    "WHERE h.bill_date BETWEEN ?1 AND ?2 AND CAST(h.customer_number AS INTEGER) BETWEEN 1 AND 999999999 "
+    "ORDER BY upper(substr(printf('%-5.5s', h.customer_number) || printf('%8d', h.bill_date) || "
+    "printf('%-5.5s', h.bill_number), 1, 19)), h.bill_number, r.receipt_key";
+
+const char* const COLUMN_HEADING = "  DATE    BILL NO.             AMOUNT     PAYMENTS  BALANCE DUE\n";
+const char* const STATEMENT_RULE = "---------------------------------------------------------------\n";
+constexpr int LINES_KEPT_FOR_A_BILL = 3;
+
+struct StatementTotals {
+    double amounts = 0, payments = 0, balances = 0;
+};
+
+void statement_totals(Pages& pages, const StatementTotals& totals) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%-25s %11.2f  %11.2f  %11.2f\n", "TOTALS", totals.amounts, totals.payments,
+                  totals.balances);
+    pages.line(text);
+}
+
+struct Company {
+    std::string name, address, city, state, zip;
+};
+
+void statement_heading(Pages& pages, const Company& company, sqlite3_stmt* rows, long customer,
+                       const std::string& period) {
+    char text[300];
+    std::snprintf(text, sizeof text, "          %s\n", company.name.c_str());
+    pages.line(text);
+    std::snprintf(text, sizeof text, "          %s\n", company.address.c_str());
+    pages.line(text);
+    std::snprintf(text, sizeof text, "          %s, %s  %s\n", company.city.c_str(), company.state.c_str(),
+                  company.zip.c_str());
+    pages.line(text);
+    pages.line("\n");
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d\n", today_month, today_day, today_year);
+    pages.line(centred(text).c_str());
+    pages.line(centred("STATEMENT OF ACCOUNT\n").c_str());
+    pages.line(centred(period).c_str());
+    pages.line("\n");
+    std::snprintf(text, sizeof text, "%5ld      %s\n", customer, column_text(rows, 5).c_str());
+    pages.line(text);
+    std::snprintf(text, sizeof text, "           %s\n", column_text(rows, 6).c_str());
+    pages.line(text);
+    std::snprintf(text, sizeof text, "           %s, %s %s\n", column_text(rows, 7).c_str(),
+                  column_text(rows, 8).c_str(), column_text(rows, 9).c_str());
+    pages.line(text);
+    pages.line("\n");
+    pages.line("\n");
+    pages.line(COLUMN_HEADING);
+    pages.line(STATEMENT_RULE);
+}
+
+std::string statements_limit(const fs::path& dir, int32_t from, int32_t to) {
+    Database books(dir);
+    sqlite3_stmt* firm = books.prepare("SELECT name, address, city, state, zip FROM COMPANY");
+    Company company;
+    if (sqlite3_step(firm) == SQLITE_ROW)
+        company = Company{column_text(firm, 0), column_text(firm, 1), column_text(firm, 2), column_text(firm, 3),
+                          column_text(firm, 4)};
+    sqlite3_finalize(firm);
+    const std::string period = std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n");
+    Pages pages;
+    pages.start();
+    sqlite3_stmt* rows = books.prepare(STATEMENT_ROWS);
+    sqlite3_bind_int(rows, 1, from);
+    sqlite3_bind_int(rows, 2, to);
+    StatementTotals totals;
+    bool started = false;
+    long customer = 0;
+    std::string bill;
+    double balance = 0;
+    char text[200];
+    auto close_bill = [&] {
+        if (bill.empty()) return;
+        std::snprintf(text, sizeof text, "%51s %11.2f\n", " ", balance);
+        pages.line(text);
+        pages.line(STATEMENT_RULE);
+    };
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        std::string number = column_text(rows, 0);
+        if (number != bill) {
+            close_bill();
+            bill = std::move(number);
+            const long of = std::atol(column_text(rows, 1).c_str());
+            if (!started || of != customer) {
+                if (started) {
+                    statement_totals(pages, totals);
+                    pages.new_page();
+                    totals = StatementTotals{};
+                    pages.line(" ");
+                }
+                started = true;
+                customer = of;
+                statement_heading(pages, company, rows, customer, period);
+            }
+            if (pages.line_number() > PAGE_LIMIT - LINES_KEPT_FOR_A_BILL) {
+                pages.new_page();
+                pages.line("STATEMENT OF ACCOUNT (Contd.)\n");
+                pages.line("\n");
+                pages.line(COLUMN_HEADING);
+                pages.line(STATEMENT_RULE);
+            }
+            const double amount = sqlite3_column_double(rows, 3);
+            balance = sqlite3_column_double(rows, 4);
+            std::snprintf(text, sizeof text, "%8s    %-5s         %11.2f\n", date_text(sqlite3_column_int(rows, 2)).c_str(),
+                          bill.c_str(), amount);
+            pages.line(text);
+            totals.amounts += amount;
+            totals.balances += balance;
+        }
+        if (sqlite3_column_type(rows, 10) == SQLITE_NULL) continue;
+        const double paid = sqlite3_column_double(rows, 12);
+        std::snprintf(text, sizeof text, "%8s    %-5s                      %11.2f\n",
+                      date_text(sqlite3_column_int(rows, 11)).c_str(), " ", paid);
+        pages.line(text);
+        totals.payments += paid;
+    }
+    sqlite3_finalize(rows);
+    close_bill();
+    if (started) statement_totals(pages, totals);
+    pages.end();
+    return pages.bytes();
+}
+
 // The bytes written to a file as the printer port writes one, synced to disk at the end,
 // or into the standard input of a command that writes the file.
 void write_out(const std::string& bytes, const fs::path& file, bool through_command) {
@@ -448,6 +588,10 @@ int main(int argc, char** argv) {
          [&] { return aging_limit(book, aging_date); }},
         {"period billing detail", period_billing_report, std::string("py").append(period_keys),
          [&] { return period_detail_limit(book, first_day, last_day); }},
+        {"statements of every customer", statements,
+         std::string("p{Enter}{Enter}").append(key_date(first_day)).append("{Enter}").append(key_date(today_date)).append(
+             "{Enter}"),
+         [&] { return statements_limit(book, first_day, today_date); }},
         {"income distribution (profit)", income_distribution_report, std::string("pp").append(period_keys),
          [&] { return income_profit_limit(book, first_day, last_day); }},
     };
