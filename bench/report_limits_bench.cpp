@@ -5,7 +5,8 @@
 // (TALLYON_PRINTER='|cat > FILE'); the limit writes its bytes the same two ways. Medians of
 // paired runs and their ratios are printed.
 //
-// Usage: report_limits_bench [bills [runs]]; tallyon-setup is taken from beside this program.
+// Usage: report_limits_bench [bills [runs [TEXT]]]: only the reports whose name has TEXT in
+// it when given; tallyon-setup is taken from beside this program.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -597,7 +598,9 @@ int main(int argc, char** argv) {
     };
     std::printf("medians of %d paired runs on %ld bills; the program's bytes equal the limit's\n", runs, bills);
     std::printf("%-52s %9s %9s %8s\n", "work", "program s", "limit s", "ratio");
+    const std::string only = argc > 3 ? argv[3] : "";
     for (const Case& c : cases) {
+        if (c.name.find(only) == std::string::npos) continue;
         std::vector<double> program_times[2], limit_times[2];
         uintmax_t bytes = 0;
         for (int run = 0; run < runs; ++run) {
