@@ -185,6 +185,10 @@ struct OrderedRead {
     // No parts: the records have no children.
     std::vector<KeyPart> child_prefix;
     std::string child_low, child_high;
+    // Only the records whose field filter_field has a whole number (as a number part reads
+    // it) from filter_low to filter_high; 0: every record. A text or integer field.
+    int filter_field = 0;
+    int64_t filter_low = 0, filter_high = 0;
 };
 // Reads every record of the table into the record buffer in the read's order and calls
 // visit, which returns false to stop; inside visit, engine_next_child reads the record's

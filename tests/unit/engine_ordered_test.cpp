@@ -142,6 +142,35 @@ TEST_F(EngineOrdered, AKeyWaitInsideTheReadEndsItsTransactionAndTheReadGoesOnAft
     EXPECT_EQ(seen, "6[00600] 4[] 2[] 7[] 5[00500] 3[] 1[00100,00101]");
 }
 
+TEST_F(EngineOrdered, AFilterLeavesOutTheRecordsOutsideItsRangeAlsoAfterAKeyWait) {
+    for (int i = 1; i <= 6; ++i) parent("  " + std::to_string(i), "n", 10 * i);
+    child("00200");
+    child("00300");
+    child("00301");
+    use_waiting_console({'x'}, [](int) {});
+    OrderedRead read;
+    read.order = {{6, KeyPartForm::number, 8}};
+    read.filter_field = 6;
+    read.filter_low = 20;
+    read.filter_high = 50;
+    int visits = 0;
+    EXPECT_EQ(read_all(with_children(read), nullptr, [&] {
+                  if (++visits == 1) console_wait_key();
+              }),
+              "2[00200] 3[00300,00301] 4[] 5[]");
+    // The whole number of a text field, as a number part reads it.
+    read.filter_field = 1;
+    read.filter_low = 3;
+    read.filter_high = 4;
+    EXPECT_EQ(read_all(read), "3 4");
+    for (int wrong : {5, 7, -1}) {
+        read.filter_field = wrong;
+        int16_t status = ENGINE_OK;
+        read_all(read, &status);
+        EXPECT_EQ(status, ENGINE_BAD_FIELD) << wrong;
+    }
+}
+
 TEST_F(EngineOrdered, ReadsMayStopAndPartsMustFitTheirFields) {
     parent("  1", "a", 1);
     parent("  2", "b", 2);

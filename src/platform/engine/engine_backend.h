@@ -149,5 +149,10 @@ struct KeyPartSql {
 std::string key_parts_sql(const std::vector<KeyPart>& parts, const std::vector<Column>& columns,
                           const std::string& alias, const KeyPartSql& dialect, int16_t* status);
 
+// The whole number of the read's filter field, or an empty string for a read without a
+// filter; ENGINE_BAD_FIELD in status for a field the columns do not have or a real one.
+std::string filter_sql(const OrderedRead& read, const std::vector<Column>& columns, const std::string& alias,
+                       const KeyPartSql& dialect, int16_t* status);
+
 // The declared type of a field's kind in a dialect.
 const char* declared_type(const Dialect& dialect, ColumnKind kind);

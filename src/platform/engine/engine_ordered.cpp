@@ -31,6 +31,19 @@ std::string key_parts_sql(const std::vector<KeyPart>& parts, const std::vector<C
     return joined;
 }
 
+std::string filter_sql(const OrderedRead& read, const std::vector<Column>& columns, const std::string& alias,
+                       const KeyPartSql& dialect, int16_t* status) {
+    *status = ENGINE_OK;
+    if (read.filter_field == 0) return "";
+    if (read.filter_field < 0 || size_t(read.filter_field) > columns.size() ||
+        columns[size_t(read.filter_field) - 1].kind == ColumnKind::real) {
+        *status = ENGINE_BAD_FIELD;
+        return "";
+    }
+    const Column& column = columns[size_t(read.filter_field) - 1];
+    return dialect.whole(alias + "." + quote_identifier(column.name), column.kind == ColumnKind::text);
+}
+
 namespace {
 
 // The read under way, which the end of the reads' transaction stops.

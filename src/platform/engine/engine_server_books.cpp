@@ -498,9 +498,16 @@ int16_t ServerOrderedRead::prepare() {
         ordering += ", " + child_key;
     }
     if (!order.empty()) select += ", " + order;
-    const std::string after = order.empty() ? " WHERE ($2::text IS NULL OR " + key + " > $2::text)"
-                                            : " WHERE ($2::text IS NULL OR (" + order + ", " + key + ") > ($1::text, $2::text))";
-    return books_.prepare_statement(name_, select + from + after + ordering, {TEXT_TYPE, TEXT_TYPE, TEXT_TYPE, TEXT_TYPE});
+    const std::string filter = filter_sql(read, query_.columns, "p", server_parts, &status);
+    if (status) return status;
+    std::string after = order.empty() ? " WHERE ($2::text IS NULL OR " + key + " > $2::text)"
+                                      : " WHERE ($2::text IS NULL OR (" + order + ", " + key + ") > ($1::text, $2::text))";
+    std::vector<Oid> types{TEXT_TYPE, TEXT_TYPE, TEXT_TYPE, TEXT_TYPE};
+    if (!filter.empty()) {
+        after += " AND " + filter + " BETWEEN $5 AND $6";
+        types.insert(types.end(), {BIGINT_TYPE, BIGINT_TYPE});
+    }
+    return books_.prepare_statement(name_, select + from + after + ordering, types);
 }
 
 int16_t ServerOrderedRead::start(const std::string* after_order, const std::string* after_key) {
@@ -511,6 +518,10 @@ int16_t ServerOrderedRead::start(const std::string* after_order, const std::stri
     else parameters.add_null();
     parameters.add_text(query_.read->child_low);
     parameters.add_text(query_.read->child_high);
+    if (query_.read->filter_field) {
+        parameters.add_integer(query_.read->filter_low);
+        parameters.add_integer(query_.read->filter_high);
+    }
     result_ = run_prepared(books_.db(), name_, parameters);
     row_ = 0;
     if (!succeeded(result_.get())) {

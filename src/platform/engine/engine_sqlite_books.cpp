@@ -208,7 +208,10 @@ public:
             ordering += ", " + child_key;
         }
         if (!order.empty()) select += ", " + order;
-        const std::string text_key = " WHERE " + key + " < x''";
+        const std::string filter = filter_sql(read, query_.columns, "p", sqlite_parts, &status);
+        if (status) return status;
+        const std::string text_key =
+            " WHERE " + key + " < x''" + (filter.empty() ? "" : " AND " + filter + " BETWEEN ?5 AND ?6");
         const std::string after = order.empty() ? " AND " + key + " > ?2" : " AND (" + order + ", " + key + ") > (?1, ?2)";
         if (int result = first_.prepare(db_, select + from + text_key + ordering)) return status_from_sqlite(result);
         if (int result = after_.prepare(db_, select + from + text_key + after + ordering))
@@ -227,6 +230,10 @@ public:
         if (!query_.child_table.empty()) {
             bind_text(running_, 3, query_.read->child_low);
             bind_text(running_, 4, query_.read->child_high);
+        }
+        if (query_.read->filter_field) {
+            sqlite3_bind_int64(running_, 5, query_.read->filter_low);
+            sqlite3_bind_int64(running_, 6, query_.read->filter_high);
         }
         return ENGINE_OK;
     }
