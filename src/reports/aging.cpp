@@ -125,7 +125,9 @@ void follow_customer(Aging* aging) {
 // The bills aged into their columns in the report's order; false when Escape abandoned
 // the report.
 bool age_bills(Aging* aging) {
-    for_each_in_order(SLOT_BILL_HEADER, aging_order(aging->by_customer), SLOT_RECEIPT, [&] {
+    // A bill dated after the aging date is neither aged nor counted.
+    const OrderedRead read = bills_dated(aging_order(aging->by_customer), INT64_MIN, aging->date);
+    for_each_in_order(SLOT_BILL_HEADER, read, SLOT_RECEIPT, [&] {
         const BillHeaderRec& bill = bill_header_rec;
         AgedBill aged;
         if (bill.bill_date <= aging->date) ++aging->collected;

@@ -74,7 +74,8 @@ ServiceIncome* service_of_line(std::vector<ServiceIncome>& services) {
 // false when Escape abandoned the report.
 bool add_period_sales(std::vector<ServiceIncome>& services, bool profit) {
     bool abandoned = false;
-    for_each_in_order(SLOT_BILL_HEADER, with_bill_children(OrderedRead{}), SLOT_BILL_LINE, [&] {
+    const OrderedRead read = bills_dated(with_bill_children(OrderedRead{}), date_from, date_to);
+    for_each_in_order(SLOT_BILL_HEADER, read, SLOT_BILL_LINE, [&] {
         abandoned = report_aborted;
         if (abandoned) return false;
         if (!in_period(bill_header_rec.bill_date)) return true;

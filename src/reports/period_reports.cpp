@@ -69,7 +69,8 @@ double emit_bill_detail() {
 bool list_period_bills(bool detail, int32_t* listed) {
     BillingTotals totals;
     bool abandoned = false;
-    const OrderedRead by_number = detail ? with_bill_children(OrderedRead{}) : OrderedRead{};
+    const OrderedRead by_number =
+        bills_dated(detail ? with_bill_children(OrderedRead{}) : OrderedRead{}, date_from, date_to);
     for_each_in_order(SLOT_BILL_HEADER, by_number, SLOT_BILL_LINE, [&] {
         const BillHeaderRec& bill = bill_header_rec;
         if (!in_period(bill.bill_date)) return true;
@@ -116,7 +117,7 @@ double tax_percentage(double tax, double billed) { return billed != 0 ? tax / bi
 bool list_taxed_bills(int32_t* listed) {
     double billed = 0;
     double tax = 0;
-    for_each_in_order(SLOT_BILL_HEADER, tax_order(), -1, [&] {
+    for_each_in_order(SLOT_BILL_HEADER, bills_dated(tax_order(), date_from, date_to), -1, [&] {
         const BillHeaderRec& bill = bill_header_rec;
         if (!in_period(bill.bill_date) || bill.tax_amount == 0) return true;
         ++*listed;

@@ -143,7 +143,7 @@ void emit_bill(Statement* statement) {
 // false when Escape abandoned the run.
 bool emit_statements(int32_t* listed) {
     Statement statement;
-    for_each_in_order(SLOT_BILL_HEADER, statement_order(), SLOT_RECEIPT, [&] {
+    for_each_in_order(SLOT_BILL_HEADER, bills_dated(statement_order(), date_from, date_to), SLOT_RECEIPT, [&] {
         if (!in_selection(bill_header_rec)) return true;
         ++*listed;
         if (report_aborted) return false;

@@ -44,3 +44,10 @@ OrderedRead with_bill_children(OrderedRead read) {
     read.child_high = "99";
     return read;
 }
+
+OrderedRead bills_dated(OrderedRead read, int64_t from, int64_t to) {
+    read.filter_field = BILL_DATE_FIELD;
+    read.filter_low = from;
+    read.filter_high = to;
+    return read;
+}

@@ -22,3 +22,6 @@ void for_each_child_in_sequence(int child_slot, int32_t bill, int last_sequence,
 // The children of a bill's header: its lines or its receipts, the keys from the bill's
 // number zero-padded to five places with sequences 00 to 99.
 OrderedRead with_bill_children(OrderedRead read);
+// Only the bill headers dated from one day to another (day numbers), left out by the books'
+// statement itself.
+OrderedRead bills_dated(OrderedRead read, int64_t from, int64_t to);
