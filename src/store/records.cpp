@@ -120,7 +120,8 @@ const std::vector<FieldPlace>& field_places(int slot) {
 void get_fields(int slot, void* instance) {
     if (engine_get_fields(record_handles[slot], field_places(slot), instance) == ENGINE_OK) return;
     unsigned char* base = static_cast<unsigned char*>(instance);
-    for (const FieldBinding& f : *tables[slot].fields) std::memset(base + f.offset, 0, f.type == FieldType::alpha ? 1 : f.size);
+    for (const FieldBinding& f : *tables[slot].fields)
+        std::memset(base + f.offset, 0, f.type == FieldType::alpha ? 1 : f.size);
 }
 
 void put_fields(int slot, const void* instance) {
