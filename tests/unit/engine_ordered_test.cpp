@@ -142,6 +142,28 @@ TEST_F(EngineOrdered, AKeyWaitInsideTheReadEndsItsTransactionAndTheReadGoesOnAft
     EXPECT_EQ(seen, "6[00600] 4[] 2[] 7[] 5[00500] 3[] 1[00100,00101]");
 }
 
+TEST_F(EngineOrdered, WaitsAtEveryRecordVisitEachOnceAndTheEnginesOwnWritesAreSeen) {
+    for (int i = 1; i <= 6; ++i) parent("  " + std::to_string(i), "n", i);
+    child("00100");
+    child("00400");
+    child("00401");
+    use_waiting_console(std::vector<int>(20, 'x'), [](int) {});
+    EXPECT_EQ(read_all(with_children(OrderedRead{}), nullptr, [] { console_wait_key(); }),
+              "1[00100] 2[] 3[] 4[00400,00401] 5[] 6[]");
+    int16_t other_record = -1;
+    ASSERT_EQ(engine_open_record_buffer(t, &other_record), ENGINE_OK);
+    int visits = 0;
+    EXPECT_EQ(read_all(with_children(OrderedRead{}), nullptr,
+                       [&] {
+                           console_wait_key();
+                           if (++visits != 2) return;
+                           engine_empty_record(other_record);
+                           engine_put_alpha(other_record, 1, "  9");
+                           ASSERT_EQ(engine_insert_record(t, other_record), ENGINE_OK);
+                       }),
+              "1[00100] 2[] 3[] 4[00400,00401] 5[] 6[] 9[]");
+}
+
 TEST_F(EngineOrdered, AFilterLeavesOutTheRecordsOutsideItsRangeAlsoAfterAKeyWait) {
     for (int i = 1; i <= 6; ++i) parent("  " + std::to_string(i), "n", 10 * i);
     child("00200");
