@@ -80,8 +80,9 @@ public:
     // From the first record, or after the record of this order text and key.
     virtual int16_t start(const std::string* after_order, const std::string* after_key) = 0;
     // The next row: the record, its child (empty for none) and the record's order text;
-    // ENGINE_END_OF_TABLE after the last.
-    virtual int16_t next(Row* record, Row* child, std::string* order) = 0;
+    // ENGINE_END_OF_TABLE after the last. A row of the record whose key is same_as (when
+    // given) sets *same and reads its child alone.
+    virtual int16_t next(Row* record, Row* child, std::string* order, const std::string* same_as, bool* same) = 0;
     // Lets go of the statement and of what it holds of the reads' transaction.
     virtual void stop() = 0;
 };

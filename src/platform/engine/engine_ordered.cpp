@@ -62,8 +62,9 @@ public:
 
     // ENGINE_END_OF_TABLE after the last record.
     int16_t next(Group* group) {
+        bool same = false;
         if (!pending_) {
-            if (int16_t status = sql_.next(&record_, &child_, &order_)) return status;
+            if (int16_t status = sql_.next(&record_, &child_, &order_, nullptr, &same)) return status;
         }
         pending_ = false;
         group->record = std::move(record_);
@@ -71,11 +72,12 @@ public:
         group->children.clear();
         if (!child_.empty() && !std::holds_alternative<std::monostate>(child_[0]))
             group->children.push_back(std::move(child_));
+        // The rows of the same record carry its columns again: only their children are read.
         for (;;) {
-            int16_t status = sql_.next(&record_, &child_, &order_);
+            int16_t status = sql_.next(&record_, &child_, &order_, &row_key(group->record), &same);
             if (status == ENGINE_END_OF_TABLE) return ENGINE_OK;
             if (status) return status;
-            if (row_key(record_) != row_key(group->record)) {
+            if (!same) {
                 pending_ = true;
                 return ENGINE_OK;
             }

@@ -154,18 +154,24 @@ public:
     int16_t prepare();
     int16_t start(const std::string* after_order, const std::string* after_key) override;
 
-    int16_t next(Row* record, Row* child, std::string* order) override {
+    int16_t next(Row* record, Row* child, std::string* order, const std::string* same_as, bool* same) override {
+        *same = false;
         if (!result_ || row_ >= PQntuples(result_.get())) {
             stop();
             return ENGINE_END_OF_TABLE;
         }
-        read_server_row(result_.get(), row_, query_.columns, record, 0);
+        if (same_as) {
+            const size_t length = size_t(PQgetlength(result_.get(), row_, 0));
+            *same = !PQgetisnull(result_.get(), row_, 0) && length == same_as->size() &&
+                    std::memcmp(PQgetvalue(result_.get(), row_, 0), same_as->data(), length) == 0;
+        }
+        if (!*same) read_server_row(result_.get(), row_, query_.columns, record, 0);
         int column = int(query_.columns.size());
         if (!query_.child_table.empty()) {
             read_server_row(result_.get(), row_, query_.child_columns, child, column);
             column += int(query_.child_columns.size());
         }
-        if (!query_.read->order.empty())
+        if (!*same && !query_.read->order.empty())
             order->assign(PQgetvalue(result_.get(), row_, column), size_t(PQgetlength(result_.get(), row_, column)));
         ++row_;
         return ENGINE_OK;

@@ -1,6 +1,7 @@
 // The books in SQLite's database file in the data directory.
 #include <strings.h>
 
+#include <cstring>
 #include <utility>
 
 #include "platform/engine/engine_backend.h"
@@ -238,19 +239,26 @@ public:
         return ENGINE_OK;
     }
 
-    int16_t next(Row* record, Row* child, std::string* order) override {
+    int16_t next(Row* record, Row* child, std::string* order, const std::string* same_as, bool* same) override {
+        *same = false;
         if (!running_) return ENGINE_END_OF_TABLE;
         int result = sqlite3_step(running_);
         if (result != SQLITE_ROW) {
             stop();
             return result == SQLITE_DONE ? int16_t(ENGINE_END_OF_TABLE) : status_from_sqlite(result);
         }
-        read_columns(0, query_.columns, record);
+        if (same_as) {
+            const auto* key = static_cast<const char*>(sqlite3_column_blob(running_, 0));
+            const size_t length = size_t(sqlite3_column_bytes(running_, 0));
+            *same = length == same_as->size() && (length == 0 || (key && std::memcmp(key, same_as->data(), length) == 0));
+        }
+        if (!*same) read_columns(0, query_.columns, record);
         int column = int(query_.columns.size());
         if (!query_.child_table.empty()) {
             read_columns(column, query_.child_columns, child);
             column += int(query_.child_columns.size());
         }
+        if (*same) return ENGINE_OK;
         if (!query_.read->order.empty()) {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(running_, column));
             order->assign(bytes ? bytes : "", size_t(sqlite3_column_bytes(running_, column)));
