@@ -23,10 +23,8 @@ using Clock = std::chrono::steady_clock;
 // Bytes are gathered into blocks of this size before they are written: one system call a
 // block, not a byte.
 constexpr size_t WRITE_BLOCK = 8192;
-// The most the port holds for a destination that takes nothing: enough that a print
-// command reading in its own time seldom keeps a report waiting, each wait ending the
-// reads' transaction.
-constexpr size_t HOLD_LIMIT = 262144;
+// The most the port holds for a destination that takes nothing.
+constexpr size_t HOLD_LIMIT = 32768;
 // The screen is shown again this often while bytes are taken or waited for; the clock is
 // looked at once every CLOCK_EVERY bytes.
 constexpr auto SCREEN_INTERVAL = std::chrono::milliseconds(100);
