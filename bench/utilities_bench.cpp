@@ -1,8 +1,12 @@
 // Times the purge and the marking of all bills printed, run through their screens on a
 // generated book of 90,000 bills, against the same work as plain SQL statements in one
-// transaction on a copy of the same file.
+// transaction on a copy of the same file; and invoice printing of 5,000 unprinted bills to a
+// file, marks and all, against printing the same bills again, which writes no marks.
 //
 // Usage: utilities_bench [bills]; tallyon-setup is taken from beside this program.
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +16,7 @@
 #include "bench_support.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
+#include "reports/invoices.h"
 #include "store/tables.h"
 #include "ui/colours.h"
 #include "ui/screen.h"
@@ -177,6 +182,24 @@ int main(int argc, char** argv) {
     std::string mark_label = "mark all " + std::to_string(bills) + " bills printed";
     print_row(mark_label.c_str(), screen_mark, statement_mark, "one update");
     print_row(mark_label.c_str(), screen_mark, bill_mark, "keys read, one prepared update a bill");
+
+    // The first 5,000 bills unprinted, then the same bills again once they are marked.
+    const long invoiced = std::min(bills, 5000L);
+    const fs::path invoices = copy_of(book, work, "invoices");
+    Database(invoices, Database::writing)
+        .exec("UPDATE TK_SCBHD SET printed = CAST(bill_number AS INTEGER) > " + std::to_string(invoiced));
+    setenv("TALLYON_PRINTER", (invoices / "marked.txt").c_str(), 1);
+    double marked = run_screen(invoices, invoice_printing, "y{Enter}{Enter}");
+    setenv("TALLYON_PRINTER", (invoices / "again.txt").c_str(), 1);
+    double again = run_screen(invoices, invoice_printing, "n1{Enter}" + std::to_string(invoiced) + "{Enter}{Enter}{Enter}");
+    unsetenv("TALLYON_PRINTER");
+    if (file_contents(invoices / "marked.txt") != file_contents(invoices / "again.txt"))
+        fail("invoices: the bills printed again differ from those printed and marked");
+    if (Database(invoices).number("SELECT count(*) FROM TK_SCBHD WHERE printed = 0") != 0)
+        fail("invoices: bills were left unprinted");
+    std::string invoice_label = "print " + std::to_string(invoiced) + " unprinted invoices";
+    std::printf("%-34s %9.3f %9.3f %8.2f  (the same bills printed again, no marks)\n", invoice_label.c_str(), marked,
+                again, marked / again);
 
     std::error_code ignored;
     fs::remove_all(work, ignored);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "billing/rules/allocation.h"
 #include "billing/rules/balances.h"
@@ -154,8 +155,11 @@ void write_customer(const CustomerSpec& c) {
     insert_current(SLOT_CUSTOMER);
 }
 
-BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,
-                      bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services) {
+namespace {
+
+// The bill's lines written and its header filled in memory with their totals.
+BillTotals fill_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number, bool printed,
+                     const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services) {
     double amount = 0, tax = 0;
     int seq = 0;
     for (const LineSpec& line : lines)
@@ -168,8 +172,38 @@ BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date
     bill_header_rec.bill_date = date;
     bill_header_rec.printed = printed ? 1 : 0;
     complete_bill(amount, tax);
-    if (insert_new_bill() != 0) report_write_failure(SLOT_BILL_HEADER);
     return BillTotals{amount, tax, amount};
+}
+
+}  // namespace
+
+BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,
+                      bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services) {
+    BillTotals totals = fill_bill(number, customer, date, po_number, printed, lines, services);
+    if (insert_new_bill() != 0) report_write_failure(SLOT_BILL_HEADER);
+    return totals;
+}
+
+BillTotals write_paid_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,
+                           bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services,
+                           const std::function<std::vector<ReceiptSpec>(const BillTotals&)>& receipts_of) {
+    BillTotals totals = fill_bill(number, customer, date, po_number, printed, lines, services);
+    int16_t seq = 0;
+    for (const ReceiptSpec& receipt : receipts_of(totals)) {
+        const double amount = rounded_to_cents(receipt.amount);
+        receipt_rec.receipt_date = receipt.date;
+        receipt_rec.amount = amount;
+        receipt_rec.kind = receipt.kind;
+        receipt_rec.other_bill = receipt.other_bill;
+        if (insert_receipt(number, seq++) != 0) {
+            report_write_failure(SLOT_RECEIPT);
+            break;
+        }
+        bill_header_rec.balance_due = rounded_to_cents(bill_header_rec.balance_due - amount);
+    }
+    totals.balance = bill_header_rec.balance_due;
+    if (insert_new_bill() != 0) report_write_failure(SLOT_BILL_HEADER);
+    return totals;
 }
 
 void write_receipt(int32_t bill, const ReceiptSpec& receipt) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ struct BillTotals {
 // Writes a completed bill with its lines, then its receipts; returns the totals stored.
 BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,
                       bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services);
+// The same with the bill's receipts from sequence 0, which receipts_of gives from its
+// totals: the header is written once, with the balance the receipts leave.
+BillTotals write_paid_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,
+                           bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services,
+                           const std::function<std::vector<ReceiptSpec>(const BillTotals&)>& receipts_of);
 // Adds a receipt to a bill already written and lowers its balance.
 void write_receipt(int32_t bill, const ReceiptSpec& receipt);
 // Moves amount of a credit bill's balance onto another bill, or pays it out by check

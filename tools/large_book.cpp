@@ -49,9 +49,10 @@ int write_large_book(int bills) {
             const ServiceSpec& s = services[size_t((number + l * 13) % LARGE_SERVICES)];
             lines.push_back(LineSpec{s.code, double(1 + (number + l) % 5), "", s.price});
         }
-        BillTotals totals = write_bill(number, customer, date, "", true, lines, services);
-        double paid = number % 4 == 0 ? totals.amount / 2 : totals.amount;
-        write_receipt(number, ReceiptSpec{RECEIPT_PAYMENT, date + 10 > today ? today : date + 10, paid, 0});
+        write_paid_bill(number, customer, date, "", true, lines, services, [&](const BillTotals& totals) {
+            double paid = number % 4 == 0 ? totals.amount / 2 : totals.amount;
+            return std::vector<ReceiptSpec>{{RECEIPT_PAYMENT, date + 10 > today ? today : date + 10, paid, 0}};
+        });
     }
     return written;
 }

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     engine_rows(options.runs, options.bills);
     report_rows(options.runs, aging_date);
     keystroke_rows(options.runs);
+    purge_count_row(options.runs);
     start_up_row(book, options.runs);
     memory_rows(book, aging_date);
     write_rows(options.runs, options.bills);

@@ -16,6 +16,8 @@ void engine_rows(int runs, long bills);
 void report_rows(int runs, int32_t aging_date);
 // The invoice pick list: its first page and PgDn.
 void keystroke_rows(int runs);
+// The purge's count of the bills of a range.
+void purge_count_row(int runs);
 // The program started in the book up to its first key.
 void start_up_row(const std::string& book, int runs);
 // Peak memory of an aging run in the three ways.

@@ -1,4 +1,5 @@
-// The invoice pick list: the CPU time of its first page and of each PgDn.
+// The invoice pick list: the CPU time of its first page and of each PgDn; the purge's count
+// of the bills of a range, the work of its keystroke.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -69,6 +70,23 @@ void keystroke_rows(int runs) {
     std::snprintf(note, sizeof note, "(CPU; slowest %.2f ms; limit 2 ms)", slowest * 1e3);
     rows.push_back({"invoice pick list: open, first page", median(first_pages), 0, 0, "(CPU; counts the bills)"});
     rows.push_back({"invoice pick list: PgDn", median(page_downs), 0, 0, note});
+}
+
+void purge_count_row(int runs) {
+    if (!wanted("purge: count")) return;
+    std::vector<double> counts;
+    int32_t bills = 0, owing = 0;
+    for (int run = 0; run <= runs; ++run) {
+        open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);
+        const double start = cpu_now();
+        count_in_range(SLOT_BILL_HEADER, BILL_NUMBER_FIELD, 1, 99999, BILL_BALANCE_FIELD, &bills, &owing);
+        const double seconds = cpu_now() - start;
+        close_all_tables();
+        if (run > 0) counts.push_back(seconds);
+    }
+    char note[96];
+    std::snprintf(note, sizeof note, "(CPU; %ld bills, %ld owing; limit 20 ms)", long(bills), long(owing));
+    rows.push_back({"purge: count the bills of 1-99999", median(counts), 0, 0, note});
 }
 
 }  // namespace engine_bench

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -18,6 +19,11 @@ public:
         return ClockReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                             local.tm_hour, local.tm_min, local.tm_sec, local.tm_wday};
     }
+    int64_t milliseconds() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 SystemClock system_clock;
@@ -28,6 +34,8 @@ std::unique_ptr<ClockBackend> installed;
 void clock_use(std::unique_ptr<ClockBackend> backend) { installed = std::move(backend); }
 
 ClockReading clock_now() { return installed ? installed->now() : system_clock.now(); }
+
+int64_t clock_milliseconds() { return installed ? installed->milliseconds() : system_clock.milliseconds(); }
 
 void clock_today(int* year, int* month, int* day) {
     ClockReading now = clock_now();

@@ -3,6 +3,7 @@
 // (fixed_clock.h fixes the time in process).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,11 +15,14 @@ ClockReading clock_now();
 void clock_today(int* year, int* month, int* day);
 // Local date and time as "Thu Jan 07 10:15:00 1993".
 std::string clock_local_text();
+// Milliseconds from some moment of the run, never going back, whatever the date does.
+int64_t clock_milliseconds();
 
 // What clock_now reads: the system's local time unless another backend is installed.
 struct ClockBackend {
     virtual ~ClockBackend() = default;
     virtual ClockReading now() = 0;
+    virtual int64_t milliseconds() = 0;
 };
 // Installs a backend in place of the system's time, or gives that back when null.
 void clock_use(std::unique_ptr<ClockBackend> backend);

@@ -71,6 +71,8 @@ int console_wait_key() {
 
 bool console_key_waiting() { return backend && backend->key_waiting(); }
 
+bool console_key_waiting_soon_asked_again() { return backend && backend->key_waiting_soon_asked_again(); }
+
 void console_discard_typeahead() {
     if (backend) backend->discard_typeahead();
 }

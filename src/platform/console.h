@@ -29,6 +29,9 @@ struct ConsoleBackend {
     virtual void present(const unsigned char* memory) = 0;  // show what changed
     virtual int wait_key() = 0;                       // blocks; see KEY_EXTENDED
     virtual bool key_waiting() = 0;
+    // key_waiting for a caller that asks again within moments, as printing asks before each
+    // line: a console may answer from what it knows for most of those calls.
+    virtual bool key_waiting_soon_asked_again() { return key_waiting(); }
     virtual void discard_typeahead() = 0;
     virtual void bell() = 0;
     virtual void finish() = 0;                        // hand the terminal back
@@ -51,6 +54,7 @@ void console_flush();
 void console_bell();
 int console_wait_key();
 bool console_key_waiting();
+bool console_key_waiting_soon_asked_again();
 void console_discard_typeahead();
 // Gives the terminal back (idempotent) and clears the plain screen for closing lines.
 void console_finish();

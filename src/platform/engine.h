@@ -42,7 +42,9 @@
 //   again when the file at its path has been replaced, and closed by engine_exit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,17 @@ int16_t engine_get_short(int16_t record, int field, int16_t* destination);
 int16_t engine_get_long(int16_t record, int field, int32_t* destination);
 int16_t engine_get_number(int16_t record, int field, double* destination);
 int16_t engine_get_date(int16_t record, int field, int32_t* destination);
+// Where a field of a record goes in a structure of the caller's: its type, its offset and
+// the bytes of its member (a text's buffer, terminator included).
+struct FieldPlace {
+    FieldType type;
+    size_t offset;
+    size_t size;
+};
+// Every field of the buffer in one call, field n to places[n - 1] from base, as the get of
+// the place's type reads it; a field that get could not read is left as it gives it (blank,
+// 0). ENGINE_BAD_FIELD, and nothing written, when the places are not one a field.
+int16_t engine_get_fields(int16_t record, const std::vector<FieldPlace>& places, void* base);
 
 // Mode 0 with one key field: the record whose field 1 equals field 1 of the buffer
 // becomes current. When there is none the status is nonzero (ENGINE_NOT_FOUND) and
@@ -139,7 +152,14 @@ int16_t engine_next_record(int16_t table);
 int16_t engine_goto_record(int16_t table, int32_t number);
 // ENGINE_NO_RECORD when there is no current record or it was deleted meanwhile.
 int16_t engine_current_record_number(int16_t table, int32_t* number);
+// One query of the books unless the engine knows every key of the table already.
 int16_t engine_record_count(int16_t table, int32_t* count);
+// In one query: how many records of the table have a field whose whole number (as a
+// KeyPart reads it) lies from low to high, and how many of those have the number field
+// nonzero_field other than 0 (for 0 none are counted). A text or integer field and a
+// number field, else ENGINE_BAD_FIELD.
+int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field,
+                              int32_t* count, int32_t* nonzero);
 // Insert makes the new record current; a key already there gives ENGINE_DUPLICATE_KEY
 // and writes nothing. Update may change the key, except to the key of another record
 // (ENGINE_DUPLICATE_KEY). Delete makes the record that followed current (the new last
@@ -148,6 +168,45 @@ int16_t engine_record_count(int16_t table, int32_t* count);
 int16_t engine_insert_record(int16_t table, int16_t record);
 int16_t engine_update_record(int16_t table, int16_t record);
 int16_t engine_delete_record(int16_t table);
+
+// A text made of a record's fields, as a report's sort key or the start of the keys of a
+// record's children. Each part is a text field cut and blank-padded to its width on the right
+// (printf's "%-W.Ws"), or a field's whole number right-aligned in the width ("%Wld") or
+// zero-padded to it ("%0Wld"), wider numbers whole; the whole number of a text field is the
+// number it begins with after blanks, as atol reads it. A blank field is "" or 0.
+enum class KeyPartForm { text, number, zero_padded };
+struct KeyPart {
+    int field;
+    KeyPartForm form;
+    int width;
+};
+// A report's read of a table in one statement: every record in an order, each with its
+// children, the records of another table of the same books whose keys lie from the
+// record's child prefix followed by child_low to the prefix followed by child_high.
+struct OrderedRead {
+    // The order: the text of these parts, cut to length bytes (0: whole) and compared as
+    // bytes with a to z as A to Z, records of equal texts in key order; none: key order.
+    std::vector<KeyPart> order;
+    size_t length = 0;
+    // No parts: the records have no children.
+    std::vector<KeyPart> child_prefix;
+    std::string child_low, child_high;
+    // Only the records whose field filter_field has a whole number (as a number part reads
+    // it) from filter_low to filter_high; 0: every record. A text or integer field.
+    int filter_field = 0;
+    int64_t filter_low = 0, filter_high = 0;
+};
+// Reads every record of the table into the record buffer in the read's order and calls
+// visit, which returns false to stop; inside visit, engine_next_child reads the record's
+// children one by one, in key order, into the child buffer (a buffer of the child table),
+// giving ENGINE_END_OF_TABLE after the last. The table's current record stays. A key wait
+// inside visit ends the reads' transaction as ever; the read then goes on after the record
+// visited, in the books as they stand. One read at a time: ENGINE_EXISTS inside another.
+// A part of a field that is not there, or a text part of a number field and the reverse,
+// gives ENGINE_BAD_FIELD, as does a child buffer of other books.
+int16_t engine_read_in_order(int16_t table, int16_t record, const OrderedRead& read, int16_t child_record,
+                             const std::function<bool()>& visit);
+int16_t engine_next_child(int16_t child_record);
 
 // Day numbers: day 1 is 1 January of year 1 of the Gregorian calendar. A year of 0 to 99
 // means 1900 plus the year. Encoding an invalid date fails and stores nothing.

@@ -21,14 +21,18 @@ int printer_initialise() { return printer_status(); }
 
 int printer_print(int c) { return backend().print(static_cast<unsigned char>(c)); }
 
-int printer_print_block(const char* bytes, size_t count, size_t* taken) {
+int PrinterBackend::print_block(const char* bytes, size_t count, size_t* taken) {
     *taken = 0;
     while (*taken < count) {
-        int status = printer_print(static_cast<unsigned char>(bytes[*taken]));
+        int status = print(static_cast<unsigned char>(bytes[*taken]));
         if (status & PRINTER_REFUSING) return status;
         ++*taken;
     }
     return PRINTER_READY;
+}
+
+int printer_print_block(const char* bytes, size_t count, size_t* taken) {
+    return backend().print_block(bytes, count, taken);
 }
 
 void printer_flush() { backend().flush(); }

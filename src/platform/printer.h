@@ -130,6 +130,8 @@ struct PrinterBackend {
     virtual ~PrinterBackend() = default;
     virtual int status() = 0;
     virtual int print(unsigned char byte) = 0;
+    // Byte by byte through print unless a backend takes blocks at once.
+    virtual int print_block(const char* bytes, size_t count, size_t* taken);
     virtual void flush() = 0;
     virtual int deliver() = 0;
     virtual int finish_job() = 0;

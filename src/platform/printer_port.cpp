@@ -48,7 +48,8 @@ struct Job {
     int fd = -1;              // the file, device or FIFO
     PrinterCommand command;
     bool regular = false;     // a regular file: synced before its bytes count as delivered
-    std::string pending;      // taken and not written yet
+    std::string pending;      // taken and not written yet from pending_from on
+    size_t pending_from = 0;  // where the last partial write stopped
     size_t write_at = WRITE_BLOCK;  // the size of pending at which a write is tried next
     long long taken = 0;
     long long written = 0;
@@ -63,8 +64,11 @@ Held held;
 Clock::time_point screen_shown{};
 int bytes_since_clock = 0;
 
-void keep_screen_shown() {
-    if (++bytes_since_clock < CLOCK_EVERY) return;
+size_t held_bytes() { return job.pending.size() - job.pending_from; }
+
+void keep_screen_shown(size_t bytes = 1) {
+    bytes_since_clock += int(bytes);
+    if (bytes_since_clock < CLOCK_EVERY) return;
     bytes_since_clock = 0;
     Clock::time_point now = Clock::now();
     if (now - screen_shown < SCREEN_INTERVAL) return;
@@ -78,9 +82,24 @@ bool is_blank(const std::string& text) { return text.find_first_not_of(" \t") ==
 
 int output_fd() { return job.command_job ? job.command.input : job.fd; }
 
+void drop_pending() {
+    job.pending.clear();
+    job.pending_from = 0;
+}
+
 void fail(const std::string& failure) {
     job.failure = failure;
-    job.pending.clear();
+    drop_pending();
+}
+
+// The bytes written go from the front; they are let go of once a block of them has gone.
+void written_from_front(size_t count) {
+    job.pending_from += count;
+    if (job.pending_from == job.pending.size()) drop_pending();
+    else if (job.pending_from >= WRITE_BLOCK) {
+        job.pending.erase(0, job.pending_from);
+        job.pending_from = 0;
+    }
 }
 
 // A command that went away is named by how it ended when it has. Its input closes while it
@@ -102,10 +121,10 @@ void fail_write(int error) {
 
 void write_pending() {
     if (job.pdf_job) return;
-    while (!job.pending.empty() && job.failure.empty()) {
-        ssize_t written = write(output_fd(), job.pending.data(), job.pending.size());
+    while (held_bytes() > 0 && job.failure.empty()) {
+        ssize_t written = write(output_fd(), job.pending.data() + job.pending_from, held_bytes());
         if (written > 0) {
-            job.pending.erase(0, size_t(written));
+            written_from_front(size_t(written));
             job.written += written;
             job.refusal = 0;
         } else if (written < 0 && errno == EINTR) {
@@ -120,7 +139,7 @@ void write_pending() {
             fail_write(errno);
         }
     }
-    job.write_at = std::min(job.pending.size() + WRITE_BLOCK, HOLD_LIMIT);
+    job.write_at = std::min(held_bytes() + WRITE_BLOCK, HOLD_LIMIT);
     if (!job.regular && !job.command_job) job.delivered = job.written;
 }
 
@@ -136,7 +155,7 @@ void sync_written() {
 // What the port holds for a refused byte, or READY.
 int job_status() {
     if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    if (!job.open || job.pending.empty()) return PRINTER_READY;
+    if (!job.open || held_bytes() == 0) return PRINTER_READY;
     return job.refusal ? job.refusal : PRINTER_TIME_OUT;
 }
 
@@ -240,6 +259,7 @@ bool open_job() {
     }
     job.refusal = 0;
     job.pending.swap(job.blanks);
+    job.pending_from = 0;
     return true;
 }
 
@@ -258,12 +278,35 @@ int take_byte(unsigned char byte) {
         ++job.taken;
         return PRINTER_READY;
     }
-    if (job.pending.size() >= job.write_at) write_pending();
+    if (held_bytes() >= job.write_at) write_pending();
     if (!job.failure.empty()) return PRINTER_IO_ERROR;
-    if (job.pending.size() >= HOLD_LIMIT) return job_status();
+    if (held_bytes() >= HOLD_LIMIT) return job_status();
     job.pending.push_back(char(byte));
     ++job.taken;
     keep_screen_shown();
+    return PRINTER_READY;
+}
+
+// As many bytes as the port can hold now, in runs up to the next write, so that a line
+// costs one copy; the bytes before the job opens and those of PDF files go one by one.
+int take_block(const char* bytes, size_t count, size_t* taken) {
+    *taken = 0;
+    while (*taken < count) {
+        if (!job.open || job.pdf_job || !job.failure.empty()) {
+            int status = take_byte(static_cast<unsigned char>(bytes[*taken]));
+            if (status & PRINTER_REFUSING) return status;
+            ++*taken;
+            continue;
+        }
+        if (held_bytes() >= job.write_at) write_pending();
+        if (!job.failure.empty()) return PRINTER_IO_ERROR;
+        if (held_bytes() >= HOLD_LIMIT) return job_status();
+        size_t run = std::min(count - *taken, job.write_at - held_bytes());
+        job.pending.append(bytes + *taken, run);
+        *taken += run;
+        job.taken += static_cast<long long>(run);
+        keep_screen_shown(run);
+    }
     return PRINTER_READY;
 }
 
@@ -293,7 +336,7 @@ bool job_moved_within(int ms, bool* key) {
         return printer_command_ended(job.command);
     }
     const long long written = job.written;
-    auto moved = [&] { return job.written > written || job.pending.empty() || !job.failure.empty(); };
+    auto moved = [&] { return job.written > written || held_bytes() == 0 || !job.failure.empty(); };
     write_pending();
     if (moved()) return true;
     // A pipe, FIFO or device says when it has room; a full disk is tried again after
@@ -315,6 +358,7 @@ public:
     }
 
     int print(unsigned char byte) override { return take_byte(byte); }
+    int print_block(const char* bytes, size_t count, size_t* taken) override { return take_block(bytes, count, taken); }
 
     void flush() override {
         if (!job.open || job.complete) return;
@@ -334,7 +378,7 @@ public:
             if (!end_pdf_document()) return PRINTER_IO_ERROR;
         } else if (job.open) {
             write_pending();
-            if (!job.failure.empty() || !job.pending.empty()) return job_status();
+            if (!job.failure.empty() || held_bytes() > 0) return job_status();
             if (job.command_job) {
                 close_printer_command_input(&job.command);
                 if (!printer_command_ended(job.command)) return PRINTER_SELECTED;

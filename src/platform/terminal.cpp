@@ -28,6 +28,7 @@ namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
 constexpr std::chrono::milliseconds POLL_INTERVAL{1};
+constexpr int CALLS_PER_CLOCK = 32;
 constexpr int LAST_FUNCTION_KEY = 63;  // curses has room for no more
 constexpr char SIZE_MESSAGE[] =
     "TALLYON needs a terminal of at least 80 columns and 25 rows - please enlarge this window";
@@ -219,6 +220,16 @@ public:
         return true;
     }
 
+    // Printing asks before every line: the clock is read once in CALLS_PER_CLOCK of these
+    // calls, which come microseconds apart, and the terminal then asked as key_waiting does.
+    bool key_waiting_soon_asked_again() override {
+        if (ended_) return false;
+        if (!ahead_.empty()) return true;
+        if (++calls_since_clock_ < CALLS_PER_CLOCK) return false;
+        calls_since_clock_ = 0;
+        return key_waiting();
+    }
+
     int key_fd() override { return ended_ ? -1 : STDIN_FILENO; }
 
     // The type-ahead is what was typed before the screen last changed, and what a poll
@@ -394,6 +405,7 @@ private:
     int next_pair_ = 1;
     std::deque<int> ahead_;  // keys seen by a poll, not yet read
     std::chrono::steady_clock::time_point last_poll_{};
+    int calls_since_clock_ = 0;
     std::unordered_map<int, int> pc_keys_;  // curses key code to what wait_key returns
 };
 

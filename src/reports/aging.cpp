@@ -8,7 +8,7 @@
 #include "billing/rules/lookups.h"
 #include "reports/report_run.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/ordered_read.h"
 #include "store/tables.h"
 #include "ui/date_field.h"
 #include "ui/dialog_window.h"
@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr int AGING_KEY_SIZE = 14;
-constexpr int KEY_ROOM = 32;  // room for any day number; the sort keeps AGING_KEY_SIZE - 1
+constexpr size_t AGING_KEY_LENGTH = 13;
 constexpr int DAYS_PER_COLUMN = 30;
 constexpr double SMALLEST_OWED = 0.01;
 
@@ -39,6 +38,7 @@ struct Aging {
     double customer_totals[AGE_COLUMNS] = {};
     char customer[sizeof bill_header_rec.customer_number] = "";  // the group being added up
     bool any_listed = false;
+    int32_t collected = 0;  // bills dated on or before the aging date
 };
 
 double sum_of(const double (&columns)[AGE_COLUMNS]) {
@@ -74,27 +74,23 @@ void set_aging_headings(const Aging& aging) {
     }
 }
 
-// Every bill dated on or before the aging date into the sort; the number added.
-int32_t collect_bills(const Aging& aging) {
-    for_each_record(SLOT_BILL_HEADER, [&] {
-        const BillHeaderRec& bill = bill_header_rec;
-        if (bill.bill_date > aging.date) return true;
-        char key[KEY_ROOM];
-        if (aging.by_customer)
-            std::snprintf(key, sizeof key, "%-5.5s%8ld", bill.customer_number, long(bill.bill_date));
-        else
-            std::snprintf(key, sizeof key, "%8ld%-5.5s", long(bill.bill_date), bill.bill_number);
-        sort_add(key, current_record_number(SLOT_BILL_HEADER));
-        return true;
-    });
-    return sort_count;
+// The bills in the report's order, by customer and date or by date and bill number, as
+// texts of 13 characters; each with its receipts.
+OrderedRead aging_order(bool by_customer) {
+    OrderedRead read;
+    if (by_customer)
+        read.order = {{BILL_CUSTOMER_FIELD, KeyPartForm::text, 5}, {BILL_DATE_FIELD, KeyPartForm::number, 8}};
+    else
+        read.order = {{BILL_DATE_FIELD, KeyPartForm::number, 8}, {BILL_NUMBER_FIELD, KeyPartForm::text, 5}};
+    read.length = AGING_KEY_LENGTH;
+    return with_bill_children(read);
 }
 
 // The bill's balance as it stood on the aging date: receipts dated after that day are
 // added back, those dated on or before it are already in the balance.
-double owed_on(int32_t aging_date) {
+double owed_on(int32_t aging_date, BillReceipts receipts) {
     double owed = bill_header_rec.balance_due;
-    for_each_receipt(int32_t(field_whole_number(bill_header_rec.bill_number)), [&] {
+    receipts(int32_t(field_whole_number(bill_header_rec.bill_number)), [&] {
         if (receipt_rec.receipt_date > aging_date) owed += receipt_rec.amount;
         return true;
     });
@@ -126,14 +122,16 @@ void follow_customer(Aging* aging) {
     std::strcpy(aging->customer, customer);
 }
 
-// The sorted bills aged into their columns; false when Escape abandoned the report.
+// The bills aged into their columns in the report's order; false when Escape abandoned
+// the report.
 bool age_bills(Aging* aging) {
-    for (int32_t number; (number = sort_next()) >= 0;) {
-        goto_record(SLOT_BILL_HEADER, number);
-        get_bill_header();
+    // A bill dated after the aging date is neither aged nor counted.
+    const OrderedRead read = bills_dated(aging_order(aging->by_customer), INT64_MIN, aging->date);
+    for_each_in_order(SLOT_BILL_HEADER, read, SLOT_RECEIPT, [&] {
         const BillHeaderRec& bill = bill_header_rec;
         AgedBill aged;
-        if (!age_bill(aging->date, &aged)) continue;
+        if (bill.bill_date <= aging->date) ++aging->collected;
+        if (!age_bill(aging->date, &aged, for_each_read_receipt)) return true;
         if (report_aborted) return false;
         if (aging->by_customer) follow_customer(aging);
         aging->any_listed = true;
@@ -142,7 +140,8 @@ bool age_bills(Aging* aging) {
         if (!aging->by_customer)
             emit_formatted(BILL_LINE_FORMATS[aged.column], format_date(nullptr, bill.bill_date), bill.ship_name,
                            bill.bill_number, aged.owed);
-    }
+        return true;
+    });
     return !report_aborted;
 }
 
@@ -164,9 +163,9 @@ void emit_aging_totals(const Aging& aging) {
 
 }  // namespace
 
-bool age_bill(int32_t aging_date, AgedBill* aged) {
+bool age_bill(int32_t aging_date, AgedBill* aged, BillReceipts receipts) {
     if (bill_header_rec.bill_date > aging_date) return false;
-    double owed = owed_on(aging_date);
+    double owed = owed_on(aging_date, receipts);
     if (owed < SMALLEST_OWED) return false;
     aged->owed = owed;
     aged->age = int64_t(aging_date) - int64_t(bill_header_rec.bill_date);
@@ -174,8 +173,6 @@ bool age_bill(int32_t aging_date, AgedBill* aged) {
     return true;
 }
 
-// Without sort space or after a failed merge the report ends at once, with neither the
-// form feed nor the closing key wait.
 void aging_report() {
     ReportRun run;
     if (!run.start("Accounts Receivable Aging", 28,
@@ -185,13 +182,11 @@ void aging_report() {
     if (!choose_aging(&aging)) return;
     set_aging_headings(aging);
     run.begin_body();
-    if (!run.begin_sort(AGING_KEY_SIZE)) return;
-    if (collect_bills(aging) == 0) {
+    if (!age_bills(&aging)) return;
+    if (aging.collected == 0) {
         run.finish(0);
         return;
     }
-    if (!run.finish_sort() || !age_bills(&aging)) return;
-    run.end_sort();
     emit_aging_totals(aging);
     run.finish();
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "billing/rules/balances.h"
 
 void aging_report();
 
@@ -19,4 +22,7 @@ struct AgedBill {
 // receipt table (open): false when the report leaves it out, being dated after the aging
 // date or owing less than a cent on it (paid, or a credit). The export of the books
 // shares it, so that its aging file gives the report's figures.
-bool age_bill(int32_t aging_date, AgedBill* aged);
+// receipts visits the bill's receipts: for_each_receipt, or for_each_read_receipt inside
+// the report's ordered read.
+using BillReceipts = void (*)(int32_t bill, const std::function<bool()>& visit);
+bool age_bill(int32_t aging_date, AgedBill* aged, BillReceipts receipts = for_each_receipt);

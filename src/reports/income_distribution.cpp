@@ -7,6 +7,7 @@
 
 #include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
+#include "store/ordered_read.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/dialog_window.h"
@@ -73,11 +74,12 @@ ServiceIncome* service_of_line(std::vector<ServiceIncome>& services) {
 // false when Escape abandoned the report.
 bool add_period_sales(std::vector<ServiceIncome>& services, bool profit) {
     bool abandoned = false;
-    for_each_record(SLOT_BILL_HEADER, [&] {
+    const OrderedRead read = bills_dated(with_bill_children(OrderedRead{}), date_from, date_to);
+    for_each_in_order(SLOT_BILL_HEADER, read, SLOT_BILL_LINE, [&] {
         abandoned = report_aborted;
         if (abandoned) return false;
         if (!in_period(bill_header_rec.bill_date)) return true;
-        for_each_line(int32_t(std::atol(bill_header_rec.bill_number)), [&] {
+        for_each_read_line(int32_t(std::atol(bill_header_rec.bill_number)), [&] {
             const BillLineRec& line = bill_line_rec;
             if (line.quantity == 0) return true;  // a text-only line
             ServiceIncome* service = service_of_line(services);
@@ -135,4 +137,5 @@ void income_distribution_report() {
     emit_services(services, profit);
     // The last page waits for its key also after an Escape during the output.
     end_output();
+    if (to_printer && !report_aborted) complete_print_job();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "billing/rules/bill_totals.h"
+#include "platform/clock.h"
 #include "platform/printer.h"
 #include "reports/report_run.h"
 #include "store/all_or_nothing.h"
@@ -29,6 +30,10 @@ constexpr int FORM_LENGTH = 42;  // printed lines of every pre-printed form
 // Blank lines up to this count bring every plain page to 41 lines above the remittance.
 constexpr int REMITTANCE_START = 36;
 constexpr int16_t FIRST_BLANK_HEADING_FORMS = 2;  // this forms type and higher carry the company
+
+// The marks of the bills that reached the printer are written together about four times a
+// second: a commit, and a sync of the printer's file, for every bill would be most of a run.
+constexpr int64_t MARKS_EVERY_MS = 250;
 
 constexpr const char* BANNER_RULE = "************************************\n";
 constexpr const char* BANNER_TEXT = "**   CONTINUED ON FOLLOWING PAGE  **\n";
@@ -220,7 +225,8 @@ struct Tally {
     int selected = 0;
     int printed = 0;  // whole invoices that reached the printer
     std::vector<PrintedBill> waiting;
-    RunClaims bills;  // each bill claimed from its printing until it is marked
+    RunClaims bills;         // each bill claimed from its printing until it is marked
+    int64_t marked_at = 0;  // when marks were last written, in clock_milliseconds
 };
 
 int write_marks(const std::vector<PrintedBill>& bills) {
@@ -237,10 +243,25 @@ int write_marks(const std::vector<PrintedBill>& bills) {
     });
 }
 
+// The marks of bills that arrived together; when they cannot all be written at once, each
+// bill is marked on its own, so that only the bills whose marks fail stay unprinted. The
+// bills marked (or not to be marked), and whether a mark failed.
+int marks_written(const std::vector<PrintedBill>& arrived, bool* failed) {
+    *failed = false;
+    if (write_marks(arrived) == 0) return int(arrived.size());
+    int marked = 0;
+    for (const PrintedBill& bill : arrived) {
+        if (write_marks({bill}) == 0) ++marked;
+        else *failed = true;
+    }
+    return marked;
+}
+
 // The bills whose whole invoice has reached the printer are marked printed together and
-// counted; error 17 when the marks cannot be written, and those bills stay unprinted and
-// out of the count. The scan goes on from the bill it stood on.
+// counted; error 17 when marks cannot be written, and those bills stay unprinted and out
+// of the count. The scan goes on from the bill it stood on.
 void mark_delivered(Tally* tally) {
+    tally->marked_at = clock_milliseconds();
     const long long delivered = printer_bytes_delivered();
     auto first_waiting = std::partition(tally->waiting.begin(), tally->waiting.end(),
                                         [&](const PrintedBill& bill) { return bill.end <= delivered; });
@@ -258,10 +279,9 @@ void mark_delivered(Tally* tally) {
         return;
     }
     const std::string scanned = bill_header_rec.bill_number;
-    if (write_marks(arrived) == 0)
-        tally->printed += int(arrived.size());
-    else
-        show_error(ERR_UPDATE_BILL_HEADER);
+    bool failed = false;
+    tally->printed += marks_written(arrived, &failed);
+    if (failed) show_error(ERR_UPDATE_BILL_HEADER);
     release_arrived();
     if (find_key(SLOT_BILL_HEADER, scanned.c_str()) == 0) get_bill_header();
 }
@@ -273,6 +293,14 @@ bool claim_bill(Tally* tally) {
     goto_record(SLOT_BILL_HEADER, current_record_number(SLOT_BILL_HEADER));
     get_bill_header();
     return true;
+}
+
+// Once the marks are due, what the printer holds is written and a file synced first, so
+// that the bills whose bytes are in it count as delivered.
+void mark_when_due(Tally* tally) {
+    if (clock_milliseconds() - tally->marked_at < MARKS_EVERY_MS) return;
+    printer_deliver();
+    mark_delivered(tally);
 }
 
 // Every unprinted bill, or the bills of a range; false on Escape. Escape in the range
@@ -309,13 +337,15 @@ bool selected(bool unprinted_only) {
 
 // Prints the chosen bills in number order; false when the run was abandoned, which ends
 // as the next chosen bill comes up. A bill printed whole waits for its invoice to reach
-// the printer (a file: written and synced; a command: ended well) before it is marked; a
-// bill cut short by Escape stays unprinted.
+// the printer (a file: written and synced; a command: ended well; pdf: its file in place)
+// before it is marked, with the others that reached it by then; a bill cut short by Escape
+// stays unprinted.
 bool print_chosen_bills(bool unprinted_only, Tally* tally) {
     const InvoiceLayout& layout = company_rec.forms_type == 0 ? PLAIN_PAPER : PRE_PRINTED_FORMS;
     const CompanyHeading heading = company_heading();
     printer_set_form_lines(layout.form_length);
     bool abandoned = false;
+    tally->marked_at = clock_milliseconds();
     for_each_record(SLOT_BILL_HEADER, [&] {
         if (!selected(unprinted_only)) return true;
         if (!claim_bill(tally)) return true;
@@ -330,8 +360,7 @@ bool print_chosen_bills(bool unprinted_only, Tally* tally) {
         print_bill(layout, heading);
         if (report_aborted) return true;
         tally->waiting.push_back({bill_header_rec.bill_number, printer_bytes_taken(), bill_header_rec.printed == 0});
-        printer_deliver();
-        mark_delivered(tally);
+        mark_when_due(tally);
         return true;
     });
     return !abandoned;

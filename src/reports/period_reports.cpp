@@ -6,8 +6,8 @@
 
 #include "billing/rules/bill_totals.h"
 #include "reports/report_run.h"
+#include "store/ordered_read.h"
 #include "store/records.h"
-#include "store/sort.h"
 #include "store/tables.h"
 #include "ui/dialog_window.h"
 #include "ui/field_entry.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int TAX_KEY_SIZE = 14;     // "%8ld%-5s": the bill's day number, then its number
+constexpr size_t TAX_KEY_LENGTH = 13;  // "%8ld%-5s": the bill's day number, then its number
 constexpr int BILL_ROOM_LINES = 3;   // in detail a bill starts on a new page when fewer than four lines remain
 constexpr int SHIP_NAME_ON_TAX = 30;
 
@@ -47,7 +47,7 @@ struct BillingTotals {
 double emit_bill_detail() {
     const BillHeaderRec& bill = bill_header_rec;
     double extensions = 0;
-    for_each_line(int32_t(std::atol(bill.bill_number)), [&] {
+    for_each_read_line(int32_t(std::atol(bill.bill_number)), [&] {
         const BillLineRec& line = bill_line_rec;
         if (line.quantity != 0)
             emit_formatted("%7.2f %-3s%-31s%7.2f%7.2f %11.2f\n", line.quantity, line.unit, line.description,
@@ -69,7 +69,9 @@ double emit_bill_detail() {
 bool list_period_bills(bool detail, int32_t* listed) {
     BillingTotals totals;
     bool abandoned = false;
-    for_each_record(SLOT_BILL_HEADER, [&] {
+    const OrderedRead by_number =
+        bills_dated(detail ? with_bill_children(OrderedRead{}) : OrderedRead{}, date_from, date_to);
+    for_each_in_order(SLOT_BILL_HEADER, by_number, SLOT_BILL_LINE, [&] {
         const BillHeaderRec& bill = bill_header_rec;
         if (!in_period(bill.bill_date)) return true;
         ++*listed;
@@ -99,35 +101,34 @@ bool list_period_bills(bool detail, int32_t* listed) {
     return true;
 }
 
-// The bills of the period that carry tax, into the sort by date and then number.
-void sort_taxed_bills() {
-    for_each_record(SLOT_BILL_HEADER, [] {
-        const BillHeaderRec& bill = bill_header_rec;
-        if (!in_period(bill.bill_date) || bill.tax_amount == 0) return true;
-        char key[40];  // room for any day number; the sort keeps the first 13 characters
-        std::snprintf(key, sizeof key, "%8ld%-5.5s", long(bill.bill_date), bill.bill_number);
-        sort_add(key, current_record_number(SLOT_BILL_HEADER));
-        return true;
-    });
+// The bills by date and then number, as texts of 13 characters.
+OrderedRead tax_order() {
+    OrderedRead read;
+    read.order = {{BILL_DATE_FIELD, KeyPartForm::number, 8}, {BILL_NUMBER_FIELD, KeyPartForm::text, 5}};
+    read.length = TAX_KEY_LENGTH;
+    return read;
 }
 
 // The tax as a percentage of the amount billed; 0 when nothing was billed in all.
 double tax_percentage(double tax, double billed) { return billed != 0 ? tax / billed * 100 : 0; }
 
-// The sorted bills with their totals; false when Escape abandoned the report.
-bool list_taxed_bills() {
+// The bills of the period that carry tax, in order, with their totals; false when Escape
+// abandoned the report.
+bool list_taxed_bills(int32_t* listed) {
     double billed = 0;
     double tax = 0;
-    for (int32_t number; (number = sort_next()) >= 0;) {
-        goto_record(SLOT_BILL_HEADER, number);
-        get_bill_header();
+    for_each_in_order(SLOT_BILL_HEADER, bills_dated(tax_order(), date_from, date_to), -1, [&] {
         const BillHeaderRec& bill = bill_header_rec;
+        if (!in_period(bill.bill_date) || bill.tax_amount == 0) return true;
+        ++*listed;
         emit_formatted("%8s  %-5s   %-4s %-31.*s %11.2f  %11.2f\n", bill_date_text(), bill.bill_number,
                        bill.customer_number, SHIP_NAME_ON_TAX, bill.ship_name, bill.bill_amount, bill.tax_amount);
         billed += bill.bill_amount;
         tax += bill.tax_amount;
-        if (report_aborted) return false;
-    }
+        return !report_aborted;
+    });
+    if (report_aborted) return false;
+    if (*listed == 0) return true;
     emit_formatted("%-55s-----------  -----------\n", " ");
     emit_formatted("TOTALS          (TAX is %5.2f%% of Amount billed)       %11.2f  %11.2f\n",
                    tax_percentage(tax, billed), billed, tax);
@@ -165,9 +166,7 @@ void tax_billed_report() {
     set_heading(2, "  DATE  BILL NO.  CUSTOMER                                BILL AMT   TAX AMOUNT\n");
     set_rule_heading(3, 79);
     run.begin_body();
-    if (run.begin_sort(TAX_KEY_SIZE)) {
-        sort_taxed_bills();
-        if (sort_count > 0 && run.finish_sort() && !list_taxed_bills()) return;
-    }
-    run.finish(sort_count);
+    int32_t listed = 0;
+    if (!list_taxed_bills(&listed)) return;
+    run.finish(listed);
 }

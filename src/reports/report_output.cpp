@@ -61,12 +61,13 @@ void show_time_out_warning() {
     beep();
 }
 
-// Reads every waiting key; true (and the report abandoned) when one of them is Escape.
-bool escape_waiting() {
-    if (!escape_among_waiting_keys()) return false;
+bool abandon_report() {
     report_aborted = 1;
     return true;
 }
+
+// Reads every waiting key; true (and the report abandoned) when one of them is Escape.
+bool escape_waiting() { return escape_among_waiting_keys() && abandon_report(); }
 
 // Waits for a printer that took nothing, with the keyboard watched; the time-out warning
 // each time it takes nothing for PRINTER_PATIENCE_MS. False when the report was abandoned.
@@ -90,11 +91,16 @@ bool wait_for_printer() {
     }
 }
 
-// Sends one byte until the printer takes it; false when the report was abandoned. Only
-// the refused byte is sent again, so a line end neither doubles nor loses its line feed.
-bool send_until_taken(int byte) {
-    while (printer_print(byte) & PRINTER_REFUSING)
-        if (!wait_for_printer()) return false;
+// Sends bytes until the printer has taken them all; false when the report was abandoned.
+// What a refusal left is sent again from the first byte not taken, so a line end neither
+// doubles nor loses its line feed.
+bool send_until_taken(const char* bytes, size_t count) {
+    for (size_t sent = 0; sent < count;) {
+        size_t taken = 0;
+        int status = printer_print_block(bytes + sent, count - sent, &taken);
+        sent += taken;
+        if ((status & PRINTER_REFUSING) && !wait_for_printer()) return false;
+    }
     return true;
 }
 
@@ -258,11 +264,15 @@ void emit_heading_line() {
 }
 
 void print_text(const char* text) {
-    for (const char* p = text; *p; ++p) {
-        if (report_aborted || escape_waiting()) return;
-        int byte = static_cast<unsigned char>(*p);
-        if (!send_until_taken(byte)) return;
-        if (byte == '\n' && !send_until_taken('\r')) return;
+    std::string line;
+    for (const char* p = text; *p;) {
+        if (report_aborted || (escape_typed_while_printing() && abandon_report())) return;
+        const char* end = std::strchr(p, '\n');
+        end = end ? end + 1 : p + std::strlen(p);
+        line.assign(p, end);
+        if (line.back() == '\n') line.push_back('\r');
+        if (!send_until_taken(line.data(), line.size())) return;
+        p = end;
     }
 }
 

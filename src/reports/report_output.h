@@ -56,10 +56,11 @@ void center_heading(const char* text, int terminate);
 void print_page_heading();
 // Sends heading_work to the printer or the screen without counting it.
 void emit_heading_line();
-// Sends text to the printer one character at a time, each "\n" followed by a carriage
-// return; looks for Escape before every character. While the printer takes nothing it is
+// Sends text to the printer a line at a time (up to and with its "\n", which is followed
+// by a carriage return); looks for Escape before every line, so that after an Escape at
+// most the rest of the line being printed goes out. While the printer takes nothing it is
 // waited for with the keyboard watched, and the "Printer Time-Out" warning is shown each
-// time it has taken nothing for a while, until it takes the character again or Escape
+// time it has taken nothing for a while, until it takes the rest of the line or Escape
 // abandons the report. A job that fails for good is named (show_printer_failure) and
 // the report is abandoned.
 void print_text(const char* text);

@@ -12,7 +12,7 @@
 #include "store/pick_field.h"
 #include "store/pick_list.h"
 #include "store/records.h"
-#include "store/sort.h"
+#include "store/ordered_read.h"
 #include "store/tables.h"
 #include "ui/dialog_window.h"
 #include "ui/messages.h"
@@ -22,8 +22,7 @@
 
 namespace {
 
-constexpr int STATEMENT_KEY_SIZE = 20;
-constexpr int KEY_ROOM = 32;  // room for any day number; the sort keeps STATEMENT_KEY_SIZE - 1
+constexpr size_t STATEMENT_KEY_LENGTH = 19;
 constexpr int LINES_KEPT_FOR_A_BILL = 3;  // a bill starts on a new page when fewer remain
 constexpr int CUSTOMER_FIELD_WIDTH = 4;
 
@@ -40,19 +39,20 @@ struct Statement {
 
 long bill_customer() { return field_whole_number(bill_header_rec.customer_number); }
 
-// Every bill of the period and the customer range into the sort; the number added.
-int32_t collect_bills() {
-    for_each_record(SLOT_BILL_HEADER, [] {
-        const BillHeaderRec& bill = bill_header_rec;
-        long customer = bill_customer();
-        if (bill.bill_date < date_from || bill.bill_date > date_to || customer < range_from || customer > range_to)
-            return true;
-        char key[KEY_ROOM];
-        std::snprintf(key, sizeof key, "%-5.5s%8ld%-5.5s", bill.customer_number, long(bill.bill_date), bill.bill_number);
-        sort_add(key, current_record_number(SLOT_BILL_HEADER));
-        return true;
-    });
-    return sort_count;
+bool in_selection(const BillHeaderRec& bill) {
+    long customer = bill_customer();
+    return bill.bill_date >= date_from && bill.bill_date <= date_to && customer >= range_from && customer <= range_to;
+}
+
+// The bills by customer, date and bill number, as texts of 19 characters; each with its
+// receipts.
+OrderedRead statement_order() {
+    OrderedRead read;
+    read.order = {{BILL_CUSTOMER_FIELD, KeyPartForm::text, 5},
+                  {BILL_DATE_FIELD, KeyPartForm::number, 8},
+                  {BILL_NUMBER_FIELD, KeyPartForm::text, 5}};
+    read.length = STATEMENT_KEY_LENGTH;
+    return with_bill_children(read);
 }
 
 void emit_centred(const char* text) {
@@ -129,7 +129,7 @@ void emit_bill(Statement* statement) {
                    bill.bill_amount);
     statement->amounts += bill.bill_amount;
     statement->balances += bill.balance_due;
-    for_each_receipt(int32_t(field_whole_number(bill.bill_number)), [&] {
+    for_each_read_receipt(int32_t(field_whole_number(bill.bill_number)), [&] {
         emit_formatted("%8s    %-5s                      %11.2f\n", format_date(nullptr, receipt_rec.receipt_date), " ",
                        receipt_rec.amount);
         statement->payments += receipt_rec.amount;
@@ -139,20 +139,23 @@ void emit_bill(Statement* statement) {
     emit_text(STATEMENT_RULE);
 }
 
-// The sorted bills, a statement for each customer; false when Escape abandoned the run.
-bool emit_statements() {
+// The bills of the period and the customer range in order, a statement for each customer;
+// false when Escape abandoned the run.
+bool emit_statements(int32_t* listed) {
     Statement statement;
-    for (int32_t number; (number = sort_next()) >= 0;) {
-        goto_record(SLOT_BILL_HEADER, number);
-        get_bill_header();
+    for_each_in_order(SLOT_BILL_HEADER, bills_dated(statement_order(), date_from, date_to), SLOT_RECEIPT, [&] {
+        if (!in_selection(bill_header_rec)) return true;
+        ++*listed;
         if (report_aborted) return false;
         long customer = bill_customer();
         if (!statement.started || customer != statement.customer) start_statement(&statement, customer);
         if (line_number > page_limit - LINES_KEPT_FOR_A_BILL) continue_on_new_page();
         emit_bill(&statement);
-    }
+        return true;
+    });
+    if (report_aborted) return false;
     if (statement.started) emit_totals(statement);
-    return !report_aborted;
+    return true;
 }
 
 // The statements of the customers range_from to range_to for the bills dated date_from to
@@ -164,12 +167,9 @@ void statement_run(ReportRun* run) {
     headings_enabled = 0;
     run->take_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER);
     run->take_table(RECEIPT_TABLE, SLOT_RECEIPT);
-    int32_t collected = 0;
-    if (run->begin_sort(STATEMENT_KEY_SIZE)) {
-        collected = collect_bills();
-        if (collected > 0 && run->finish_sort() && !emit_statements()) return;
-    }
-    run->finish(collected);
+    int32_t listed = 0;
+    if (!emit_statements(&listed)) return;
+    run->finish(listed);
 }
 
 // The customer to review, typed or picked from the list, made the range of one number;

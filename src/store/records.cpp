@@ -110,23 +110,27 @@ const TableBinding tables[SLOT_AUDIT + 1] = {
     {AUDIT_TABLE, &audit_fields, &audit_rec},
 };
 
-// The engine's statuses of single field moves are not looked at: a field that cannot be
-// read leaves the instance's value as the engine put it, which is blank.
-void get_fields(int slot, void* instance) {
-    unsigned char* base = static_cast<unsigned char*>(instance);
-    int16_t record = record_handles[slot];
-    int number = 1;
-    for (const FieldBinding& f : *tables[slot].fields) {
-        void* at = base + f.offset;
-        switch (f.type) {
-        case FieldType::alpha: engine_get_alpha(record, number, int(f.size), static_cast<char*>(at)); break;
-        case FieldType::short_int: engine_get_short(record, number, static_cast<int16_t*>(at)); break;
-        case FieldType::long_int: engine_get_long(record, number, static_cast<int32_t*>(at)); break;
-        case FieldType::number: engine_get_number(record, number, static_cast<double*>(at)); break;
-        case FieldType::date: engine_get_date(record, number, static_cast<int32_t*>(at)); break;
+// Where the engine puts each field of a slot's record in its instance.
+const std::vector<FieldPlace>& field_places(int slot) {
+    static const std::vector<std::vector<FieldPlace>> places = [] {
+        std::vector<std::vector<FieldPlace>> all;
+        for (const TableBinding& t : tables) {
+            std::vector<FieldPlace> fields;
+            for (const FieldBinding& f : *t.fields) fields.push_back(FieldPlace{f.type, f.offset, f.size});
+            all.push_back(fields);
         }
-        ++number;
-    }
+        return all;
+    }();
+    return places[size_t(slot)];
+}
+
+// A field that cannot be read leaves the instance's value as the engine put it, which is
+// blank; a record that cannot be read at all leaves every field blank.
+void get_fields(int slot, void* instance) {
+    if (engine_get_fields(record_handles[slot], field_places(slot), instance) == ENGINE_OK) return;
+    unsigned char* base = static_cast<unsigned char*>(instance);
+    for (const FieldBinding& f : *tables[slot].fields)
+        std::memset(base + f.offset, 0, f.type == FieldType::alpha ? 1 : f.size);
 }
 
 void put_fields(int slot, const void* instance) {

@@ -18,6 +18,12 @@ constexpr int TABLE_COUNT = 6;
 // earlier versions are without it until the program first adds it.
 constexpr int SLOT_AUDIT = 6;
 
+// Fields of a bill header that reports order by, numbered from 1 in table order.
+constexpr int BILL_NUMBER_FIELD = 1;
+constexpr int BILL_CUSTOMER_FIELD = 2;
+constexpr int BILL_DATE_FIELD = 10;
+constexpr int BILL_BALANCE_FIELD = 14;
+
 extern const char SERVICE_TABLE[10];
 extern const char CUSTOMER_TABLE[10];
 extern const char BILL_HEADER_TABLE[10];

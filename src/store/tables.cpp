@@ -161,6 +161,11 @@ int32_t record_count(int slot) {
     return count;
 }
 
+int count_in_range(int slot, int field, long low, long high, int nonzero_field, int32_t* count, int32_t* nonzero) {
+    *count = *nonzero = 0;
+    return engine_count_in_range(table_handles[slot], field, low, high, nonzero_field, count, nonzero);
+}
+
 int insert_record(int slot) {
     last_table_status =
         int16_t(write_through([&] { return engine_insert_record(table_handles[slot], record_handles[slot]); }));

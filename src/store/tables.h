@@ -126,6 +126,10 @@ int goto_record(int slot, int32_t number);
 int32_t current_record_number(int slot);
 // How many records the slot's table holds; 0 when it cannot tell.
 int32_t record_count(int slot);
+// In one read of the books: how many records of the slot's table have a field whose whole
+// number lies from low to high, and how many of those have the number field nonzero_field
+// other than 0 (fields numbered from 1; 0 counts none). 0, or the engine's status.
+int count_in_range(int slot, int field, long low, long high, int nonzero_field, int32_t* count, int32_t* nonzero);
 int insert_record(int slot);
 int update_record(int slot);
 int delete_record(int slot);

@@ -59,4 +59,9 @@ bool escape_among_waiting_keys() {
     return false;
 }
 
+bool escape_typed_while_printing() {
+    if (pushed_back < 0 && pending_second_code < 0 && !console_key_waiting_soon_asked_again()) return false;
+    return escape_among_waiting_keys();
+}
+
 void beep() { console_bell(); }

@@ -32,4 +32,7 @@ bool key_waiting();
 // Reads the keys waiting, up to an Escape: true when there was one (the keys after it
 // stay); the others are dropped.
 bool escape_among_waiting_keys();
+// The same for printing, which asks before every line: the console may look at the
+// keyboard only once in a few dozen of these calls.
+bool escape_typed_while_printing();
 void beep();

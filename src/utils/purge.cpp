@@ -66,15 +66,10 @@ long bill_in_memory() { return field_whole_number(bill_header_rec.bill_number); 
 
 // The bills of the range and those of them that still carry a balance.
 void count_range(const Range& range, int* bills, int* with_balance) {
-    *bills = *with_balance = 0;
-    for_each_record(SLOT_BILL_HEADER, [&] {
-        long number = bill_in_memory();
-        if (number < range.start) return true;
-        if (number > range.end) return false;
-        ++*bills;
-        if (bill_header_rec.balance_due != 0) ++*with_balance;
-        return true;
-    });
+    int32_t counted = 0, owing = 0;
+    count_in_range(SLOT_BILL_HEADER, BILL_NUMBER_FIELD, range.start, range.end, BILL_BALANCE_FIELD, &counted, &owing);
+    *bills = counted;
+    *with_balance = owing;
 }
 
 // The room of a text from column 2 to the window's right edge.

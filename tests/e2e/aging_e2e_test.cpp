@@ -104,25 +104,27 @@ std::vector<std::string> sort_files_in(const fs::path& directory) {
     return names;
 }
 
-// Killed while a long report waits at its first page, the program leaves its merge file
-// behind; the next program to start removes it.
+// Killed while a long report that sorts waits at its first page, the program leaves its
+// merge file behind; the next program to start removes it.
 TEST(AgingEndToEnd, TheSortFilesOfAKilledReportAreGoneAfterTheNextStart) {
-    DataDir data("Harbor Light Services", "--bills 4000");  // more bills than one sort block holds
+    DataDir data("Harbor Light Services", "--bills 4000");  // more receipts than one sort block holds
     {
         TmuxSession killed(program_in(data));
         ASSERT_TRUE(reach_main_menu(killed));
         killed.send_text("o");
         ASSERT_TRUE(killed.wait_for(REPORTS_MENU_FRAME));
-        killed.send_text("a");
+        killed.send_text("e");
         ASSERT_TRUE(killed.wait_for("Send Output to:"));
         killed.send_text("s");
-        ASSERT_TRUE(killed.wait_for("Date to Age From: 01/07/93"));
-        killed.send_text("12312090");  // after every bill of the book, which is dated by the real clock
+        // Every receipt of the book, which is dated by the real clock.
+        ASSERT_TRUE(killed.wait_for("Starting FROM Date : "));
+        killed.send_text("01011990");
         killed.send_keys({"Enter"});
-        ASSERT_TRUE(killed.wait_for("GROUP REPORT BY: 1=DATE 2=CUSTOMER"));
-        killed.send_text("1");
-        ASSERT_TRUE(killed.wait_for("AGING REPORT - AGING DATE: 12/31/90"));
-        std::vector<std::string> left = sort_files_in(data.path());
+        ASSERT_TRUE(killed.wait_for("Ending   TO   Date : "));
+        killed.send_text("12312090");
+        killed.send_keys({"Enter"});
+        ASSERT_TRUE(killed.wait_for("DISCOUNTS   RECEIPT AMT"));
+    std::vector<std::string> left = sort_files_in(data.path());
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].rfind("tallyon-merge.", 0), 0u) << left[0];
         killed.signal_program(SIGKILL);

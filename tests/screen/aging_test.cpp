@@ -145,27 +145,16 @@ TEST_F(AgingReport, WhenEveryBillIsPaidOnlyTheHeadingsAndZeroTotalsArePrinted) {
     EXPECT_EQ(body_dumps()[0][7], padded("TOTALS          [       0.00]          0.00        0.00        0.00        0.00", 80));
 }
 
-TEST_F(AgingReport, NoSortSpaceOrAMergeFailureEndsTheReportAtOnce) {
+// The books order the bills: neither sort space nor sort files are needed.
+TEST_F(AgingReport, NeedsNoSortSpaceNorSortFiles) {
     add_aging_book();
     sort_set_block_limit(0);
-    run(aging_report, "s{Enter}1{Dump}{Enter}");
-    EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));
+    if (fs::exists("/proc") && !std::ofstream("/proc/SORT0.$$$")) put_sort_files_in("/proc");
+    run(aging_report, "p{Enter}1");
+    EXPECT_EQ(printed_, golden_printer_bytes("aging_by_date"));
     printed_.clear();
-    run(aging_report, "p{Enter}1{Enter}");
-    EXPECT_EQ(printed_, printed_headings() + "\r");
-
-    // A small block fills with 682 keys; its run cannot be written where no file can be made.
-    if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
-    sort_set_block_limit(12288);
-    put_sort_files_in("/proc");  // no sort file can be made there
-    begin_transaction();
-    for (long bill = 1000; bill < 1700; ++bill) add_book_bill(bill, 1, "Westbrook Marina", "01/02/93", 1.00, 1.00);
-    commit_transaction();
-    run(aging_report, "s{Enter}2{Dump}{Enter}");
-    EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
-    printed_.clear();
-    run(aging_report, "p{Enter}2{Enter}");
-    EXPECT_EQ(printed_, golden_printer_bytes_before("aging_by_customer", "    1 Westbrook"));
+    run(aging_report, "p{Enter}2");
+    EXPECT_EQ(printed_, golden_printer_bytes("aging_by_customer"));
 }
 
 TEST_F(AgingReport, ALongReportContinuesUnderThePageHeading) {

@@ -1,11 +1,18 @@
+#include <stdlib.h>
+
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "golden.h"
 #include "period_book_fixture.h"
 #include "platform/engine.h"
+#include "platform/printer.h"
+#include "platform/printer_capture.h"
 #include "reports/income_distribution.h"
 #include "reports/report_output.h"
 
@@ -114,6 +121,25 @@ TEST_F(IncomeDistribution, APeriodWithoutBillsListsEveryServiceWithNothingSold) 
     ASSERT_EQ(services.size(), 4u);
     EXPECT_EQ(services[1], " 120 Equipment rental by th        0.00 DAY        0.00        0.00        0.00");
     EXPECT_EQ(printed_totals(), "TOTALS                                             0.00        0.00        0.00");
+}
+
+// Through a print command the report waits for the command to take the whole report and
+// end, as every other report does, instead of ending it part way.
+TEST_F(IncomeDistribution, APrintCommandGetsTheWholeReport) {
+    sql("WITH RECURSIVE s(n) AS (SELECT 400 UNION ALL SELECT n + 1 FROM s WHERE n < 999) INSERT INTO TK_SCSVC "
+        "SELECT printf('%3d', n), 'Service ' || n, 78, 'EA', 1.0, 1.0 FROM s");
+    run(income_distribution_report, std::string("pp") + february_keys);
+    const std::string whole = printed_;
+    ASSERT_GT(whole.size(), 50000u);
+    printer_capture_off();
+    captured_ = false;
+    setenv("TALLYON_PRINTER", "|sleep 0.2; cat > job.part && mv job.part received.txt", 1);
+    run(income_distribution_report, std::string("pp") + february_keys);
+    printer_end_job();
+    unsetenv("TALLYON_PRINTER");
+    std::ifstream received(dir_ / "received.txt", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(received), std::istreambuf_iterator<char>()) == whole)
+        << "the command did not get the report";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "golden.h"
 #include "pdf_files.h"
 #include "platform/console.h"
+#include "platform/fixed_clock.h"
 #include "platform/printer.h"
 #include "platform/printer_capture.h"
 #include "platform/script_console.h"
@@ -415,9 +416,17 @@ TEST_F(Invoices, APrinterThatIsNotReadyGivesError40AndNothingElse) {
     }
 }
 
+// The bytes printed when Escape is typed once the printer has taken escape_at of them: the
+// rest of the line being printed goes out, its line end and carriage return with it.
+size_t through_line_of(const std::string& printed, size_t escape_at) {
+    if (escape_at == 0) return 0;
+    size_t line_end = printed.find('\n', escape_at - 1);
+    return line_end == std::string::npos ? printed.size() : line_end + 2;
+}
+
 // Escape in the middle of the second bill: the first bill is marked, the second one, cut
-// short, is not; the run ends as the third comes up, without the completion message. An
-// Escape before the first byte marks nothing.
+// short after the line being printed, is not; the run ends as the third comes up, without
+// the completion message. An Escape before the first byte marks nothing.
 TEST_F(Invoices, EscapeWhileABillPrintsLeavesItUnprintedAndEndsTheRunAtTheNextBill) {
     const std::string all = plain_goldens(0, 3);
     const size_t first_bill = golden_printer_bytes(PLAIN_GOLDENS[0]).size();
@@ -435,7 +444,7 @@ TEST_F(Invoices, EscapeWhileABillPrintsLeavesItUnprintedAndEndsTheRunAtTheNextBi
         run("y{Enter}", c.escape_at);
         EXPECT_TRUE(watch_.escape_taken);
         EXPECT_EQ(report_aborted, 1);
-        EXPECT_EQ(printed_, all.substr(0, c.escape_at));
+        EXPECT_EQ(printed_, all.substr(0, through_line_of(all, c.escape_at)));
         EXPECT_EQ(printed_bills(), c.marked);
     }
 }
@@ -444,9 +453,9 @@ TEST_F(Invoices, EscapeWhileABillPrintsLeavesItUnprintedAndEndsTheRunAtTheNextBi
 // leaves that bill out.
 TEST_F(Invoices, EscapeWhileTheLastBillPrintsCountsOnlyTheBillsPrintedWhole) {
     const std::string both = plain_goldens(0, 1);
-    const size_t escape_at = both.size() - 10;
+    const size_t escape_at = both.rfind("Please Remit");
     run(range_keys(101, 102) + "x", escape_at);
-    EXPECT_EQ(printed_, both.substr(0, escape_at));
+    EXPECT_EQ(printed_, both.substr(0, through_line_of(both, escape_at)));
     EXPECT_EQ(printed_bills(), "101");
     EXPECT_EQ(completion(), "** COMPLETED:      1 BILLS PRINTED");
 }
@@ -462,14 +471,30 @@ TEST_F(Invoices, ABillRetriedAfterATimeOutIsPrintedWholeAndMarked) {
 }
 
 // The header of bill 102 refuses to be written, as when another program holds it: error
-// 17, the bill stays unprinted and out of the count, and the run goes on.
+// 17, the bill stays unprinted and out of the count, and the run goes on. Each bill takes
+// longer than the time between marks here, so each is marked as soon as it is printed.
 TEST_F(Invoices, AFailedMarkGivesError17AndLeavesTheBillOutOfTheCount) {
+    set_printed("105, 106", 1);
+    sql("CREATE TRIGGER refuse_102 BEFORE UPDATE ON TK_SCBHD WHEN old.bill_number = '  102' "
+        "BEGIN SELECT RAISE(ABORT, 'held elsewhere'); END");
+    clock_step_milliseconds(300);
+    run("y{Enter}{Enter}{Enter}");
+    EXPECT_EQ(error_shown_at(2), padded(" ERROR Updating BILL HEADER Record", 70));
+    EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   102");
+    EXPECT_EQ(printed_, plain_goldens(0, 3));
+    EXPECT_EQ(printed_bills(), "101,103,104,105,106");
+    EXPECT_EQ(completion(), "** COMPLETED:      3 BILLS PRINTED");
+}
+
+// A quick run writes its marks together after the last bill; when one of them is refused,
+// the others are still written and only that bill stays unprinted.
+TEST_F(Invoices, TheMarksOfAQuickRunAreWrittenTogetherAndARefusedOneFailsAlone) {
     set_printed("105, 106", 1);
     sql("CREATE TRIGGER refuse_102 BEFORE UPDATE ON TK_SCBHD WHEN old.bill_number = '  102' "
         "BEGIN SELECT RAISE(ABORT, 'held elsewhere'); END");
     run("y{Enter}{Enter}{Enter}");
     EXPECT_EQ(error_shown_at(2), padded(" ERROR Updating BILL HEADER Record", 70));
-    EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   102");
+    EXPECT_EQ(shown_at(2, 12, 14, 20), "PRINTING BILL:   104");
     EXPECT_EQ(printed_, plain_goldens(0, 3));
     EXPECT_EQ(printed_bills(), "101,103,104,105,106");
     EXPECT_EQ(completion(), "** COMPLETED:      3 BILLS PRINTED");

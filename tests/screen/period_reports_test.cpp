@@ -212,30 +212,12 @@ TEST_F(PeriodReports, EscapeWhilePrintingOrAtAScreenPageBreakAbandonsTheReport) 
     }
 }
 
-// The error windows are seen over the headings; on the printer the headings are followed
-// by the form feed and nothing else.
-TEST_F(PeriodReports, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
-    const std::string headings = golden_printer_bytes_before("tax_billed", "12/01/92    102") + "\f";
+// The books order the bills: neither sort space nor sort files are needed.
+TEST_F(PeriodReports, TheTaxReportNeedsNoSortSpaceNorSortFiles) {
     sort_set_block_limit(0);
-    run(tax_billed_report, std::string("s") + period_keys + "{Dump}{Enter}{Dump}{Enter}{Enter}");
-    EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));
-    EXPECT_EQ(error_shown(1), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
-    printed_.clear();
-    run(tax_billed_report, std::string("p") + period_keys + "{Enter}{Enter}");
-    EXPECT_EQ(printed_, headings);
-
-    // A small block fills with 682 bills; its run cannot be written where no file can be made.
-    if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
-    sort_set_block_limit(12288);
-    sql("WITH RECURSIVE s(n) AS (SELECT 1000 UNION ALL SELECT n + 1 FROM s WHERE n < 1699) INSERT INTO TK_SCBHD "
-        "SELECT printf('%5d', n), '   1', 'Westbrook Marina', '', '', '', '', 5.5, '', 727540, 0, 10.55, 0.55, 10.55 "
-        "FROM s");
-    put_sort_files_in("/proc");  // no sort file can be made there
-    run(tax_billed_report, std::string("s") + period_keys + "{Dump}{Enter}{Enter}");
-    EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
-    printed_.clear();
-    run(tax_billed_report, std::string("p") + period_keys + "{Enter}");
-    EXPECT_EQ(printed_, headings);
+    if (fs::exists("/proc") && !std::ofstream("/proc/SORT0.$$$")) put_sort_files_in("/proc");
+    run(tax_billed_report, std::string("p") + period_keys);
+    EXPECT_EQ(printed_, golden_printer_bytes("tax_billed"));
 }
 
 }  // namespace

@@ -111,29 +111,13 @@ TEST_F(Statements, ACustomerMissingFromTheBooksHasAnEmptyNameAndAddress) {
               std::string::npos);
 }
 
-TEST_F(Statements, NoSortSpaceGivesErrors36And38AndAMergeFailureError39) {
+// The books order the bills: neither sort space nor sort files are needed.
+TEST_F(Statements, NeedNoSortSpaceNorSortFiles) {
     add_statement_book();
     sort_set_block_limit(0);
-    run(statements, std::string("s2{Enter}5{Enter}") + PERIOD_KEYS + "{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}");
-    EXPECT_EQ(error_shown(0), padded(" SORT SPACE NOT AVAILABLE", 70));
-    EXPECT_EQ(error_shown(1), padded(" NO RECORDS FITTING REPORT CRITERIA", 70));
-    printed_.clear();
-    run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS + "{Enter}{Enter}");
-    EXPECT_EQ(printed_, "\r\f");
-
-    // A small block fills with 511 keys; its run cannot be written where no file can be made.
-    if (!fs::exists("/proc") || std::ofstream("/proc/SORT0.$$$")) GTEST_SKIP() << "no directory refuses files";
-    sort_set_block_limit(12288);
-    put_sort_files_in("/proc");  // no sort file can be made there
-    begin_transaction();
-    for (long bill = 1000; bill < 1520; ++bill) add_book_bill(bill, 2, "acme Dental Group", "12/24/92", 1.00, 1.00);
-    commit_transaction();
-    run(statements, std::string("s2{Enter}5{Enter}") + PERIOD_KEYS + "{Dump}{Enter}{Dump}{Enter}");
-    EXPECT_EQ(error_shown(0), padded(" MERGE ERROR", 70));
-    EXPECT_EQ(body_dumps()[1][0], std::string(80, ' ')) << "no statement";
-    printed_.clear();
-    run(statements, std::string("p2{Enter}5{Enter}") + PERIOD_KEYS + "{Enter}");
-    EXPECT_EQ(printed_, "\r\f");
+    if (fs::exists("/proc") && !std::ofstream("/proc/SORT0.$$$")) put_sort_files_in("/proc");
+    run(statements, "p2{Enter}5{Enter}12/01/92{Enter}01/07/93{Enter}");
+    EXPECT_EQ(printed_, golden_printer_bytes("statements"));
 }
 
 TEST_F(Statements, EscapeAbandonsTheRun) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -324,6 +325,29 @@ TEST_F(PrinterPort, ABlockIsTakenAsItsBytesWouldBe) {
     ASSERT_EQ(finish(), PRINTER_READY);
     printer_end_job();
     EXPECT_EQ(contents(root_ / "out.txt"), "\r\nA line\n\r");
+}
+
+// A command that reads its input in odd sizes, slowly, keeps the pipe full: the port's
+// writes stop part way through its blocks, and each goes on at the byte the last one
+// stopped at.
+TEST_F(PrinterPort, APartialWriteToACommandGoesOnAtTheByteItStoppedAt) {
+    destination("|perl -e 'binmode STDIN; my @sizes = (37, 4099, 1, 12289, 509); my $n = 0;"
+                " while (sysread(STDIN, my $b, $sizes[$n++ % 5])) { print $b; select(undef, undef, undef, 0.001) }'"
+                " > received.txt");
+    std::string bytes;
+    for (size_t i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 251) % 256));
+    for (size_t sent = 0; sent < bytes.size();) {
+        size_t taken = 0;
+        int status = printer_print_block(bytes.data() + sent, std::min<size_t>(bytes.size() - sent, 50000), &taken);
+        sent += taken;
+        if (status & PRINTER_REFUSING) {
+            ASSERT_EQ(printer_failure(), "");
+            printer_wait(100);
+        }
+    }
+    ASSERT_EQ(finish(), PRINTER_READY) << printer_failure();
+    printer_end_job();
+    EXPECT_TRUE(contents(root_ / "received.txt") == bytes) << "the command received other bytes";
 }
 
 // --- Files the port creates, and symbolic links

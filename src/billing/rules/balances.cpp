@@ -1,6 +1,7 @@
 #include "billing/rules/balances.h"
 
 #include "billing/rules/lookups.h"
+#include "store/ordered_read.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "values/error_numbers.h"
@@ -25,6 +26,10 @@ int set_bill_balance(double balance) {
 void for_each_receipt(int32_t bill, const std::function<bool()>& visit) {
     for (int16_t seq = 0; seq < RECEIPTS_PER_BILL; ++seq)
         if (find_receipt(bill, seq) != 0 || !visit()) return;
+}
+
+void for_each_read_receipt(int32_t bill, const std::function<bool()>& visit) {
+    for_each_child_in_sequence(SLOT_RECEIPT, bill, RECEIPTS_PER_BILL - 1, visit);
 }
 
 int record_payment(int32_t bill, int32_t date, double amount, double discount, double new_balance) {

@@ -16,6 +16,9 @@ int set_bill_balance(double balance);
 // Visits a bill's receipts in sequence order, from 0 up to the first sequence without a
 // receipt, each in the receipt record in memory; visit returns false to stop early.
 void for_each_receipt(int32_t bill, const std::function<bool()>& visit);
+// The same for the bill a report's ordered read visits with its receipts
+// (store/ordered_read.h): from the receipts the read gave it, with no look-up.
+void for_each_read_receipt(int32_t bill, const std::function<bool()>& visit);
 
 // A payment of the bill the header table stands on, the discount taken with it (none
 // when 0) and the bill's new balance: the payment and the discount are receipts of the

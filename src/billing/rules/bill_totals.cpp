@@ -4,6 +4,7 @@
 
 #include "billing/rules/lookups.h"
 #include "store/keys.h"
+#include "store/ordered_read.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "values/error_numbers.h"
@@ -34,6 +35,10 @@ void take_line_into_totals(double* bill_total, double* tax_total, double old_amo
 void for_each_line(int32_t bill, const std::function<bool()>& visit) {
     for (int16_t seq = 0; seq <= LAST_LINE_SEQ; ++seq)
         if (find_line(bill, seq) != 0 || !visit()) return;
+}
+
+void for_each_read_line(int32_t bill, const std::function<bool()>& visit) {
+    for_each_child_in_sequence(SLOT_BILL_LINE, bill, LAST_LINE_SEQ, visit);
 }
 
 void totals_from_lines(int32_t bill, double* bill_total, double* tax_total) {

@@ -25,6 +25,9 @@ void take_line_into_totals(double* bill_total, double* tax_total, double old_amo
 // line, each in the line record in memory; visit returns false to stop early. The line
 // table must be open.
 void for_each_line(int32_t bill, const std::function<bool()>& visit);
+// The same for the bill a report's ordered read visits with its lines
+// (store/ordered_read.h): from the lines the read gave it, with no look-up.
+void for_each_read_line(int32_t bill, const std::function<bool()>& visit);
 
 // The totals of a bill's stored lines, taken in sequence order as the line area adds them.
 void totals_from_lines(int32_t bill, double* bill_total, double* tax_total);

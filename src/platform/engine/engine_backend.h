@@ -51,6 +51,8 @@ public:
     virtual int16_t rows(const std::string* after, size_t limit, std::deque<Row>* rows) = 0;
     // Every key, in order.
     virtual int16_t keys(const std::function<void(std::string_view)>& each) = 0;
+    // How many records there are, in one statement.
+    virtual int16_t count(int64_t* count) = 0;
     // ENGINE_DUPLICATE_KEY when the key is there.
     virtual int16_t insert(const Row& row) = 0;
     // Replaces the record of old_key: ENGINE_NO_RECORD when there is none, and
@@ -58,6 +60,31 @@ public:
     virtual int16_t update(const Row& row, const std::string& old_key) = 0;
     // ENGINE_NO_RECORD when there is none.
     virtual int16_t erase(const std::string& key) = 0;
+};
+
+// A report's read as a backend runs it: the columns of the table's record and of a child
+// joined to it, the order and the children's key range as the engine was asked.
+struct OrderedQuery {
+    std::string table;
+    std::vector<Column> columns;
+    std::string child_table;  // empty: no children
+    std::vector<Column> child_columns;
+    const OrderedRead* read = nullptr;
+};
+
+// One prepared statement for every record in order with each of its children, a row of
+// the two a child (the child's columns blank for a record without one).
+class BackendOrderedRead {
+public:
+    virtual ~BackendOrderedRead() = default;
+    // From the first record, or after the record of this order text and key.
+    virtual int16_t start(const std::string* after_order, const std::string* after_key) = 0;
+    // The next row: the record, its child (empty for none) and the record's order text;
+    // ENGINE_END_OF_TABLE after the last. A row of the record whose key is same_as (when
+    // given) sets *same and reads its child alone.
+    virtual int16_t next(Row* record, Row* child, std::string* order, const std::string* same_as, bool* same) = 0;
+    // Lets go of the statement and of what it holds of the reads' transaction.
+    virtual void stop() = 0;
 };
 
 // One open database. Outside a batch every write is its own committed transaction.
@@ -84,6 +111,11 @@ public:
     virtual int16_t empty_table(const std::string& name) = 0;
     virtual int16_t prepare(const std::string& name, const std::vector<Column>& columns,
                             std::unique_ptr<BackendTable>* table) = 0;
+    virtual int16_t prepare_ordered(const OrderedQuery& query, std::unique_ptr<BackendOrderedRead>* read) = 0;
+    // The records of a table whose field's whole number lies in a range, and those of them
+    // whose number field is not 0 (none asked when nonzero is past the columns).
+    virtual int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
+                                   size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) = 0;
     // Inside the reads' transaction or the batch.
     virtual int16_t books_version(int32_t* version) = 0;
     virtual int16_t set_books_version(int32_t version) = 0;
@@ -135,6 +167,24 @@ int programs_on_server(const std::string& connection, std::string* problem);
 // given): one plain line naming the table, empty when it can.
 std::string table_shape_problem(const TableShape& shape, const Dialect& dialect,
                                 const std::vector<FieldDef>* layout);
+// The SQL of an ordered read's parts in a dialect: each part of a record of the alias as a
+// text, and the parts joined, cut and folded as the order compares them.
+struct KeyPartSql {
+    std::string (*whole)(const std::string& column, bool is_text);
+    std::string (*text)(const std::string& column, int width);
+    std::string (*number)(const std::string& whole, int width, bool zero_padded);
+    std::string (*order)(const std::string& joined, size_t length);
+};
+// The text of the parts, or an empty string with ENGINE_BAD_FIELD in status when a part
+// names a field the columns do not have or one of the wrong kind.
+std::string key_parts_sql(const std::vector<KeyPart>& parts, const std::vector<Column>& columns,
+                          const std::string& alias, const KeyPartSql& dialect, int16_t* status);
+
+// The whole number of the read's filter field, or an empty string for a read without a
+// filter; ENGINE_BAD_FIELD in status for a field the columns do not have or a real one.
+std::string filter_sql(const OrderedRead& read, const std::vector<Column>& columns, const std::string& alias,
+                       const KeyPartSql& dialect, int16_t* status);
+
 // The declared type of a field's kind in a dialect.
 const char* declared_type(const Dialect& dialect, ColumnKind kind);
 

@@ -27,17 +27,85 @@ int16_t put_integer(int16_t record, int field, int64_t number) {
 
 // A blank gives 0; a stored value outside the destination's range fails and gives 0.
 template <typename Integer>
-int16_t get_integer(int16_t record, int field, Integer* destination) {
-    if (!destination) return ENGINE_BAD_FIELD;
+int16_t integer_of(const Value& value, Integer* destination) {
     *destination = 0;
-    Value* value;
-    if (int16_t status = field_value(record, field, ColumnKind::integer, &value)) return status;
-    const auto* number = std::get_if<int64_t>(value);
+    const auto* number = std::get_if<int64_t>(&value);
     if (!number) return ENGINE_OK;
     if (*number < std::numeric_limits<Integer>::min() || *number > std::numeric_limits<Integer>::max())
         return ENGINE_BAD_FIELD;
     *destination = Integer(*number);
     return ENGINE_OK;
+}
+
+template <typename Integer>
+int16_t get_integer(int16_t record, int field, Integer* destination) {
+    if (!destination) return ENGINE_BAD_FIELD;
+    *destination = 0;
+    Value* value;
+    if (int16_t status = field_value(record, field, ColumnKind::integer, &value)) return status;
+    return integer_of(*value, destination);
+}
+
+void text_of(const Value& value, size_t size, char* destination) {
+    destination[0] = '\0';
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        size_t length = std::min(text->size(), size - 1);
+        std::memcpy(destination, text->data(), length);
+        destination[length] = '\0';
+    }
+}
+
+double number_of(const Value& value) {
+    const auto* number = std::get_if<double>(&value);
+    return number ? *number : 0.0;
+}
+
+ColumnKind kind_of(FieldType type) {
+    switch (type) {
+    case FieldType::alpha: return ColumnKind::text;
+    case FieldType::number: return ColumnKind::real;
+    case FieldType::short_int:
+    case FieldType::long_int:
+    case FieldType::date: break;
+    }
+    return ColumnKind::integer;
+}
+
+bool fits(const FieldPlace& place) {
+    switch (place.type) {
+    case FieldType::alpha: return place.size >= 1;
+    case FieldType::short_int: return place.size == sizeof(int16_t);
+    case FieldType::long_int:
+    case FieldType::date: return place.size == sizeof(int32_t);
+    case FieldType::number: return place.size == sizeof(double);
+    }
+    return false;
+}
+
+// One field into its place, blank when its column is of another kind.
+void get_into(const Value& value, ColumnKind kind, const FieldPlace& place, unsigned char* at) {
+    const bool readable = kind == kind_of(place.type);
+    switch (place.type) {
+    case FieldType::alpha: text_of(readable ? value : Value{}, place.size, reinterpret_cast<char*>(at)); return;
+    case FieldType::number: {
+        const double number = readable ? number_of(value) : 0.0;
+        std::memcpy(at, &number, sizeof number);
+        return;
+    }
+    case FieldType::short_int: {
+        int16_t whole = 0;
+        if (readable) integer_of(value, &whole);
+        std::memcpy(at, &whole, sizeof whole);
+        return;
+    }
+    case FieldType::long_int:
+    case FieldType::date: {
+        int32_t whole = 0;
+        if (readable) integer_of(value, &whole);
+        std::memcpy(at, &whole, sizeof whole);
+        return;
+    }
+    }
 }
 
 }  // namespace
@@ -81,11 +149,7 @@ int16_t engine_get_alpha(int16_t record, int field, int size, char* destination)
     destination[0] = '\0';
     Value* value;
     if (int16_t status = field_value(record, field, ColumnKind::text, &value)) return status;
-    if (const auto* text = std::get_if<std::string>(value)) {
-        size_t length = std::min(text->size(), size_t(size - 1));
-        std::memcpy(destination, text->data(), length);
-        destination[length] = '\0';
-    }
+    text_of(*value, size_t(size), destination);
     return ENGINE_OK;
 }
 
@@ -106,6 +170,17 @@ int16_t engine_get_number(int16_t record, int field, double* destination) {
     *destination = 0.0;
     Value* value;
     if (int16_t status = field_value(record, field, ColumnKind::real, &value)) return status;
-    if (const auto* number = std::get_if<double>(value)) *destination = *number;
+    *destination = number_of(*value);
+    return ENGINE_OK;
+}
+
+int16_t engine_get_fields(int16_t record, const std::vector<FieldPlace>& places, void* base) {
+    RecordBuffer* buffer;
+    if (int16_t status = use_record(record, &buffer)) return status;
+    if (!base || places.size() != buffer->values.size() || !std::all_of(places.begin(), places.end(), fits))
+        return ENGINE_BAD_FIELD;
+    unsigned char* structure = static_cast<unsigned char*>(base);
+    for (size_t i = 0; i < places.size(); ++i)
+        get_into(buffer->values[i], buffer->table->columns[i].kind, places[i], structure + places[i].offset);
     return ENGINE_OK;
 }

@@ -82,6 +82,11 @@ int16_t read_ahead(ReadAhead& block, const Table& table, const std::string* key)
     return ENGINE_OK;
 }
 
+int16_t read_ahead_for_find(ReadAhead& block, const Table& table, const std::string& last) {
+    const std::string from = usable(block, table) && in_range(block, last) ? block.through : last;
+    return read_ahead(block, table, &from);
+}
+
 void put_ahead(const Table& table, const Row& row) {
     const std::string& key = row_key(row);
     change_blocks(table, key, [&](std::deque<Row>& rows, std::deque<Row>::iterator at) {

@@ -38,6 +38,11 @@ Ahead look_up(const ReadAhead& block, const Table& table, const std::string& key
 // page of a pick list reads little more than its page.
 int16_t read_ahead(ReadAhead& block, const Table& table, const std::string* key);
 
+// Reads the block for a find in a run of finds in key order whose last find was of last:
+// the block that follows this one (twice its size) when last is inside it, else the block
+// that follows last.
+int16_t read_ahead_for_find(ReadAhead& block, const Table& table, const std::string& last);
+
 // Puts the engine's own writes into the blocks of every handle of the table.
 void put_ahead(const Table& table, const Row& row);
 void erase_ahead(const Table& table, const std::string& key);

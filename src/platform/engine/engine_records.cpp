@@ -2,7 +2,9 @@
 // current record is held as its key, so that it stays right while other records come
 // and go; record numbers come from the table's key index, moves in key order from the
 // blocks read ahead.
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/engine/engine_state.h"
@@ -23,14 +25,19 @@ void make_current(TableHandle& handle, const Row* row) {
     handle.loaded_generation = handle.table->generation;
 }
 
+// Before the handle's block is read again, a current record that is a row of it is copied.
+void keep_loaded(TableHandle& handle) {
+    if (handle.loaded_ahead && handle.loaded_generation == handle.table->generation)
+        handle.loaded = *handle.loaded_ahead;
+    handle.loaded_ahead = nullptr;
+}
+
 // The record that follows a key in key order (the first for no key), from the handle's
 // block, which is read ahead when it does not know; ENGINE_NOT_FOUND when there is none.
 int16_t following(TableHandle& handle, const std::string* key, const Row** row) {
     Ahead answer = look_ahead(handle.ahead, *handle.table, key, row);
     if (answer == Ahead::unknown) {
-        if (handle.loaded_ahead && handle.loaded_generation == handle.table->generation)
-            handle.loaded = *handle.loaded_ahead;
-        handle.loaded_ahead = nullptr;
+        keep_loaded(handle);
         if (int16_t status = read_ahead(handle.ahead, *handle.table, key)) return status;
         extend_index(*handle.table, handle.ahead);
         answer = look_ahead(handle.ahead, *handle.table, key, row);
@@ -67,6 +74,33 @@ void move_off(TableHandle& handle, const std::string& key) {
     else if (status == ENGINE_NOT_FOUND) handle.current_key.reset();
 }
 
+// Finds in key order in a row that make it worth reading a block again after one that was
+// read for nothing: finds in no order seldom come so many in a row.
+constexpr int LONG_RUN_OF_FINDS = 8;
+
+// The record of a find's key from the handle's block. While the finds run in key order a
+// block the key is not in is read after the last key found, so that finding records one
+// after another reads a block now and then instead of a record each time.
+Ahead found_ahead(TableHandle& handle, const std::string& key, const Row** row, int16_t* status) {
+    Table& table = *handle.table;
+    *status = ENGINE_OK;
+    const bool in_order = handle.last_found && *handle.last_found < key;
+    handle.finds_in_order = in_order ? handle.finds_in_order + 1 : 0;
+    Ahead answer = look_up(handle.ahead, table, key, row);
+    if (answer != Ahead::unknown) {
+        handle.finds_sparse = false;
+        return answer;
+    }
+    if (!in_order || (handle.finds_sparse && handle.finds_in_order < LONG_RUN_OF_FINDS)) return answer;
+    keep_loaded(handle);
+    if ((*status = read_ahead_for_find(handle.ahead, table, *handle.last_found))) return Ahead::unknown;
+    extend_index(table, handle.ahead);
+    answer = look_up(handle.ahead, table, key, row);
+    handle.finds_sparse = answer == Ahead::unknown;
+    if (handle.finds_sparse) handle.finds_in_order = 0;
+    return answer;
+}
+
 const std::string* buffer_key(const RecordBuffer& record) {
     return std::get_if<std::string>(&record.values[0]);
 }
@@ -88,8 +122,18 @@ int16_t engine_search_key(int16_t table, int16_t record, int key_fields, int mod
     const std::string* key = buffer_key(*buffer);
     if (!key) return ENGINE_NOT_FOUND;
     if (int16_t status = begin_reads(*handle->table->database)) return status;
+    int16_t status = ENGINE_OK;
+    const Row* held = nullptr;
+    const Ahead answer = found_ahead(*handle, *key, &held, &status);
+    if (status) return status;
+    handle->last_found = *key;
+    if (answer == Ahead::found) {
+        make_current(*handle, held);
+        return ENGINE_OK;
+    }
+    if (answer == Ahead::none) return ENGINE_NOT_FOUND;
     Row row;
-    if (int16_t status = record_of(*handle, *key, &row)) return status;
+    if ((status = handle->table->sql->row(*key, &row))) return status;
     make_current(*handle, std::move(row));
     return ENGINE_OK;
 }
@@ -166,8 +210,38 @@ int16_t engine_record_count(int16_t table, int32_t* count) {
     TableHandle* handle;
     if (int16_t status = use_table(table, &handle)) return status;
     if (!count) return ENGINE_BAD_FIELD;
-    if (int16_t status = ensure_index(*handle->table)) return status;
-    *count = handle->table->index.size();
+    Table& shared = *handle->table;
+    if (int16_t status = begin_reads(*shared.database)) return status;
+    if (shared.index_whole) {
+        *count = shared.index.size();
+        return ENGINE_OK;
+    }
+    int64_t counted = 0;
+    if (int16_t status = shared.sql->count(&counted)) return status;
+    *count = int32_t(counted);
+    return ENGINE_OK;
+}
+
+int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field,
+                              int32_t* count, int32_t* nonzero) {
+    TableHandle* handle;
+    if (int16_t status = use_table(table, &handle)) return status;
+    Table& shared = *handle->table;
+    const std::vector<Column>& columns = shared.columns;
+    if (!count || !nonzero || field < 1 || size_t(field) > columns.size() || nonzero_field < 0 ||
+        size_t(nonzero_field) > columns.size())
+        return ENGINE_BAD_FIELD;
+    if (columns[size_t(field) - 1].kind == ColumnKind::real) return ENGINE_BAD_FIELD;
+    if (nonzero_field > 0 && columns[size_t(nonzero_field) - 1].kind == ColumnKind::text) return ENGINE_BAD_FIELD;
+    if (int16_t status = begin_reads(*shared.database)) return status;
+    // No number field to look at is asked for as one past the columns.
+    const size_t nonzero_column = nonzero_field > 0 ? size_t(nonzero_field) - 1 : columns.size();
+    int64_t in_range = 0, not_zero = 0;
+    if (int16_t status = shared.database->backend->count_in_range(shared.name, columns, size_t(field) - 1,
+                                                                  nonzero_column, low, high, &in_range, &not_zero))
+        return status;
+    *count = int32_t(in_range);
+    *nonzero = int32_t(not_zero);
     return ENGINE_OK;
 }
 

@@ -197,11 +197,11 @@ Result run_text(PGconn* connection, const char* text, const std::vector<std::str
     return Result(PQexecParams(connection, text, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
 }
 
-void read_server_row(const PGresult* result, int row, const std::vector<Column>& columns, Row* values) {
+void read_server_row(const PGresult* result, int row, const std::vector<Column>& columns, Row* values, int first) {
     values->resize(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         Value& value = (*values)[i];
-        int column = int(i);
+        int column = first + int(i);
         if (PQgetisnull(result, row, column)) {
             value = std::monostate{};
             continue;

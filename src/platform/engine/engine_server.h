@@ -79,6 +79,6 @@ bool succeeded(const PGresult* result);
 // The status of a failed statement, from its SQLSTATE.
 int16_t status_from_server(const PGresult* result);
 
-// The binary columns 0 .. columns.size() - 1 of a row of a result.
-void read_server_row(const PGresult* result, int row, const std::vector<Column>& columns, Row* values);
+// The binary columns first .. first + columns.size() - 1 of a row of a result.
+void read_server_row(const PGresult* result, int row, const std::vector<Column>& columns, Row* values, int first = 0);
 int64_t read_server_integer(const PGresult* result, int row, int column);

@@ -92,6 +92,39 @@ int16_t first_failure(const std::vector<Result>& results) {
     return ENGINE_IO_ERROR;
 }
 
+// The parts on the server, whose texts are bytes (SQL_ASCII): rpad cuts and pads, format
+// right-aligns without cutting; the order is compared as bytes (COLLATE "C"), upper()
+// folding a to z alone there.
+std::string text_part(const std::string& column, int width) {
+    return "rpad(coalesce(" + column + ", ''), " + std::to_string(width) + ")";
+}
+
+std::string whole_number(const std::string& column, bool is_text) {
+    return is_text ? "coalesce(substring(" + column + " from '^ *([+-]?[0-9]{1,18})'), '0')::bigint"
+                   : "coalesce(" + column + ", 0)";
+}
+
+std::string number_part(const std::string& whole, int width, bool zero_padded) {
+    const std::string w = std::to_string(width);
+    if (!zero_padded) return "format('%" + w + "s', " + whole + ")";
+    const std::string digits = "abs(" + whole + ")::text";
+    return "(CASE WHEN " + whole + " < 0 THEN '-' ELSE '' END || lpad(" + digits + ", greatest(" + w + " - (" +
+           whole + " < 0)::int, length(" + digits + ")), '0'))";
+}
+
+std::string order_text(const std::string& joined, size_t length) {
+    const std::string folded = "upper((" + joined + ") COLLATE \"C\")";
+    return (length ? "substr(" + folded + ", 1, " + std::to_string(length) + ")" : folded) + " COLLATE \"C\"";
+}
+
+const KeyPartSql server_parts{whole_number, text_part, number_part, order_text};
+
+std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
+    std::string list;
+    for (const Column& column : columns) list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
+    return list;
+}
+
 class ServerBooks;
 
 // A statement as it was prepared, to be prepared again on a new connection.
@@ -111,6 +144,7 @@ public:
     int16_t before(const std::string& key, Row* row) override { return fetch_near("before", key, row); }
     int16_t rows(const std::string* after, size_t limit, std::deque<Row>* rows) override;
     int16_t keys(const std::function<void(std::string_view)>& each) override;
+    int16_t count(int64_t* count) override;
     int16_t insert(const Row& row) override;
     int16_t update(const Row& row, const std::string& old_key) override;
     int16_t erase(const std::string& key) override;
@@ -122,6 +156,50 @@ private:
     ServerBooks& books_;
     std::vector<Column> columns_;
     std::string prefix_;  // of the names of its prepared statements
+};
+
+// The whole result is read at once, so that the reads' transaction may end while the
+// report goes on: $1 and $2 the order text and key a read goes on after, $3 and $4 the ends
+// of the children's key range after their prefix.
+class ServerOrderedRead : public BackendOrderedRead {
+public:
+    ServerOrderedRead(ServerBooks& books, const OrderedQuery& query, std::string name)
+        : books_(books), query_(query), name_(std::move(name)) {}
+
+    int16_t prepare();
+    int16_t start(const std::string* after_order, const std::string* after_key) override;
+
+    int16_t next(Row* record, Row* child, std::string* order, const std::string* same_as, bool* same) override {
+        *same = false;
+        if (!result_ || row_ >= PQntuples(result_.get())) {
+            stop();
+            return ENGINE_END_OF_TABLE;
+        }
+        if (same_as) {
+            const size_t length = size_t(PQgetlength(result_.get(), row_, 0));
+            *same = !PQgetisnull(result_.get(), row_, 0) && length == same_as->size() &&
+                    std::memcmp(PQgetvalue(result_.get(), row_, 0), same_as->data(), length) == 0;
+        }
+        if (!*same) read_server_row(result_.get(), row_, query_.columns, record, 0);
+        int column = int(query_.columns.size());
+        if (!query_.child_table.empty()) {
+            read_server_row(result_.get(), row_, query_.child_columns, child, column);
+            column += int(query_.child_columns.size());
+        }
+        if (!*same && !query_.read->order.empty())
+            order->assign(PQgetvalue(result_.get(), row_, column), size_t(PQgetlength(result_.get(), row_, column)));
+        ++row_;
+        return ENGINE_OK;
+    }
+
+    void stop() override {}
+
+private:
+    ServerBooks& books_;
+    OrderedQuery query_;
+    std::string name_;
+    Result result_;
+    int row_ = 0;
 };
 
 class ServerBooks : public Backend {
@@ -253,6 +331,37 @@ public:
         auto prepared = std::make_unique<ServerTable>(*this, columns, next_prefix());
         if (int16_t status = prepared->prepare(name)) return status;
         *table = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t prepare_ordered(const OrderedQuery& query, std::unique_ptr<BackendOrderedRead>* read) override {
+        auto prepared = std::make_unique<ServerOrderedRead>(*this, query, next_prefix() + "ordered");
+        if (int16_t status = prepared->prepare()) return status;
+        *read = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
+                           size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
+        const std::string whole =
+            whole_number("p." + quote_identifier(columns[field].name), columns[field].kind == ColumnKind::text);
+        const std::string counted = nonzero >= columns.size()
+                                        ? "0::bigint"
+                                        : "count(*) FILTER (WHERE coalesce(p." + quote_identifier(columns[nonzero].name) +
+                                              ", 0) <> 0)";
+        const std::string sql = "SELECT count(*), " + counted + " FROM " + quote_identifier(table) + " AS p WHERE " +
+                                whole + " BETWEEN $1 AND $2";
+        Parameters parameters;
+        parameters.add_integer(low);
+        parameters.add_integer(high);
+        std::vector<Result> results;
+        const std::string name = next_prefix() + "count_range";
+        if (int16_t status = prepare_statement(name, sql, {BIGINT_TYPE, BIGINT_TYPE})) return status;
+        Result result = run_prepared(db(), name, parameters);
+        run_text(db(), ("DEALLOCATE " + name).c_str());
+        if (!succeeded(result.get()) || PQntuples(result.get()) != 1) return status_from_server(result.get());
+        *count = read_server_integer(result.get(), 0, 0);
+        *nonzero_count = read_server_integer(result.get(), 0, 1);
         return ENGINE_OK;
     }
 
@@ -496,6 +605,62 @@ int16_t ServerBooks::create_table(const std::string& name, const std::vector<Fie
     return take_engine_table(&problem);
 }
 
+int16_t ServerOrderedRead::prepare() {
+    const OrderedRead& read = *query_.read;
+    int16_t status = ENGINE_OK;
+    const std::string key = "p." + quote_identifier(query_.columns[0].name);
+    std::string order;
+    if (!read.order.empty()) {
+        order = order_text(key_parts_sql(read.order, query_.columns, "p", server_parts, &status), read.length);
+        if (status) return status;
+    }
+    std::string select = "SELECT " + aliased_columns(query_.columns, "p");
+    std::string from = " FROM " + quote_identifier(query_.table) + " AS p";
+    std::string ordering = " ORDER BY " + (order.empty() ? "" : order + ", ") + key;
+    if (!query_.child_table.empty()) {
+        std::string prefix = key_parts_sql(read.child_prefix, query_.columns, "p", server_parts, &status);
+        if (status) return status;
+        const std::string child_key = "c." + quote_identifier(query_.child_columns[0].name);
+        select += ", " + aliased_columns(query_.child_columns, "c");
+        from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
+                prefix + ") || $3::text AND (" + prefix + ") || $4::text";
+        ordering += ", " + child_key;
+    }
+    if (!order.empty()) select += ", " + order;
+    const std::string filter = filter_sql(read, query_.columns, "p", server_parts, &status);
+    if (status) return status;
+    std::string after = order.empty() ? " WHERE ($2::text IS NULL OR " + key + " > $2::text)"
+                                      : " WHERE ($2::text IS NULL OR (" + order + ", " + key + ") > ($1::text, $2::text))";
+    std::vector<Oid> types{TEXT_TYPE, TEXT_TYPE, TEXT_TYPE, TEXT_TYPE};
+    if (!filter.empty()) {
+        after += " AND " + filter + " BETWEEN $5 AND $6";
+        types.insert(types.end(), {BIGINT_TYPE, BIGINT_TYPE});
+    }
+    return books_.prepare_statement(name_, select + from + after + ordering, types);
+}
+
+int16_t ServerOrderedRead::start(const std::string* after_order, const std::string* after_key) {
+    Parameters parameters;
+    if (after_key && !query_.read->order.empty()) parameters.add_text(*after_order);
+    else parameters.add_null();
+    if (after_key) parameters.add_text(*after_key);
+    else parameters.add_null();
+    parameters.add_text(query_.read->child_low);
+    parameters.add_text(query_.read->child_high);
+    if (query_.read->filter_field) {
+        parameters.add_integer(query_.read->filter_low);
+        parameters.add_integer(query_.read->filter_high);
+    }
+    result_ = run_prepared(books_.db(), name_, parameters);
+    row_ = 0;
+    if (!succeeded(result_.get())) {
+        int16_t status = status_from_server(result_.get());
+        result_.reset();
+        return status;
+    }
+    return ENGINE_OK;
+}
+
 int16_t ServerTable::prepare(const std::string& table_name) {
     const std::string table = quote_identifier(table_name);
     const std::string key = quote_identifier(columns_[0].name);
@@ -516,6 +681,7 @@ int16_t ServerTable::prepare(const std::string& table_name) {
         {"after", select + " WHERE " + key + " > $1 ORDER BY " + key + " LIMIT $2", {TEXT_TYPE, BIGINT_TYPE}},
         {"before", select + " WHERE " + key + " < $1 ORDER BY " + key + " DESC LIMIT 1", {TEXT_TYPE}},
         {"keys", "SELECT " + key + " FROM " + table + " ORDER BY " + key, {}},
+        {"count", "SELECT count(*) FROM " + table, {}},
         // A failed statement would undo a whole batch on the server, so a key that is
         // there already makes the insert and the update write nothing instead.
         {"insert", "INSERT INTO " + table + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) +
@@ -564,6 +730,13 @@ int16_t ServerTable::keys(const std::function<void(std::string_view)>& each) {
     if (!succeeded(result.get())) return books_.status_of(result.get());
     for (int i = 0; i < PQntuples(result.get()); ++i)
         each(std::string_view(PQgetvalue(result.get(), i, 0), size_t(PQgetlength(result.get(), i, 0))));
+    return ENGINE_OK;
+}
+
+int16_t ServerTable::count(int64_t* count) {
+    Result result = run_prepared(books_.db(), name("count"), Parameters());
+    if (!succeeded(result.get()) || PQntuples(result.get()) != 1) return status_from_server(result.get());
+    *count = read_server_integer(result.get(), 0, 0);
     return ENGINE_OK;
 }
 

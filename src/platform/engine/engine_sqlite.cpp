@@ -179,9 +179,13 @@ void bind_row(sqlite3_stmt* statement, int first, const Row& row) {
 }
 
 void read_row(sqlite3_stmt* statement, const std::vector<Column>& columns, Row* row) {
+    read_row_from(statement, 0, columns, row);
+}
+
+void read_row_from(sqlite3_stmt* statement, int first, const std::vector<Column>& columns, Row* row) {
     row->resize(columns.size());
     for (size_t i = 0; i < columns.size(); ++i)
-        read_value(statement, int(i), columns[i].kind, &(*row)[i]);
+        read_value(statement, first + int(i), columns[i].kind, &(*row)[i]);
 }
 
 namespace {

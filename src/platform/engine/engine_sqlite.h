@@ -73,6 +73,8 @@ void bind_row(sqlite3_stmt* statement, int first, const Row& row);
 void bind_text(sqlite3_stmt* statement, int index, const std::string& text);
 // Reads the result columns 0 .. columns.size() - 1 into a row.
 void read_row(sqlite3_stmt* statement, const std::vector<Column>& columns, Row* row);
+// The same from the result column first on.
+void read_row_from(sqlite3_stmt* statement, int first, const std::vector<Column>& columns, Row* row);
 
 struct TableShape;
 // The shape of a table as SQLite's schema declares it; ENGINE_NO_SUCH_TABLE when it is not

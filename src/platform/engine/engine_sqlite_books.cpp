@@ -1,6 +1,7 @@
 // The books in SQLite's database file in the data directory.
 #include <strings.h>
 
+#include <cstring>
 #include <utility>
 
 #include "platform/engine/engine_backend.h"
@@ -68,6 +69,10 @@ public:
             {&after_, select + " WHERE " + key + " > ?1 AND " + text_key + " ORDER BY " + key + " LIMIT ?2"},
             {&before_, select + " WHERE " + key + " < ?1 AND " + text_key + " ORDER BY " + key + " DESC LIMIT 1"},
             {&keys_, "SELECT " + key + " FROM " + name + " WHERE " + text_key + " ORDER BY " + key},
+            // Every record less those of keys that are not text, which sort after the texts:
+            // SQLite counts a whole table without reading its records.
+            {&count_, "SELECT (SELECT count(*) FROM " + name + ") - (SELECT count(*) FROM " + name + " WHERE " + key +
+                          " >= x'')"},
             {&insert_, "INSERT INTO " + name + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) + ")"},
             {&update_, "UPDATE " + name + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key},
             // Leaving the key out lets SQLite change the record in place.
@@ -107,6 +112,8 @@ public:
         return status_from_sqlite(result);
     }
 
+    int16_t count(int64_t* count) override { return status_from_sqlite(single_row(count_, count)); }
+
     int16_t insert(const Row& row) override {
         StatementRun run(insert_);
         bind_row(run.get(), 1, row);
@@ -143,8 +150,141 @@ private:
 
     sqlite3* db_;
     std::vector<Column> columns_;
-    Statement row_, first_, after_, before_, keys_, insert_, update_, update_fields_, erase_;
+    Statement row_, first_, after_, before_, keys_, count_, insert_, update_, update_fields_, erase_;
 };
+
+// The parts in SQLite: printf's widths and precisions count bytes, and the order is cut
+// as a BLOB so that bytes, not characters, are counted; upper() folds a to z alone.
+std::string text_part(const std::string& column, int width) {
+    const std::string w = std::to_string(width);
+    return "printf('%-" + w + "." + w + "s', coalesce(" + column + ", ''))";
+}
+
+std::string whole_number(const std::string& column, bool is_text) {
+    return is_text ? "CAST(coalesce(" + column + ", '') AS INTEGER)" : "coalesce(" + column + ", 0)";
+}
+
+std::string number_part(const std::string& whole, int width, bool zero_padded) {
+    return "printf('%" + std::string(zero_padded ? "0" : "") + std::to_string(width) + "d', " + whole + ")";
+}
+
+std::string order_text(const std::string& joined, size_t length) {
+    const std::string folded = "CAST(upper(" + joined + ") AS BLOB)";
+    return length ? "substr(" + folded + ", 1, " + std::to_string(length) + ")" : folded;
+}
+
+const KeyPartSql sqlite_parts{whole_number, text_part, number_part, order_text};
+
+std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
+    std::string list;
+    for (const Column& column : columns) list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
+    return list;
+}
+
+// ?1 and ?2 the order text and key a read goes on after, ?3 and ?4 the ends of the
+// children's key range after their prefix.
+class SqliteOrderedRead : public BackendOrderedRead {
+public:
+    SqliteOrderedRead(sqlite3* db, const OrderedQuery& query) : db_(db), query_(query) {}
+
+    int16_t prepare() {
+        const OrderedRead& read = *query_.read;
+        int16_t status = ENGINE_OK;
+        const std::string key = "p." + quote_identifier(query_.columns[0].name);
+        std::string order;
+        if (!read.order.empty()) {
+            order = order_text(key_parts_sql(read.order, query_.columns, "p", sqlite_parts, &status), read.length);
+            if (status) return status;
+        }
+        std::string select = "SELECT " + aliased_columns(query_.columns, "p");
+        std::string from = " FROM " + quote_identifier(query_.table) + " AS p";
+        std::string ordering = " ORDER BY " + (order.empty() ? "" : order + ", ") + key;
+        if (!query_.child_table.empty()) {
+            std::string prefix = key_parts_sql(read.child_prefix, query_.columns, "p", sqlite_parts, &status);
+            if (status) return status;
+            const std::string child_key = "c." + quote_identifier(query_.child_columns[0].name);
+            select += ", " + aliased_columns(query_.child_columns, "c");
+            from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
+                    prefix + ") || ?3 AND (" + prefix + ") || ?4";
+            ordering += ", " + child_key;
+        }
+        if (!order.empty()) select += ", " + order;
+        const std::string filter = filter_sql(read, query_.columns, "p", sqlite_parts, &status);
+        if (status) return status;
+        const std::string text_key =
+            " WHERE " + key + " < x''" + (filter.empty() ? "" : " AND " + filter + " BETWEEN ?5 AND ?6");
+        const std::string after = order.empty() ? " AND " + key + " > ?2" : " AND (" + order + ", " + key + ") > (?1, ?2)";
+        if (int result = first_.prepare(db_, select + from + text_key + ordering)) return status_from_sqlite(result);
+        if (int result = after_.prepare(db_, select + from + text_key + after + ordering))
+            return status_from_sqlite(result);
+        return ENGINE_OK;
+    }
+
+    int16_t start(const std::string* after_order, const std::string* after_key) override {
+        stop();
+        running_ = after_key ? after_.get() : first_.get();
+        if (after_key) {
+            if (!query_.read->order.empty())
+                sqlite3_bind_blob(running_, 1, after_order->data(), int(after_order->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(running_, 2, after_key->data(), int(after_key->size()), SQLITE_TRANSIENT);
+        }
+        if (!query_.child_table.empty()) {
+            bind_text(running_, 3, query_.read->child_low);
+            bind_text(running_, 4, query_.read->child_high);
+        }
+        if (query_.read->filter_field) {
+            sqlite3_bind_int64(running_, 5, query_.read->filter_low);
+            sqlite3_bind_int64(running_, 6, query_.read->filter_high);
+        }
+        return ENGINE_OK;
+    }
+
+    int16_t next(Row* record, Row* child, std::string* order, const std::string* same_as, bool* same) override {
+        *same = false;
+        if (!running_) return ENGINE_END_OF_TABLE;
+        int result = sqlite3_step(running_);
+        if (result != SQLITE_ROW) {
+            stop();
+            return result == SQLITE_DONE ? int16_t(ENGINE_END_OF_TABLE) : status_from_sqlite(result);
+        }
+        if (same_as) {
+            const auto* key = static_cast<const char*>(sqlite3_column_blob(running_, 0));
+            const size_t length = size_t(sqlite3_column_bytes(running_, 0));
+            *same = length == same_as->size() && (length == 0 || (key && std::memcmp(key, same_as->data(), length) == 0));
+        }
+        if (!*same) read_columns(0, query_.columns, record);
+        int column = int(query_.columns.size());
+        if (!query_.child_table.empty()) {
+            read_columns(column, query_.child_columns, child);
+            column += int(query_.child_columns.size());
+        }
+        if (*same) return ENGINE_OK;
+        if (!query_.read->order.empty()) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(running_, column));
+            order->assign(bytes ? bytes : "", size_t(sqlite3_column_bytes(running_, column)));
+        }
+        return ENGINE_OK;
+    }
+
+    void stop() override {
+        if (!running_) return;
+        sqlite3_reset(running_);
+        sqlite3_clear_bindings(running_);
+        running_ = nullptr;
+    }
+
+private:
+    void read_columns(int first, const std::vector<Column>& columns, Row* row) {
+        read_row_from(running_, first, columns, row);
+    }
+
+    sqlite3* db_;
+    OrderedQuery query_;
+    Statement first_, after_;
+    sqlite3_stmt* running_ = nullptr;
+};
+
+constexpr int PAGE_CACHE_KIB = 32 * 1024;
 
 int use_write_ahead_log(sqlite3* db) {
     Statement mode;
@@ -163,9 +303,12 @@ public:
         int result = connection_.open(path, create);
         if (result != SQLITE_OK) return result;
         sqlite3* db = connection_.get();
-        // WAL with FULL makes every commit durable when it returns, power loss included.
+        // WAL with FULL makes every commit durable when it returns, power loss included. The
+        // page cache holds a book of some 100,000 bills whole, so that a report reads each
+        // page once; SQLite takes the pages only as they are read.
         if ((result = use_write_ahead_log(db)) != SQLITE_OK ||
             (result = execute(db, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
+            (result = execute(db, "PRAGMA cache_size=" + std::to_string(-PAGE_CACHE_KIB))) != SQLITE_OK ||
             (result = data_version_.prepare(db, "PRAGMA data_version")) != SQLITE_OK ||
             (result = begin_reads_.prepare(db, "BEGIN")) != SQLITE_OK ||
             (result = end_reads_.prepare(db, "COMMIT")) != SQLITE_OK)
@@ -242,6 +385,36 @@ public:
         auto prepared = std::make_unique<SqliteTable>(db(), columns);
         if (int result = prepared->prepare(name)) return status_from_sqlite(result);
         *table = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t prepare_ordered(const OrderedQuery& query, std::unique_ptr<BackendOrderedRead>* read) override {
+        auto prepared = std::make_unique<SqliteOrderedRead>(db(), query);
+        if (int16_t status = prepared->prepare()) return status;
+        *read = std::move(prepared);
+        return ENGINE_OK;
+    }
+
+    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
+                           size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
+        const std::string whole =
+            whole_number("p." + quote_identifier(columns[field].name), columns[field].kind == ColumnKind::text);
+        const std::string counted = nonzero >= columns.size() ? "0"
+                                                              : "count(CASE WHEN coalesce(p." +
+                                                                    quote_identifier(columns[nonzero].name) +
+                                                                    ", 0) <> 0 THEN 1 END)";
+        Statement statement;
+        int result = statement.prepare(db(), "SELECT count(*), " + counted + " FROM " + quote_identifier(table) +
+                                                 " AS p WHERE p." + quote_identifier(columns[0].name) + " < x'' AND " +
+                                                 whole + " BETWEEN ?1 AND ?2");
+        if (result != SQLITE_OK) return status_from_sqlite(result);
+        StatementRun run(statement);
+        sqlite3_bind_int64(run.get(), 1, low);
+        sqlite3_bind_int64(run.get(), 2, high);
+        result = run.step();
+        if (result != SQLITE_ROW) return status_from_sqlite(result);
+        *count = sqlite3_column_int64(run.get(), 0);
+        *nonzero_count = sqlite3_column_int64(run.get(), 1);
         return ENGINE_OK;
     }
 

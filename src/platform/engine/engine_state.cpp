@@ -163,6 +163,7 @@ int16_t begin_reads(Database& database) {
 
 void end_reads(Database& database) {
     if (!database.reading) return;
+    stop_ordered_read(database);
     database.reading = false;
     database.backend->end_reads();
 }

@@ -65,6 +65,12 @@ struct TableHandle {
     const Row* loaded_ahead = nullptr;
     uint64_t loaded_generation = 0;
     ReadAhead ahead;
+    // The key of the last find and how many finds in a row came in key order. Once a block
+    // read for such a find did not reach its key (finds_sparse), no block is read for finds
+    // until a run of them in order is long again or the block answers one.
+    std::optional<std::string> last_found;
+    int finds_in_order = 0;
+    bool finds_sparse = false;
 };
 
 struct RecordBuffer {
@@ -132,6 +138,9 @@ void extend_index(Table& table, const ReadAhead& block);
 void index_insert(Table& table, const std::string& key);
 void index_erase(Table& table, const std::string& key);
 void forget_cached_state(Database& database);
+// A report's ordered read of the database lets go of its statement, so that the reads'
+// transaction can end; it goes on in the next one.
+void stop_ordered_read(Database& database);
 
 // Writes end the shared read transaction first, so that a write never has to upgrade a
 // snapshot that another connection has moved past; inside a batch the first write to a
