@@ -132,8 +132,8 @@ int write_demo_book() {
         const CustomerSpec& customer = customers[size_t(rng.below(int(customers.size())))];
         std::vector<LineSpec> lines = random_lines(rng);
         if (i % 9 == 4) lines.push_back(LineSpec{0, 0, "Work done as agreed on site", 0});
-        char po[12];
-        std::snprintf(po, sizeof po, i % 3 == 0 ? "PO-%04d" : "", 3000 + i);
+        char po[12] = "";
+        if (i % 3 == 0) std::snprintf(po, sizeof po, "PO-%04d", 3000 + i);
         BillTotals totals = write_bill(number, customer, date, po, today - date > 14, lines, demo_services);
         pay_demo_bill(rng, number, totals, date, today);
     }

@@ -234,10 +234,11 @@ Outcome scan_all_program() {
     const std::pair<int, const double*> amounts[] = {{SLOT_BILL_HEADER, &bill_header_rec.bill_amount},
                                                       {SLOT_BILL_LINE, &bill_line_rec.extension},
                                                       {SLOT_RECEIPT, &receipt_rec.amount}};
-    for (const auto& [slot, amount] : amounts)
-        for_each_record(slot, [&] {
+    // A plain pair rather than a structured binding, which clang 14 cannot capture in a lambda.
+    for (const auto& slot_amount : amounts)
+        for_each_record(slot_amount.first, [&] {
             ++out.count;
-            out.cents += to_cents(*amount);
+            out.cents += to_cents(*slot_amount.second);
             return true;
         });
     close_all_tables();

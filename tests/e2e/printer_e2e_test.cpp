@@ -78,7 +78,7 @@ TEST(PrinterEndToEnd, APrinterThatStopsReadingIsLeftWithEscape) {
         if (command) {
             const pid_t group = process_number_in(group_file);
             ASSERT_GT(group, 0);
-            EXPECT_EQ(live_processes_in_group(group), std::vector<pid_t>{});
+            EXPECT_EQ(processes_left_in_group(group), std::vector<pid_t>{});
             EXPECT_EQ(marked(book.data), std::vector<long>{});
         } else {
             const std::vector<PrintedPage> pages = whole_pages(reader.read_now());
@@ -152,7 +152,7 @@ TEST(PrinterEndToEnd, TheBillBeingPrintedIsShownWhileASlowCommandPrints) {
     EXPECT_EQ(tm->screen().find("READY PRINTER"), std::string::npos);
     tm->send_keys({"Escape"});
     ASSERT_TRUE(tm->wait_gone(SELECTIONS_TITLE));
-    EXPECT_EQ(live_processes_in_group(process_number_in(group_file)), std::vector<pid_t>{});
+    EXPECT_EQ(processes_left_in_group(process_number_in(group_file)), std::vector<pid_t>{});
     EXPECT_EQ(marked(book.data), std::vector<long>{});
     leave_program(*tm);
 }

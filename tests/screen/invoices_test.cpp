@@ -591,7 +591,7 @@ TEST_F(InvoicesToPrinter, TheRunWaitsForTheCommandAndEscapeAbandonsIt) {
     EXPECT_EQ(file_contents(dir_ / "received.txt"), plain_goldens(0, 3));
     const pid_t group = process_number_in(dir_ / "group.txt");
     ASSERT_GT(group, 0);
-    EXPECT_EQ(live_processes_in_group(group), std::vector<pid_t>{});
+    EXPECT_EQ(processes_left_in_group(group), std::vector<pid_t>{});
     EXPECT_EQ(printed_bills(), "105,106");
 }
 

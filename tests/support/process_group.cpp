@@ -1,8 +1,10 @@
 #include "process_group.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 std::vector<pid_t> live_processes_in_group(pid_t group) {
     std::vector<pid_t> members;
@@ -22,6 +24,16 @@ std::vector<pid_t> live_processes_in_group(pid_t group) {
         if (process_group == group && state != 'Z' && state != 'X') members.push_back(pid_t(std::stol(name)));
     }
     return members;
+}
+
+std::vector<pid_t> processes_left_in_group(pid_t group) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<pid_t> left = live_processes_in_group(group);
+    while (!left.empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = live_processes_in_group(group);
+    }
+    return left;
 }
 
 pid_t process_number_in(const std::filesystem::path& file) {

@@ -492,7 +492,7 @@ TEST_F(PrinterPort, ACommandThatTakesNothingIsEndedWithItsWholeGroup) {
     ASSERT_GT(group, 0);
     EXPECT_FALSE(live_processes_in_group(group).empty());
     printer_end_job();
-    EXPECT_EQ(live_processes_in_group(group), std::vector<pid_t>{});
+    EXPECT_EQ(processes_left_in_group(group), std::vector<pid_t>{});
 }
 
 // The command leads a process group of its own.
