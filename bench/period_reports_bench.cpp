@@ -81,9 +81,8 @@ ReportRunResult run_report(const fs::path& book, const fs::path& output, void (*
 }
 
 // A bill's lines are the keys from its number and sequence 00 to its number and 99.
-const char* const BILL_LINES =
-    "l.line_key BETWEEN printf('%05d00', CAST(h.bill_number AS INTEGER)) "
-    "AND printf('%05d99', CAST(h.bill_number AS INTEGER))";
+const char* const BILL_LINES = "l.line_key BETWEEN printf('%05d00', CAST(h.bill_number AS INTEGER)) "
+                               "AND printf('%05d99', CAST(h.bill_number AS INTEGER))";
 
 struct QueryResult {
     double seconds;
@@ -184,10 +183,19 @@ int main(int argc, char** argv) {
     take_todays_date();
 
     const Comparison comparisons[] = {
-        {"period billing detail, all bills", period_billing_report, "y", "** TOTAL ALL BILLS", {45, 57, 68},
+        {"period billing detail, all bills",
+         period_billing_report,
+         "y",
+         "** TOTAL ALL BILLS",
+         {45, 57, 68},
          billing_detail_sql(),
          "one select, a line sum a bill"},
-        {"income distribution (profit)", income_distribution_report, "p", "TOTALS", {44, 56, 68}, income_profit_sql(),
+        {"income distribution (profit)",
+         income_distribution_report,
+         "p",
+         "TOTALS",
+         {44, 56, 68},
+         income_profit_sql(),
          "one select, sales grouped by service"},
     };
     std::string rows;

@@ -68,8 +68,8 @@ double run_report(const fs::path& dir, const fs::path& printed, void (*report)()
 }
 
 // The receipts of the bill h, by their keys "%05ld%02d".
-#define RECEIPTS_OF_BILL                                                               \
-    "r.receipt_key BETWEEN printf('%05d00', CAST(h.bill_number AS INTEGER)) AND "      \
+#define RECEIPTS_OF_BILL                                                          \
+    "r.receipt_key BETWEEN printf('%05d00', CAST(h.bill_number AS INTEGER)) AND " \
     "printf('%05d99', CAST(h.bill_number AS INTEGER))"
 
 // Per customer with anything owed on the aging date: the four columns and their sum, as
@@ -93,7 +93,8 @@ const char* const STATEMENT_QUERY =
 
 // Runs the query with its day numbers; the rows as lines of the customer and the amounts
 // to cents, and the seconds it took.
-double run_query(const fs::path& dir, const char* sql, const std::vector<int32_t>& days, std::vector<std::string>* rows) {
+double run_query(const fs::path& dir, const char* sql, const std::vector<int32_t>& days,
+                 std::vector<std::string>* rows) {
     Database books(dir);
     Timer timer;
     sqlite3_stmt* statement = books.prepare(sql);
@@ -207,7 +208,8 @@ int main(int argc, char** argv) {
     int32_t first_day = 0;
     engine_encode_date(1, 1, 1900, &first_day);
     const std::string aging_keys = "p" + date_text(aging_date) + "{Enter}2";
-    const std::string statement_keys = "p{Enter}{Enter}" + date_text(first_day) + "{Enter}" + date_text(today) + "{Enter}";
+    const std::string statement_keys = "p{Enter}{Enter}" + date_text(first_day) + "{Enter}" + date_text(today) +
+                                       "{Enter}";
 
     std::vector<double> aging_times, aging_sql_times, statement_times, statement_sql_times;
     std::vector<double> aging_memory_times, statement_memory_times;

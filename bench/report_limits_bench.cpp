@@ -274,12 +274,12 @@ void bill_totals(Pages& pages, const DetailBill& bill) {
 
 std::string period_detail_limit(const fs::path& dir, int32_t from, int32_t to) {
     Database books(dir);
-    Pages pages(company_of(books), date_text(today_date),
-                {centred("PERIOD SPECIFIC BILLING\n"),
-                 centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append(
-                     "\n\n")),
-                 "  DATE  BILL NO. CUSTOMER                   PRICE    TAX   EXTENSION   BILL AMT\n",
-                 std::string(79, '-').append("\n")});
+    Pages pages(
+        company_of(books), date_text(today_date),
+        {centred("PERIOD SPECIFIC BILLING\n"),
+         centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n")),
+         "  DATE  BILL NO. CUSTOMER                   PRICE    TAX   EXTENSION   BILL AMT\n",
+         std::string(79, '-').append("\n")});
     pages.start();
     sqlite3_stmt* rows = books.prepare(PERIOD_DETAIL_ROWS);
     sqlite3_bind_int(rows, 1, from);
@@ -296,8 +296,13 @@ std::string period_detail_limit(const fs::path& dir, int32_t from, int32_t to) {
                 lines += bill.extensions;
             }
             any = true;
-            bill = DetailBill{std::move(number), date_text(sqlite3_column_int(rows, 1)), column_text(rows, 2),
-                              column_text(rows, 3), sqlite3_column_double(rows, 4), sqlite3_column_double(rows, 5), 0};
+            bill = DetailBill{std::move(number),
+                              date_text(sqlite3_column_int(rows, 1)),
+                              column_text(rows, 2),
+                              column_text(rows, 3),
+                              sqlite3_column_double(rows, 4),
+                              sqlite3_column_double(rows, 5),
+                              0};
             if (pages.line_number() + BILL_ROOM_LINES > PAGE_LIMIT) pages.new_page();
             std::snprintf(text, sizeof text, "%8s %-5s    %-4s %s\n", bill.date.c_str(), bill.number.c_str(),
                           bill.customer.c_str(), bill.ship_name.c_str());
@@ -344,20 +349,22 @@ struct Service {
 
 std::string income_profit_limit(const fs::path& dir, int32_t from, int32_t to) {
     Database books(dir);
-    Pages pages(company_of(books), date_text(today_date),
-                {centred("INCOME DISTRIBUTION REPORT (PROFIT)\n"),
-                 centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append(
-                     "\n\n")),
-                 "CODE DESCRIPTION                  QTY   UNIT    $INCOME       $COST     $PROFIT\n",
-                 std::string(79, '-').append("\n")});
+    Pages pages(
+        company_of(books), date_text(today_date),
+        {centred("INCOME DISTRIBUTION REPORT (PROFIT)\n"),
+         centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n")),
+         "CODE DESCRIPTION                  QTY   UNIT    $INCOME       $COST     $PROFIT\n",
+         std::string(79, '-').append("\n")});
     pages.start();
     std::vector<Service> services;
     sqlite3_stmt* catalogue = books.prepare("SELECT code, description, unit, cost FROM TK_SCSVC ORDER BY code");
     while (sqlite3_step(catalogue) == SQLITE_ROW)
-        services.push_back(Service{std::atol(column_text(catalogue, 0).c_str()), column_text(catalogue, 1).substr(0, 22),
-                                   column_text(catalogue, 2).substr(0, 3), sqlite3_column_double(catalogue, 3)});
+        services.push_back(Service{std::atol(column_text(catalogue, 0).c_str()),
+                                   column_text(catalogue, 1).substr(0, 22), column_text(catalogue, 2).substr(0, 3),
+                                   sqlite3_column_double(catalogue, 3)});
     sqlite3_finalize(catalogue);
-    std::stable_sort(services.begin(), services.end(), [](const Service& a, const Service& b) { return a.code < b.code; });
+    std::stable_sort(services.begin(), services.end(),
+                     [](const Service& a, const Service& b) { return a.code < b.code; });
     sqlite3_stmt* rows = books.prepare(INCOME_ROWS);
     sqlite3_bind_int(rows, 1, from);
     sqlite3_bind_int(rows, 2, to);
@@ -459,7 +466,8 @@ std::string statements_limit(const fs::path& dir, int32_t from, int32_t to) {
         company = Company{column_text(firm, 0), column_text(firm, 1), column_text(firm, 2), column_text(firm, 3),
                           column_text(firm, 4)};
     sqlite3_finalize(firm);
-    const std::string period = std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n");
+    const std::string period =
+        std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n");
     Pages pages;
     pages.start();
     sqlite3_stmt* rows = books.prepare(STATEMENT_ROWS);
@@ -503,8 +511,8 @@ std::string statements_limit(const fs::path& dir, int32_t from, int32_t to) {
             }
             const double amount = sqlite3_column_double(rows, 3);
             balance = sqlite3_column_double(rows, 4);
-            std::snprintf(text, sizeof text, "%8s    %-5s         %11.2f\n", date_text(sqlite3_column_int(rows, 2)).c_str(),
-                          bill.c_str(), amount);
+            std::snprintf(text, sizeof text, "%8s    %-5s         %11.2f\n",
+                          date_text(sqlite3_column_int(rows, 2)).c_str(), bill.c_str(), amount);
             pages.line(text);
             totals.amounts += amount;
             totals.balances += balance;
@@ -590,8 +598,11 @@ int main(int argc, char** argv) {
         {"period billing detail", period_billing_report, std::string("py").append(period_keys),
          [&] { return period_detail_limit(book, first_day, last_day); }},
         {"statements of every customer", statements,
-         std::string("p{Enter}{Enter}").append(key_date(first_day)).append("{Enter}").append(key_date(today_date)).append(
-             "{Enter}"),
+         std::string("p{Enter}{Enter}")
+             .append(key_date(first_day))
+             .append("{Enter}")
+             .append(key_date(today_date))
+             .append("{Enter}"),
          [&] { return statements_limit(book, first_day, today_date); }},
         {"income distribution (profit)", income_distribution_report, std::string("pp").append(period_keys),
          [&] { return income_profit_limit(book, first_day, last_day); }},

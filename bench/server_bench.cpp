@@ -59,7 +59,8 @@ class Server {
 public:
     explicit Server(const std::string& connection) : db_(PQconnectdb(connection.c_str())) {
         if (PQstatus(db_) != CONNECTION_OK) fail("cannot reach the server: " + std::string(PQerrorMessage(db_)));
-        PQsetNoticeProcessor(db_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            db_, [](void*, const char*) {}, nullptr);
     }
     ~Server() { PQfinish(db_); }
     Server(const Server&) = delete;
@@ -70,8 +71,8 @@ public:
     std::vector<std::string> rows(const std::string& sql, const std::vector<std::string>& parameters = {}) const {
         std::vector<const char*> values;
         for (const std::string& parameter : parameters) values.push_back(parameter.c_str());
-        PGresult* result =
-            PQexecParams(db_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        PGresult* result = PQexecParams(db_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr,
+                                        0);
         ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             std::string problem = PQerrorMessage(db_);
@@ -133,7 +134,7 @@ bool generate_server_book(const char* program, const fs::path& book, long bills,
 }
 
 // The receipts of the bill h, by their keys "%05ld%02d".
-#define RECEIPTS_OF_BILL                                                                   \
+#define RECEIPTS_OF_BILL                                                                      \
     "r.receipt_key BETWEEN pg_catalog.lpad(pg_catalog.btrim(h.bill_number), 5, '0') || '00' " \
     "AND pg_catalog.lpad(pg_catalog.btrim(h.bill_number), 5, '0') || '99'"
 
@@ -151,12 +152,12 @@ const char* const AGING_QUERY =
 
 // Per customer with bills in the period: bill amounts, receipts and balances, as the totals
 // line of each statement shows them.
-const char* const STATEMENT_QUERY =
-    "SELECT h.customer_number, sum(h.bill_amount), "
-    "sum((SELECT coalesce(sum(r.amount), 0) FROM \"TK_SCREC\" r WHERE " RECEIPTS_OF_BILL ")), sum(h.balance_due) "
-    "FROM \"TK_SCBHD\" h WHERE h.bill_date BETWEEN $1::bigint AND $2::bigint "
-    "AND pg_catalog.btrim(h.customer_number)::int BETWEEN 1 AND 9999 "
-    "GROUP BY h.customer_number ORDER BY h.customer_number";
+const char* const STATEMENT_QUERY = "SELECT h.customer_number, sum(h.bill_amount), "
+                                    "sum((SELECT coalesce(sum(r.amount), 0) FROM \"TK_SCREC\" r WHERE " RECEIPTS_OF_BILL
+                                    ")), sum(h.balance_due) "
+                                    "FROM \"TK_SCBHD\" h WHERE h.bill_date BETWEEN $1::bigint AND $2::bigint "
+                                    "AND pg_catalog.btrim(h.customer_number)::int BETWEEN 1 AND 9999 "
+                                    "GROUP BY h.customer_number ORDER BY h.customer_number";
 
 double time_query(const Server& server, const char* sql, const std::vector<std::string>& parameters,
                   std::vector<std::string>* rows) {
@@ -289,8 +290,8 @@ int main(int argc, char** argv) {
     int32_t first_day = 0;
     engine_encode_date(1, 1, 1900, &first_day);
     const std::string aging_keys = "p" + date_text(aging_date) + "{Enter}2";
-    const std::string statement_keys =
-        "p{Enter}{Enter}" + date_text(first_day) + "{Enter}" + date_text(today) + "{Enter}";
+    const std::string statement_keys = "p{Enter}{Enter}" + date_text(first_day) + "{Enter}" + date_text(today) +
+                                       "{Enter}";
 
     std::vector<double> aging[3], statement[3], marking[3];  // server, SQLite, SQL on the server
     std::vector<std::string> rows;

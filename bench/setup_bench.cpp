@@ -32,7 +32,10 @@ std::vector<Table> tables_of(const fs::path& dir, int* version) {
     sqlite3_stmt* schema = books.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     while (sqlite3_step(schema) == SQLITE_ROW)
         tables.push_back(Table{reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)),
-                               reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)), 0, {}, {}});
+                               reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)),
+                               0,
+                               {},
+                               {}});
     sqlite3_finalize(schema);
     for (Table& table : tables) {
         sqlite3_stmt* rows = books.prepare("SELECT * FROM \"" + table.name + "\"");
@@ -61,7 +64,8 @@ double write_plainly(const fs::path& dir, const std::vector<Table>& tables, int 
     sqlite3* db = nullptr;
     if (sqlite3_open(engine_database_path(dir.string()).c_str(), &db) != SQLITE_OK) fail("cannot make the plain book");
     auto exec = [&](const std::string& sql) {
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql + ": " + sqlite3_errmsg(db));
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sql + ": " + sqlite3_errmsg(db));
     };
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");

@@ -114,7 +114,8 @@ double sql_mark_by_bill(const fs::path& dir) {
     sqlite3_stmt* mark = books.prepare("UPDATE TK_SCBHD SET printed = 1 WHERE bill_number = ?1");
     books.exec("BEGIN IMMEDIATE");
     std::vector<std::string> all;
-    while (sqlite3_step(keys) == SQLITE_ROW) all.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(keys, 0)));
+    while (sqlite3_step(keys) == SQLITE_ROW)
+        all.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(keys, 0)));
     for (const std::string& key : all) {
         sqlite3_bind_text(mark, 1, key.c_str(), -1, SQLITE_STATIC);
         books.step(mark);
@@ -191,7 +192,8 @@ int main(int argc, char** argv) {
     setenv("TALLYON_PRINTER", (invoices / "marked.txt").c_str(), 1);
     double marked = run_screen(invoices, invoice_printing, "y{Enter}{Enter}");
     setenv("TALLYON_PRINTER", (invoices / "again.txt").c_str(), 1);
-    double again = run_screen(invoices, invoice_printing, "n1{Enter}" + std::to_string(invoiced) + "{Enter}{Enter}{Enter}");
+    double again = run_screen(invoices, invoice_printing,
+                              "n1{Enter}" + std::to_string(invoiced) + "{Enter}{Enter}{Enter}");
     unsetenv("TALLYON_PRINTER");
     if (file_contents(invoices / "marked.txt") != file_contents(invoices / "again.txt"))
         fail("invoices: the bills printed again differ from those printed and marked");

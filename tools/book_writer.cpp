@@ -60,8 +60,7 @@ void fill_customer(const CustomerSpec& c) {
     copy_text(customer_rec.phone, sizeof customer_rec.phone, c.phone);
     customer_rec.tax_rate = c.tax_rate;
     if (c.repeat_service != 0) {
-        make_service_key(customer_rec.repeat_service_code, sizeof customer_rec.repeat_service_code,
-                         c.repeat_service);
+        make_service_key(customer_rec.repeat_service_code, sizeof customer_rec.repeat_service_code, c.repeat_service);
         customer_rec.repeat_quantity = c.repeat_quantity;
         customer_rec.repeat_amount = c.repeat_amount;
     }
@@ -98,8 +97,8 @@ void write_line(int32_t bill, int seq, const LineSpec& line, const ServiceSpec* 
 bool create_books(const std::string& directory, std::string* error) {
     for (int slot = 0; slot <= SLOT_AUDIT; ++slot) {
         if (int status = create_table_of(directory, slot)) {
-            *error = std::string("cannot create the table ") + table_name(slot) + " (status " +
-                     std::to_string(status) + ")";
+            *error = std::string("cannot create the table ") + table_name(slot) + " (status " + std::to_string(status) +
+                     ")";
             return false;
         }
     }
@@ -177,8 +176,8 @@ BillTotals fill_bill(int32_t number, const CustomerSpec& customer, int32_t date,
 
 }  // namespace
 
-BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,
-                      bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services) {
+BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number, bool printed,
+                      const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services) {
     BillTotals totals = fill_bill(number, customer, date, po_number, printed, lines, services);
     if (insert_new_bill() != 0) report_write_failure(SLOT_BILL_HEADER);
     return totals;

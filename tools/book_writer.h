@@ -16,10 +16,10 @@ bool open_books(const std::string& directory, std::string* error);
 void close_books();
 
 struct LineSpec {
-    int service_code;        // 0 for a text-only line
-    double quantity;         // 0 for a text-only line
-    const char* description; // empty: the service's description
-    double price;            // used when the line has a service
+    int service_code;         // 0 for a text-only line
+    double quantity;          // 0 for a text-only line
+    const char* description;  // empty: the service's description
+    double price;             // used when the line has a service
 };
 
 struct ReceiptSpec {
@@ -44,7 +44,7 @@ struct CustomerSpec {
     int number;
     std::string name, address, city, state, zip, phone;
     double tax_rate;
-    int repeat_service;      // 0 for none
+    int repeat_service;  // 0 for none
     double repeat_quantity, repeat_amount;
 };
 
@@ -57,8 +57,8 @@ struct BillTotals {
 };
 
 // Writes a completed bill with its lines, then its receipts; returns the totals stored.
-BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,
-                      bool printed, const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services);
+BillTotals write_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number, bool printed,
+                      const std::vector<LineSpec>& lines, const std::vector<ServiceSpec>& services);
 // The same with the bill's receipts from sequence 0, which receipts_of gives from its
 // totals: the header is written once, with the balance the receipts leave.
 BillTotals write_paid_bill(int32_t number, const CustomerSpec& customer, int32_t date, const char* po_number,

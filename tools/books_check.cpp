@@ -144,8 +144,8 @@ void check_rules(BooksCheck* check) {
     }
     check->bills = long(headers.size());
     check->lines = check_sequences({SLOT_BILL_LINE, bill_line_rec.line_key, "line", LAST_LINE_SEQ}, bills, check);
-    check->receipts =
-        check_sequences({SLOT_RECEIPT, receipt_rec.receipt_key, "receipt", RECEIPTS_PER_BILL - 1}, bills, check);
+    check->receipts = check_sequences({SLOT_RECEIPT, receipt_rec.receipt_key, "receipt", RECEIPTS_PER_BILL - 1}, bills,
+                                      check);
     check_company(bills, check);
 }
 
@@ -188,8 +188,10 @@ BooksCheck check_books(const std::string& directory) {
     } else if (!check_books_file(books_file(directory), &check.problems)) {
         return check;
     }
-    if (open_books(directory, &problem)) check_rules(&check);
-    else check.problems.push_back(problem);
+    if (open_books(directory, &problem))
+        check_rules(&check);
+    else
+        check.problems.push_back(problem);
     close_books();
     return check;
 }

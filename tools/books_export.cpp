@@ -16,8 +16,8 @@
 namespace {
 
 // Fields that hold keys of the books, padded with blanks to their width.
-const std::set<std::string> padded_keys = {"number",       "code",       "bill_number", "customer_number",
-                                           "service_code", "repeat_service_code", "record_key"};
+const std::set<std::string> padded_keys = {
+    "number", "code", "bill_number", "customer_number", "service_code", "repeat_service_code", "record_key"};
 
 std::string csv_field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -113,8 +113,11 @@ long aging_csv(int32_t aging_date, std::string* csv) {
         AgedBill aged;
         if (!age_bill(aging_date, &aged)) return true;
         const BillHeaderRec& bill = bill_header_rec;
-        std::vector<std::string> row = {as_of, trimmed_key(bill.bill_number), trimmed_key(bill.customer_number),
-                                        cp437_to_utf8(bill.ship_name), iso_date(bill.bill_date),
+        std::vector<std::string> row = {as_of,
+                                        trimmed_key(bill.bill_number),
+                                        trimmed_key(bill.customer_number),
+                                        cp437_to_utf8(bill.ship_name),
+                                        iso_date(bill.bill_date),
                                         whole_decimal(long(aged.age))};
         for (int column = 0; column < AGE_COLUMNS; ++column)
             row.push_back(column == aged.column ? cents_decimal(aged.owed) : "");

@@ -31,7 +31,7 @@ struct Command {
     const char* name;
     const char* usage;
     const char* help;
-    size_t least, most;  // positional arguments
+    size_t least, most;                                 // positional arguments
     std::vector<std::pair<std::string, bool>> options;  // name, takes a value
     int (*run)(const Arguments&);
 };
@@ -71,13 +71,9 @@ bool take_books(const std::string& directory, const char* what) {
     if (place.on_server) return server_books_free(directory, place, what);
     std::string problem;
     switch (lock_books(directory, BooksUse::alone, &problem)) {
-    case BooksLock::taken:
-        return true;
-    case BooksLock::in_use:
-        return refuse_books_in_use(directory, what);
-    case BooksLock::failed:
-        failed("cannot lock the books: " + problem + ". Nothing was changed.");
-        return false;
+    case BooksLock::taken: return true;
+    case BooksLock::in_use: return refuse_books_in_use(directory, what);
+    case BooksLock::failed: failed("cannot lock the books: " + problem + ". Nothing was changed."); return false;
     }
     return false;
 }
@@ -286,7 +282,8 @@ const char* const OVERVIEW =
     "See tallyon-books(1).\n";
 
 const Command commands[] = {
-    {"backup", "tallyon-books backup DIR [FILE] [--keep N]",
+    {"backup",
+     "tallyon-books backup DIR [FILE] [--keep N]",
      "Writes a copy of the books in DIR through SQLite's online backup: every confirmed record, also\n"
      "while TALLYON programs work on the books; no program has to stop. Of books on a server the\n"
      "copy is an SQLite database of the same tables and records, read in one REPEATABLE READ\n"
@@ -299,16 +296,24 @@ const Command commands[] = {
      "With FILE it goes there, never over a file that exists, and no backup is removed.\n"
      "\n"
      "  --keep N   the dated backups kept, from 1; 30 unless given\n",
-     1, 2, {{"--keep", true}}, run_backup},
-    {"restore", "tallyon-books restore DIR FILE",
+     1,
+     2,
+     {{"--keep", true}},
+     run_backup},
+    {"restore",
+     "tallyon-books restore DIR FILE",
      "Replaces the books in DIR by the backup FILE. It refuses while a TALLYON program has the books\n"
      "open (on a server: while one is connected to their database), and checks FILE first (SQLite's\n"
      "integrity check and the layout of every table); nothing is replaced when either fails. The\n"
      "books as they were are kept as a dated backup in DIR/backups, then FILE is written into the\n"
      "live database through SQLite's online backup, or on a server into its tables in one\n"
      "transaction, which is then compared with FILE record for record.\n",
-     2, 2, {}, run_restore},
-    {"check", "tallyon-books check DIR [--repair]",
+     2,
+     2,
+     {},
+     run_restore},
+    {"check",
+     "tallyon-books check DIR [--repair]",
      "Checks the books in DIR: SQLite's integrity check (on a server, that it gives the books), the\n"
      "layout of every table, and the rules of the books: each bill's amount and tax are the totals\n"
      "of its lines; its balance due is its amount less its receipts, discounts and allocations, or\n"
@@ -320,8 +325,12 @@ const Command commands[] = {
      "  --repair   bills whose amounts disagree with their lines take the lines' totals, all in one\n"
      "             transaction, after a backup into DIR/backups; it refuses while a program has the\n"
      "             books open. Other problems are reported, not mended.\n",
-     1, 1, {{"--repair", false}}, run_check},
-    {"export", "tallyon-books export DIR OUTDIR [--from DATE] [--to DATE] [--aging DATE]",
+     1,
+     1,
+     {{"--repair", false}},
+     run_check},
+    {"export",
+     "tallyon-books export DIR OUTDIR [--from DATE] [--to DATE] [--aging DATE]",
      "Writes the books in DIR as CSV files into OUTDIR (RFC 4180, UTF-8, a header row, one row a\n"
      "record, columns named as in the books): customers.csv, services.csv, bills.csv,\n"
      "bill_lines.csv, receipts.csv, and aging.csv with the aging report's figures for each bill it\n"
@@ -331,8 +340,12 @@ const Command commands[] = {
      "  --from DATE   only bills and receipts dated on or after DATE (YYYY-MM-DD), and their lines\n"
      "  --to DATE     only those dated on or before DATE\n"
      "  --aging DATE  the aging date of aging.csv; --to, or else today, unless given\n",
-     2, 2, {{"--from", true}, {"--to", true}, {"--aging", true}}, run_export},
-    {"copy", "tallyon-books copy FROM TO",
+     2,
+     2,
+     {{"--from", true}, {"--to", true}, {"--aging", true}},
+     run_export},
+    {"copy",
+     "tallyon-books copy FROM TO",
      "Copies the books of FROM to TO, each a data directory or the connection string of a\n"
      "PostgreSQL database (a postgresql:// URI or libpq's keyword=value form, without a password):\n"
      "from SQLite to a server, from a server to SQLite, or between two servers. A directory's books\n"
@@ -344,7 +357,10 @@ const Command commands[] = {
      "so that programs may go on working on it; TO is written in one transaction. Then every record\n"
      "of TO is compared with FROM at that moment: the copy says that both hold the same records,\n"
      "or fails naming the first record that differs.\n",
-     2, 2, {}, run_copy},
+     2,
+     2,
+     {},
+     run_copy},
 };
 
 int run_command(const Command& command, int argc, char** argv) {
@@ -400,8 +416,10 @@ int main(int argc, char** argv) {
     }
     for (const Command& command : commands)
         if (first == command.name) return run_command(command, argc, argv);
-    if (first.empty()) std::fputs("tallyon-books: no command given\n", stderr);
-    else std::fprintf(stderr, "tallyon-books: unknown command %s\n", first.c_str());
+    if (first.empty())
+        std::fputs("tallyon-books: no command given\n", stderr);
+    else
+        std::fprintf(stderr, "tallyon-books: unknown command %s\n", first.c_str());
     std::fputs("Try 'tallyon-books --help'.\n", stderr);
     return EXIT_USAGE;
 }

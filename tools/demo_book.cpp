@@ -37,8 +37,8 @@ const std::vector<ServiceSpec> demo_services = {
     {240, "Annual inspection", 'N', "EA", 250.00, 110.00},
 };
 
-const char* const first_names[] = {"Acme", "Bayside", "Cedar", "Dockside", "Elm Street", "Foster", "Granite",
-                                   "Hillcrest", "Iron Bridge", "Juniper"};
+const char* const first_names[] = {"Acme",   "Bayside", "Cedar",     "Dockside",    "Elm Street",
+                                   "Foster", "Granite", "Hillcrest", "Iron Bridge", "Juniper"};
 const char* const kinds[] = {"Dental Group", "Bakery", "Law Office", "Hardware"};
 const char* const streets[] = {"Main St", "Commercial St", "Forest Ave", "Congress St", "Ocean Ave"};
 
@@ -144,10 +144,9 @@ int write_demo_book() {
     int32_t open_bill = number++;
     write_bill(open_bill, credited, today - 3, "", false, {{100, 3, "", 85.00}}, demo_services);
     int32_t credit_bill = number++;
-    BillTotals credit = write_bill(credit_bill, credited, today - 2, "RETURN-7", false,
-                                   {{240, -1, "Annual inspection refunded", 250.00},
-                                    {0, 0, "Credit for the cancelled visit", 0}},
-                                   demo_services);
+    BillTotals credit = write_bill(
+        credit_bill, credited, today - 2, "RETURN-7", false,
+        {{240, -1, "Annual inspection refunded", 250.00}, {0, 0, "Credit for the cancelled visit", 0}}, demo_services);
     double applied = 100.00;
     write_allocation(credit_bill, open_bill, today - 1, applied);
     write_allocation(credit_bill, 0, today - 1, -credit.amount - applied);

@@ -24,8 +24,9 @@ std::vector<ServiceSpec> large_services() {
 CustomerSpec large_customer(int n) {
     char name[40];
     std::snprintf(name, sizeof name, "Customer %04d", n);
-    return CustomerSpec{n, name, std::to_string(n) + " Long Road", "Portland", "ME", "04101", "(207) 555-0100",
-                        n % 2 ? 5.5 : 0.0, 0, 0, 0};
+    return CustomerSpec{
+        n, name, std::to_string(n) + " Long Road", "Portland", "ME", "04101", "(207) 555-0100", n % 2 ? 5.5 : 0.0, 0,
+        0, 0};
 }
 
 }  // namespace

@@ -29,21 +29,20 @@ struct Options {
 
 const char* const USAGE = "usage: tallyon-setup DIR --company \"NAME\" [--demo | --bills N] [--books URI]\n";
 
-const char* const HELP =
-    "Makes the data directory DIR for TALLYON: the six empty tables in DIR/tallyon.db and the\n"
-    "company record of NAME (at most 35 characters). A directory made here is its owner's alone\n"
-    "(0700) and the database 0600. It refuses a directory that already holds books.\n"
-    "\n"
-    "  --company NAME  the company's name, shown at the top of every screen\n"
-    "  --demo          a demo book too: customers, services, bills, receipts over six months\n"
-    "  --bills N       a large book of about N bills, for benchmarks\n"
-    "  --books URI     the books in the PostgreSQL database of this libpq connection string\n"
-    "                  or URI instead, which DIR/tallyon.books (0600) then names; its password,\n"
-    "                  if any, belongs in ~/.pgpass\n"
-    "  --help          this text\n"
-    "  --version       the version\n"
-    "\n"
-    "Exit status: 0 made, 1 not made, 2 bad arguments. See tallyon-setup(1).\n";
+const char* const HELP = "Makes the data directory DIR for TALLYON: the six empty tables in DIR/tallyon.db and the\n"
+                         "company record of NAME (at most 35 characters). A directory made here is its owner's alone\n"
+                         "(0700) and the database 0600. It refuses a directory that already holds books.\n"
+                         "\n"
+                         "  --company NAME  the company's name, shown at the top of every screen\n"
+                         "  --demo          a demo book too: customers, services, bills, receipts over six months\n"
+                         "  --bills N       a large book of about N bills, for benchmarks\n"
+                         "  --books URI     the books in the PostgreSQL database of this libpq connection string\n"
+                         "                  or URI instead, which DIR/tallyon.books (0600) then names; its password,\n"
+                         "                  if any, belongs in ~/.pgpass\n"
+                         "  --help          this text\n"
+                         "  --version       the version\n"
+                         "\n"
+                         "Exit status: 0 made, 1 not made, 2 bad arguments. See tallyon-setup(1).\n";
 
 [[noreturn]] void usage(const char* problem) {
     if (problem) std::fprintf(stderr, "tallyon-setup: %s\n", problem);
@@ -101,8 +100,9 @@ bool make_directory(const std::string& directory) {
     if (!fs::is_directory(directory, error)) return false;
     fs::perms mode = fs::status(directory, error).permissions();
     if ((mode & (fs::perms::others_read | fs::perms::others_exec)) != fs::perms::none)
-        std::fprintf(stderr, "tallyon-setup: warning: other users can look into %s (mode %03o); "
-                             "chmod 700 keeps the books private\n",
+        std::fprintf(stderr,
+                     "tallyon-setup: warning: other users can look into %s (mode %03o); "
+                     "chmod 700 keeps the books private\n",
                      directory.c_str(), unsigned(mode & fs::perms::mask));
     return true;
 }
@@ -130,11 +130,11 @@ void remove_database(const std::string& directory) {
 void take_the_lock(const std::string& directory) {
     std::string problem;
     switch (lock_books(directory, BooksUse::alone, &problem)) {
-    case BooksLock::taken:
-        return;
+    case BooksLock::taken: return;
     case BooksLock::in_use:
-        std::fprintf(stderr, "tallyon-setup: the books in %s are in use by another TALLYON program; "
-                             "nothing was changed\n",
+        std::fprintf(stderr,
+                     "tallyon-setup: the books in %s are in use by another TALLYON program; "
+                     "nothing was changed\n",
                      directory.c_str());
         std::exit(1);
     case BooksLock::failed:
@@ -168,8 +168,9 @@ void place_the_books(const Options& options) {
         if (!name_books_server(options.directory, options.server, &problem))
             fail(options, "cannot name the server of the books: " + problem);
     } else if (std::getenv("TALLYON_BOOKS") && *std::getenv("TALLYON_BOOKS")) {
-        std::fprintf(stderr, "tallyon-setup: warning: TALLYON_BOOKS is set, so the program will look for the books "
-                             "on the server it names, not in %s\n",
+        std::fprintf(stderr,
+                     "tallyon-setup: warning: TALLYON_BOOKS is set, so the program will look for the books "
+                     "on the server it names, not in %s\n",
                      books_file(options.directory).c_str());
     }
     place_books(options.server);
@@ -182,8 +183,8 @@ void check_the_server(const Options& options) {
     int status = reach_books(options.directory, &problem);
     if (status == ENGINE_NO_SUCH_TABLE) return;
     if (status != ENGINE_OK)
-        fail(options, "the books cannot be made on the server " + books_place(options.directory).shown + ": " +
-                          problem);
+        fail(options,
+             "the books cannot be made on the server " + books_place(options.directory).shown + ": " + problem);
     db_stop();
     std::remove(books_server_file(options.directory).c_str());
     refuse_existing_books();

@@ -38,11 +38,16 @@ Options read_options(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--bills" && i + 1 < argc) options.bills = std::atol(argv[++i]);
-        else if (arg == "--runs" && i + 1 < argc) options.runs = std::atoi(argv[++i]);
-        else if (arg == "--dir" && i + 1 < argc) options.where = argv[++i];
-        else if (arg == "--only" && i + 1 < argc) options.only = argv[++i];
-        else fail("usage: engine_bench [--bills N] [--runs N] [--dir DIR] [--only TEXT]");
+        if (arg == "--bills" && i + 1 < argc)
+            options.bills = std::atol(argv[++i]);
+        else if (arg == "--runs" && i + 1 < argc)
+            options.runs = std::atoi(argv[++i]);
+        else if (arg == "--dir" && i + 1 < argc)
+            options.where = argv[++i];
+        else if (arg == "--only" && i + 1 < argc)
+            options.only = argv[++i];
+        else
+            fail("usage: engine_bench [--bills N] [--runs N] [--dir DIR] [--only TEXT]");
     }
     if (options.bills < 10000 || options.bills > 99999) fail("--bills takes 10000 to 99999");
     if (options.runs < 1) fail("--runs takes a number from 1");
@@ -63,8 +68,7 @@ std::string make_book(const Options& options) {
     };
     if (write_all_or_nothing(ERR_FILE_SYSTEM, write_book) != 0) fail("the book could not be written");
     close_books();
-    std::fprintf(stderr, "engine_bench: %d bills made in %s in %.1f s\n", written, pattern.c_str(),
-                 wall_now() - start);
+    std::fprintf(stderr, "engine_bench: %d bills made in %s in %.1f s\n", written, pattern.c_str(), wall_now() - start);
     return pattern;
 }
 

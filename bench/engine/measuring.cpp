@@ -15,9 +15,7 @@ std::vector<Row> rows;
 std::string memory_line;
 std::string only_rows;
 
-double wall_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double wall_now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double cpu_now() {
     timespec t;
@@ -79,14 +77,18 @@ std::string milliseconds(double seconds) {
 }
 
 void print_rows() {
-    std::printf("\n%-46s %10s %10s %6s %10s %6s\n", "work (medians; x: of the paired runs)", "program",
-                "prepared", "x", "set-based", "x");
+    std::printf("\n%-46s %10s %10s %6s %10s %6s\n", "work (medians; x: of the paired runs)", "program", "prepared", "x",
+                "set-based", "x");
     for (const Row& r : rows) {
         std::printf("%-46s %10s", r.label.c_str(), milliseconds(r.program).c_str());
-        if (r.prepared > 0) std::printf(" %10s %6.2f", milliseconds(r.prepared).c_str(), r.to_prepared);
-        else std::printf(" %10s %6s", "-", "");
-        if (r.set_based > 0) std::printf(" %10s %6.2f", milliseconds(r.set_based).c_str(), r.to_set_based);
-        else std::printf(" %10s %6s", "-", "");
+        if (r.prepared > 0)
+            std::printf(" %10s %6.2f", milliseconds(r.prepared).c_str(), r.to_prepared);
+        else
+            std::printf(" %10s %6s", "-", "");
+        if (r.set_based > 0)
+            std::printf(" %10s %6.2f", milliseconds(r.set_based).c_str(), r.to_set_based);
+        else
+            std::printf(" %10s %6s", "-", "");
         if (!r.note.empty()) std::printf("  %s", r.note.c_str());
         std::printf("\n");
     }

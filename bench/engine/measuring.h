@@ -37,7 +37,7 @@ struct Row {
 };
 extern std::vector<Row> rows;
 extern std::string memory_line;  // printed below the table when set
-extern std::string only_rows;     // --only: the rows whose label has this text
+extern std::string only_rows;    // --only: the rows whose label has this text
 
 bool wanted(const std::string& label);
 

@@ -40,17 +40,20 @@ void memory_rows(const std::string& book, int32_t aging_date) {
     long idle = peak_kilobytes(nullptr);
     long program = peak_kilobytes([&] { aging_program(aging_date); }) - idle;
     long prepared = peak_kilobytes([&] {
-        open_yardstick(book);
-        aging_prepared(aging_date);
-    }) - idle;
+                        open_yardstick(book);
+                        aging_prepared(aging_date);
+                    }) -
+                    idle;
     long set_based = peak_kilobytes([&] {
-        open_yardstick(book);
-        aging_set_based(aging_date);
-    }) - idle;
+                         open_yardstick(book);
+                         aging_set_based(aging_date);
+                     }) -
+                     idle;
     char line[160];
     std::snprintf(line, sizeof line,
                   "peak memory of an aging run above an idle process: program %ld KB, prepared %ld KB,"
-                  " set-based %ld KB", program, prepared, set_based);
+                  " set-based %ld KB",
+                  program, prepared, set_based);
     memory_line = line;
     open_yardstick(book);
 }

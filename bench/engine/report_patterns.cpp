@@ -110,7 +110,8 @@ Outcome aging_prepared(int32_t aging_date) {
 Outcome aging_set_based(int32_t aging_date) {
     Outcome out;
     Query aging("SELECT h.bill_number, h.bill_date, h.balance_due + coalesce((SELECT sum(r.amount)"
-                " FROM TK_SCREC r WHERE " + sequence_range("r.receipt_key", "h.bill_number") +
+                " FROM TK_SCREC r WHERE " +
+                sequence_range("r.receipt_key", "h.bill_number") +
                 " AND r.receipt_date > ?1), 0) FROM TK_SCBHD h WHERE h.bill_date <= ?1"
                 " ORDER BY h.bill_date, h.bill_number");
     aging.integer(1, aging_date);
@@ -210,10 +211,11 @@ Outcome bills_by_date_prepared() {
 Outcome bills_by_date_set_based() {
     Outcome out;
     Query bills("SELECT h.bill_date, h.bill_number, 0, l.line_key, l.extension FROM TK_SCBHD h"
-                " JOIN TK_SCBLN l ON " + sequence_range("l.line_key", "h.bill_number") +
+                " JOIN TK_SCBLN l ON " +
+                sequence_range("l.line_key", "h.bill_number") +
                 " UNION ALL SELECT h.bill_date, h.bill_number, 1, r.receipt_key, r.amount FROM TK_SCBHD h"
-                " JOIN TK_SCREC r ON " + sequence_range("r.receipt_key", "h.bill_number") +
-                " ORDER BY 1, 2, 3, 4");
+                " JOIN TK_SCREC r ON " +
+                sequence_range("r.receipt_key", "h.bill_number") + " ORDER BY 1, 2, 3, 4");
     std::string last;
     while (bills.row()) {
         if (last != bills.column_text(1)) {
@@ -232,8 +234,8 @@ Outcome scan_all_program() {
     open_table(BILL_LINE_TABLE, SLOT_BILL_LINE, 0);
     open_table(RECEIPT_TABLE, SLOT_RECEIPT, 0);
     const std::pair<int, const double*> amounts[] = {{SLOT_BILL_HEADER, &bill_header_rec.bill_amount},
-                                                      {SLOT_BILL_LINE, &bill_line_rec.extension},
-                                                      {SLOT_RECEIPT, &receipt_rec.amount}};
+                                                     {SLOT_BILL_LINE, &bill_line_rec.extension},
+                                                     {SLOT_RECEIPT, &receipt_rec.amount}};
     // A plain pair rather than a structured binding, which clang 14 cannot capture in a lambda.
     for (const auto& slot_amount : amounts)
         for_each_record(slot_amount.first, [&] {
@@ -275,9 +277,9 @@ Outcome scan_all_set_based() {
 }  // namespace
 
 void report_rows(int runs, int32_t aging_date) {
-    measure("aging reads: scan, sort, goto, receipts", {[=] { return aging_program(aging_date); },
-                                                         [=] { return aging_prepared(aging_date); },
-                                                         [=] { return aging_set_based(aging_date); }},
+    measure("aging reads: scan, sort, goto, receipts",
+            {[=] { return aging_program(aging_date); }, [=] { return aging_prepared(aging_date); },
+             [=] { return aging_set_based(aging_date); }},
             runs, "(both yardsticks sort too)");
     measure("bills in date order, lines and receipts",
             {bills_by_date_program, bills_by_date_prepared, bills_by_date_set_based}, runs);

@@ -43,8 +43,10 @@ Outcome update_headers_program(long first, long last, int16_t printed, bool one_
         }
         return 0;
     };
-    if (!one_transaction) updates();
-    else if (write_all_or_nothing(ERR_UPDATE_BILL_HEADER, updates) != 0) fail("the transaction");
+    if (!one_transaction)
+        updates();
+    else if (write_all_or_nothing(ERR_UPDATE_BILL_HEADER, updates) != 0)
+        fail("the transaction");
     close_all_tables();
     return out;
 }
@@ -61,7 +63,8 @@ Outcome update_headers_prepared(long first, long last, int16_t printed, bool one
             find.reset();
             continue;
         }
-        for (int i = 0; i < 14; ++i) sqlite3_bind_value(update.statement, i + 1, sqlite3_column_value(find.statement, i));
+        for (int i = 0; i < 14; ++i)
+            sqlite3_bind_value(update.statement, i + 1, sqlite3_column_value(find.statement, i));
         update.integer(H_PRINTED + 1, printed);
         find.reset();
         update.run();
@@ -142,8 +145,8 @@ long bills_left() { return count_of("SELECT count(*) FROM TK_SCBHD"); }
 // The purge screen on bills first .. last; the count is that of the bills gone.
 Outcome purge_program(long first, long last) {
     long before = bills_left();
-    double seconds = run_screen(purge_old_bills, std::to_string(first) + "{Enter}" + std::to_string(last) +
-                                                     "{Enter}ny{Enter}");
+    double seconds = run_screen(purge_old_bills,
+                                std::to_string(first) + "{Enter}" + std::to_string(last) + "{Enter}ny{Enter}");
     return Outcome{before - bills_left(), 0, 0, seconds};
 }
 
@@ -189,7 +192,8 @@ Outcome purge_prepared(long first, long last) {
         }
         long bill = std::atol(key.c_str());
         char sequence_key[9];
-        for (auto [find, erase, most] : {std::tuple{&line, &delete_line, 99}, std::tuple{&receipt, &delete_receipt, 97}}) {
+        for (auto [find, erase, most] :
+             {std::tuple{&line, &delete_line, 99}, std::tuple{&receipt, &delete_receipt, 97}}) {
             for (int seq = 0; seq <= most; ++seq) {
                 make_sequence_key(sequence_key, sizeof sequence_key, bill, seq);
                 bool there = find->text(1, sequence_key).row();
@@ -251,9 +255,18 @@ void write_rows(int runs, long bills) {
     };
     // The purges take at most half the book, which a small book makes smaller ones.
     const long purged = std::min(some, bills / 12);
-    Ways purge{[&] { auto [a, b] = next_range(purged); return purge_program(a, b); },
-               [&] { auto [a, b] = next_range(purged); return purge_prepared(a, b); },
-               [&] { auto [a, b] = next_range(purged); return purge_set_based(a, b); }};
+    Ways purge{[&] {
+                   auto [a, b] = next_range(purged);
+                   return purge_program(a, b);
+               },
+               [&] {
+                   auto [a, b] = next_range(purged);
+                   return purge_prepared(a, b);
+               },
+               [&] {
+                   auto [a, b] = next_range(purged);
+                   return purge_set_based(a, b);
+               }};
     purge.most_runs = int(bills / 2 / (3 * purged)) - 1;
     measure("purge screen: " + std::to_string(purged) + " bills", purge, runs, "(one transaction)");
 }

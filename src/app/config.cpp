@@ -52,9 +52,7 @@ std::string next_token(const char* line, size_t* at) {
 
 void apply_setting(const KeyEntry& key, const std::string& value) {
     switch (key.kind) {
-    case ConfigKey::colour:
-        scheme.*key.word = int16_t(std::atoi(value.c_str()));
-        break;
+    case ConfigKey::colour: scheme.*key.word = int16_t(std::atoi(value.c_str())); break;
     case ConfigKey::company:
         std::snprintf(configured_company_code, sizeof configured_company_code, "%.5s", value.c_str());
         break;

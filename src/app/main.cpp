@@ -77,8 +77,8 @@ void reach_server_books(const std::string& directory, const BooksPlace& place) {
     if (!books_usable(directory, &problem))
         leave_the_books("The books on the server " + place.shown + " cannot be used: " + ended(problem) + "\n");
     if (join_books_claims(directory, &problem) != 0)
-        leave_the_books("The books on the server " + place.shown + " cannot be shared with other programs: " +
-                        ended(problem) + "\n");
+        leave_the_books("The books on the server " + place.shown +
+                        " cannot be shared with other programs: " + ended(problem) + "\n");
 }
 
 // The books of the current directory must be writable and their database must have one
@@ -97,17 +97,16 @@ void take_the_books() {
     if (!books_writable(directory, &problem))
         leave_the_books(books + " cannot be written: " + problem + "\n" + untouched);
     if (int names = books_file_names(directory); names > 1)
-        leave_the_books(books + " cannot be used: " + books_file(directory) + " has " +
-                        std::to_string(names) +
+        leave_the_books(books + " cannot be used: " + books_file(directory) + " has " + std::to_string(names) +
                         " names (hard links), and SQLite would keep a log of its own for each name of one "
                         "database. Remove every other name of the file first.\n" +
                         untouched);
     switch (lock_books(directory, BooksUse::together, &problem)) {
-    case BooksLock::taken:
-        break;
+    case BooksLock::taken: break;
     case BooksLock::in_use:
-        leave_the_books(books + " are taken by a TALLYON tool that needs them to itself (the setup tool, a "
-                                "restore or a repair).\n" +
+        leave_the_books(books +
+                        " are taken by a TALLYON tool that needs them to itself (the setup tool, a "
+                        "restore or a repair).\n" +
                         untouched);
     case BooksLock::failed:
         leave_the_books(books + " cannot be locked for this program: " + problem + "\n" + untouched);

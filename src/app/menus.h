@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct MenuItem {
-    int16_t key;           // the hot key, an upper-case letter; 0 ends the table
-    const char* label;     // contains its own key letter
-    void (*action)();      // none: the item closes the menu like Escape
+    int16_t key;        // the hot key, an upper-case letter; 0 ends the table
+    const char* label;  // contains its own key letter
+    void (*action)();   // none: the item closes the menu like Escape
 };
 
 constexpr int MENU_MAX_ITEMS = 25;

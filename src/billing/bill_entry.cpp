@@ -315,10 +315,8 @@ void bill_entry() {
 void ship_to_editor() {
     BillHeaderRec& bill = bill_header_rec;
     const ShipToField fields[] = {
-        {2, " NAME: %s", bill.ship_name, 35, false},
-        {3, " ADDR: %s", bill.ship_address, 35, false},
-        {4, " CITY: %s", bill.ship_city, 25, false},
-        {5, "STATE: %s", bill.ship_state, 2, true},
+        {2, " NAME: %s", bill.ship_name, 35, false}, {3, " ADDR: %s", bill.ship_address, 35, false},
+        {4, " CITY: %s", bill.ship_city, 25, false}, {5, "STATE: %s", bill.ship_state, 2, true},
         {6, "  ZIP: %s", bill.ship_zip, 10, false},
     };
     DialogWindow window({5, 10, 6, 55}, working_window_look(), "EDIT SHIP TO");

@@ -190,13 +190,12 @@ int write_line(const LineEdit& e) {
     char key[sizeof bill_line_rec.line_key];
     make_sequence_key(key, sizeof key, current_bill, line_seq);
     char action[64];
-    std::snprintf(action, sizeof action, "LINE %d %s: %.2f OF %s = %.2f", line_seq + 1, e.existing ? "CHANGED" : "ADDED",
-                  bill_line_rec.quantity, bill_line_rec.service_code, bill_line_rec.extension);
-    int error = write_confirmed({SLOT_BILL_LINE, key, action}, e.existing ? ERR_UPDATE_BILL_LINE : ERR_WRITE_BILL_LINE,
-                                [&] {
-                                    return store_line_and_totals(current_bill, line_seq, e.existing, &stored_bill,
-                                                                 &stored_tax);
-                                });
+    std::snprintf(action, sizeof action, "LINE %d %s: %.2f OF %s = %.2f", line_seq + 1,
+                  e.existing ? "CHANGED" : "ADDED", bill_line_rec.quantity, bill_line_rec.service_code,
+                  bill_line_rec.extension);
+    int error = write_confirmed(
+        {SLOT_BILL_LINE, key, action}, e.existing ? ERR_UPDATE_BILL_LINE : ERR_WRITE_BILL_LINE,
+        [&] { return store_line_and_totals(current_bill, line_seq, e.existing, &stored_bill, &stored_tax); });
     if (error == 0) {
         bill_total = stored_bill;
         tax_total = stored_tax;

@@ -6,7 +6,7 @@
 
 // Shared with bill entry, which sets them up for each bill.
 extern int32_t current_bill;
-extern double bill_total;   // lines plus tax
+extern double bill_total;  // lines plus tax
 extern double tax_total;
 extern int16_t line_seq;    // the line under the cursor, 0 to 99
 extern int16_t line_count;  // the highest sequence the cursor may move down to

@@ -36,9 +36,9 @@ enum class Pass { again, leave };
 
 struct Allocation {
     int32_t credit_bill;
-    double credit;         // the credit bill's balance with the sign turned
+    double credit;  // the credit bill's balance with the sign turned
     long customer;
-    int32_t target;        // 0 for a check
+    int32_t target;  // 0 for a check
     double target_balance;
     int32_t date;
     double amount;

@@ -114,9 +114,8 @@ Pass record(const Receipt& r) {
     char action[64];
     std::snprintf(action, sizeof action, "PAYMENT %.2f DISCOUNT %.2f, BALANCE %.2f", r.amount, r.discount,
                   r.new_balance);
-    int error = write_confirmed({SLOT_BILL_HEADER, bill_header_rec.bill_number, action}, ERR_WRITE_RECEIPT, [&] {
-        return record_payment(r.bill, r.date, r.amount, r.discount, r.new_balance);
-    });
+    int error = write_confirmed({SLOT_BILL_HEADER, bill_header_rec.bill_number, action}, ERR_WRITE_RECEIPT,
+                                [&] { return record_payment(r.bill, r.date, r.amount, r.discount, r.new_balance); });
     if (error == 0) return Pass::again;
     show_error(error);
     return error == ERR_UPDATE_BILL_HEADER ? Pass::again : Pass::leave;

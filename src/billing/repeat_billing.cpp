@@ -214,7 +214,8 @@ int scan_customers(Run& run) {
 // The whole run in one transaction, committed before the completion line: a failure
 // anywhere, or a run cut short, leaves the books as they were before it.
 void bill_all_customers(Run& run) {
-    int error = write_all_or_nothing(ERR_WRITE_BILL_HEADER, [&] { return scan_customers(run); }, Snapshot::company);
+    int error = write_all_or_nothing(
+        ERR_WRITE_BILL_HEADER, [&] { return scan_customers(run); }, Snapshot::company);
     if (error == 0) return;
     run.count = run.left_out = 0;
     show_error(error);

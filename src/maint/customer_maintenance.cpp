@@ -46,9 +46,17 @@ struct Label {
 };
 
 const Label labels[] = {
-    {2, 1, "Customer Number:"},        {4, 1, " Name:"},  {5, 1, " Addr:"},  {6, 1, " City:"},
-    {7, 1, "State:"},                  {8, 1, "  Zip:"},  {9, 1, "Phone:"},  {11, 1, "Tax Rate (%):"},
-    {12, 1, "Repeat Service Code:"},   {13, 1, "Repeat Service Amt.:"},   {14, 1, "    Repeat Quantity:"},
+    {2, 1, "Customer Number:"},
+    {4, 1, " Name:"},
+    {5, 1, " Addr:"},
+    {6, 1, " City:"},
+    {7, 1, "State:"},
+    {8, 1, "  Zip:"},
+    {9, 1, "Phone:"},
+    {11, 1, "Tax Rate (%):"},
+    {12, 1, "Repeat Service Code:"},
+    {13, 1, "Repeat Service Amt.:"},
+    {14, 1, "    Repeat Quantity:"},
 };
 
 void draw_labels() {
@@ -184,7 +192,8 @@ bool ask_repeat_quantity(const CustomerScreen& screen) {
 }
 
 void write_customer(CustomerScreen* screen) {
-    const Confirmation written{SLOT_CUSTOMER, customer_rec.number, screen->is_new ? "CUSTOMER ADDED" : "CUSTOMER CHANGED"};
+    const Confirmation written{SLOT_CUSTOMER, customer_rec.number,
+                               screen->is_new ? "CUSTOMER ADDED" : "CUSTOMER CHANGED"};
     int error = write_confirmed(written, ERR_WRITE_CUSTOMER, [&] {
         put_customer();
         return screen->is_new ? insert_record(SLOT_CUSTOMER) : update_record(SLOT_CUSTOMER);

@@ -25,17 +25,17 @@ constexpr int KEY_NONE = -1;
 
 struct ConsoleBackend {
     virtual ~ConsoleBackend() = default;
-    virtual int text_mode() = 0;                      // 7 means monochrome
+    virtual int text_mode() = 0;                            // 7 means monochrome
     virtual void present(const unsigned char* memory) = 0;  // show what changed
-    virtual int wait_key() = 0;                       // blocks; see KEY_EXTENDED
+    virtual int wait_key() = 0;                             // blocks; see KEY_EXTENDED
     virtual bool key_waiting() = 0;
     // key_waiting for a caller that asks again within moments, as printing asks before each
     // line: a console may answer from what it knows for most of those calls.
     virtual bool key_waiting_soon_asked_again() { return key_waiting(); }
     virtual void discard_typeahead() = 0;
     virtual void bell() = 0;
-    virtual void finish() = 0;                        // hand the terminal back
-    virtual void clear_output() = 0;                  // clear the plain screen
+    virtual void finish() = 0;        // hand the terminal back
+    virtual void clear_output() = 0;  // clear the plain screen
     // The descriptor a poll may watch for keys; -1 when keys reach key_waiting otherwise.
     virtual int key_fd() { return -1; }
 };

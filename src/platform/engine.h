@@ -51,28 +51,28 @@
 // Status codes. Only "nonzero means failure" is promised to callers.
 enum EngineStatus : int16_t {
     ENGINE_OK = 0,
-    ENGINE_NOT_READY = 1,        // engine_init not called, or already stopped
-    ENGINE_NO_SUCH_TABLE = 2,    // database or table missing
+    ENGINE_NOT_READY = 1,      // engine_init not called, or already stopped
+    ENGINE_NO_SUCH_TABLE = 2,  // database or table missing
     ENGINE_BAD_HANDLE = 3,
     ENGINE_TOO_MANY_OPEN = 4,
-    ENGINE_BAD_FIELD = 5,        // field number out of range or of another type
-    ENGINE_NOT_FOUND = 6,        // search found no record
-    ENGINE_NO_RECORD = 7,        // no current record (empty table, bad position)
-    ENGINE_END_OF_TABLE = 8,     // next past the last record, first on an empty table
+    ENGINE_BAD_FIELD = 5,     // field number out of range or of another type
+    ENGINE_NOT_FOUND = 6,     // search found no record
+    ENGINE_NO_RECORD = 7,     // no current record (empty table, bad position)
+    ENGINE_END_OF_TABLE = 8,  // next past the last record, first on an empty table
     ENGINE_DUPLICATE_KEY = 9,
-    ENGINE_IO_ERROR = 10,        // SQLite reported an error
-    ENGINE_BUSY = 11,            // another process holds the database too long
+    ENGINE_IO_ERROR = 10,  // SQLite reported an error
+    ENGINE_BUSY = 11,      // another process holds the database too long
     ENGINE_BAD_DATE = 12,
-    ENGINE_EXISTS = 13,          // creating something that is already there
-    ENGINE_BAD_TABLE = 14,       // a table not shaped as this engine's (field 1 the whole
-                                 // text key compared as bytes, every field TEXT, INTEGER or
-                                 // REAL) or not as the layout it was opened with
-    ENGINE_NO_BATCH = 15,        // ending a batch that was not begun
-    ENGINE_CLAIMED = 16,         // another program holds the claim
-    ENGINE_NOT_CLAIMED = 17,     // releasing a claim this program does not hold
-    ENGINE_BOOKS_CLAIMED = 18,   // another program holds the whole book
-    ENGINE_SERVER_LOST = 19,     // the connection to the books' server broke and cannot
-                                 // be made again for now
+    ENGINE_EXISTS = 13,         // creating something that is already there
+    ENGINE_BAD_TABLE = 14,      // a table not shaped as this engine's (field 1 the whole
+                                // text key compared as bytes, every field TEXT, INTEGER or
+                                // REAL) or not as the layout it was opened with
+    ENGINE_NO_BATCH = 15,       // ending a batch that was not begun
+    ENGINE_CLAIMED = 16,        // another program holds the claim
+    ENGINE_NOT_CLAIMED = 17,    // releasing a claim this program does not hold
+    ENGINE_BOOKS_CLAIMED = 18,  // another program holds the whole book
+    ENGINE_SERVER_LOST = 19,    // the connection to the books' server broke and cannot
+                                // be made again for now
 };
 
 // A field of a record layout. Alpha fields are declared TEXT, number fields REAL, the
@@ -87,8 +87,8 @@ struct FieldDef {
 // A limit of 0 (or below) keeps its default: 16 open tables, 32 record buffers. Opening
 // beyond a limit fails with ENGINE_TOO_MANY_OPEN. Buffer size, locks, files and sort
 // order are accepted and have no effect: keys always compare as bytes.
-int16_t engine_set_defaults(int buffer_size, int max_tables, int max_record_buffers,
-                            int max_locks, int max_files, const char* sort_order);
+int16_t engine_set_defaults(int buffer_size, int max_tables, int max_record_buffers, int max_locks, int max_files,
+                            const char* sort_order);
 // Every other engine_ operation gives ENGINE_NOT_READY until engine_init. engine_exit
 // closes every table and record buffer and gives up every claim; a batch still open is
 // rolled back.
@@ -158,8 +158,8 @@ int16_t engine_record_count(int16_t table, int32_t* count);
 // KeyPart reads it) lies from low to high, and how many of those have the number field
 // nonzero_field other than 0 (for 0 none are counted). A text or integer field and a
 // number field, else ENGINE_BAD_FIELD.
-int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field,
-                              int32_t* count, int32_t* nonzero);
+int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field, int32_t* count,
+                              int32_t* nonzero);
 // Insert makes the new record current; a key already there gives ENGINE_DUPLICATE_KEY
 // and writes nothing. Update may change the key, except to the key of another record
 // (ENGINE_DUPLICATE_KEY). Delete makes the record that followed current (the new last
@@ -372,8 +372,8 @@ bool engine_check_database_file(const std::string& file, const std::vector<Table
 // database without books) in one transaction that holds the books' write lock, then
 // compared with the file record for record. It refuses, changing nothing, while a program is connected to them
 // (engine_programs_on_server); the caller has checked the file.
-bool engine_restore_books(const std::string& directory, const std::string& file,
-                          const std::vector<TableLayout>& tables, std::string* problem);
+bool engine_restore_books(const std::string& directory, const std::string& file, const std::vector<TableLayout>& tables,
+                          std::string* problem);
 // How many TALLYON programs are connected to books on a server: the server's sessions on
 // their database whose application name is the program's, "tallyon", unless the
 // connection string names another. -1 with the reason in problem when the server cannot
@@ -430,7 +430,7 @@ bool engine_copy_books(const BooksPlace& from, const BooksPlace& to, const std::
 // connection in pg_stat_activity; the programs that keep the whole book from this one are
 // the other sessions that hold the book's key. Nothing is stored for the claims, so the
 // books need no table of their own for them.
-constexpr int ENGINE_CLAIM_KINDS = 8;            // kinds 0 to 7
+constexpr int ENGINE_CLAIM_KINDS = 8;             // kinds 0 to 7
 constexpr int32_t ENGINE_CLAIM_NUMBERS = 100000;  // numbers 0 to 99999
 
 // Joins the programs on the books of a directory ("" is the current one) for the rest of

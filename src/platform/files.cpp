@@ -86,8 +86,7 @@ int create_file_like(const std::string& path, const std::string& model, std::str
     return fd;
 }
 
-bool write_file_like(const std::string& path, const std::string& text, const std::string& model,
-                     std::string* problem) {
+bool write_file_like(const std::string& path, const std::string& text, const std::string& model, std::string* problem) {
     const std::string temporary = path + ".part";
     unlink(temporary.c_str());  // left by a run that was stopped
     int fd = create_file_like(temporary, model, problem);

@@ -20,8 +20,7 @@ std::string current_directory();
 int create_file_like(const std::string& path, const std::string& model, std::string* problem);
 // The whole text into path, made like model. It is written under a temporary name beside
 // path and renamed over it once complete, so that path holds what it held or all of text.
-bool write_file_like(const std::string& path, const std::string& text, const std::string& model,
-                     std::string* problem);
+bool write_file_like(const std::string& path, const std::string& text, const std::string& model, std::string* problem);
 // Makes the folder like model when it is missing; true when it is there.
 bool make_directory_like(const std::string& path, const std::string& model, std::string* problem);
 // The file at path open for reading and writing by several programs at once: when it is

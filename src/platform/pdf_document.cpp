@@ -21,7 +21,9 @@ struct PaperSize {
     double width, height;  // points
 };
 
-PaperSize paper_size(PdfPaper paper) { return paper == PdfPaper::a4 ? PaperSize{595.276, 841.89} : PaperSize{612, 792}; }
+PaperSize paper_size(PdfPaper paper) {
+    return paper == PdfPaper::a4 ? PaperSize{595.276, 841.89} : PaperSize{612, 792};
+}
 
 // The font file of the family as fontconfig finds it, refused when it is another family
 // (fontconfig offers a substitute for a font that is not installed). Fontconfig is done with

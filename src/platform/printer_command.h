@@ -7,8 +7,8 @@
 #include <string>
 
 struct PrinterCommand {
-    pid_t pid = -1;   // the shell, leader of the command's process group; -1 when none runs
-    int input = -1;   // the write end of its standard input, non-blocking; -1 once closed
+    pid_t pid = -1;  // the shell, leader of the command's process group; -1 when none runs
+    int input = -1;  // the write end of its standard input, non-blocking; -1 once closed
 };
 
 // Whether a shell can be started for a command.

@@ -152,8 +152,10 @@ bool place_file(const std::string& stem, const std::string& data, std::string* f
     std::string name = stem + ".pdf";
     for (int serial = 2; placed; ++serial) {
         if (name_file(temporary, folder + "/" + name)) break;
-        if (errno != EEXIST || serial > LAST_SUFFIX) placed = false;
-        else name = stem + "-" + std::to_string(serial) + ".pdf";
+        if (errno != EEXIST || serial > LAST_SUFFIX)
+            placed = false;
+        else
+            name = stem + "-" + std::to_string(serial) + ".pdf";
     }
     if (!placed) {
         *failure = name + " NOT WRITTEN: " + std::strerror(errno);

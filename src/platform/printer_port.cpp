@@ -41,20 +41,20 @@ struct Held {
 };
 
 struct Job {
-    std::string blanks;       // line ends and form feeds before the first other byte
-    bool open = false;        // the destination was opened for the job
+    std::string blanks;  // line ends and form feeds before the first other byte
+    bool open = false;   // the destination was opened for the job
     bool command_job = false;
-    bool pdf_job = false;     // PDF files, written as each document ends
-    int fd = -1;              // the file, device or FIFO
+    bool pdf_job = false;  // PDF files, written as each document ends
+    int fd = -1;           // the file, device or FIFO
     PrinterCommand command;
-    bool regular = false;     // a regular file: synced before its bytes count as delivered
-    std::string pending;      // taken and not written yet from pending_from on
-    size_t pending_from = 0;  // where the last partial write stopped
+    bool regular = false;           // a regular file: synced before its bytes count as delivered
+    std::string pending;            // taken and not written yet from pending_from on
+    size_t pending_from = 0;        // where the last partial write stopped
     size_t write_at = WRITE_BLOCK;  // the size of pending at which a write is tried next
     long long taken = 0;
     long long written = 0;
     long long delivered = 0;
-    int refusal = 0;          // why the destination took nothing at the last write
+    int refusal = 0;  // why the destination took nothing at the last write
     std::string failure;
     bool complete = false;
 };
@@ -95,7 +95,8 @@ void fail(const std::string& failure) {
 // The bytes written go from the front; they are let go of once a block of them has gone.
 void written_from_front(size_t count) {
     job.pending_from += count;
-    if (job.pending_from == job.pending.size()) drop_pending();
+    if (job.pending_from == job.pending.size())
+        drop_pending();
     else if (job.pending_from >= WRITE_BLOCK) {
         job.pending.erase(0, job.pending_from);
         job.pending_from = 0;

@@ -15,21 +15,45 @@ struct NamedKey {
 };
 
 const NamedKey named_keys[] = {
-    {"Enter", 13},  {"Esc", 27},    {"Tab", 9},     {"Bksp", 8},    {"{", '{'},
-    {"F1", KEY_EXTENDED + SCAN_F1},  {"F2", KEY_EXTENDED + SCAN_F1 + 1},  {"F3", KEY_EXTENDED + SCAN_F1 + 2},
-    {"F4", KEY_EXTENDED + SCAN_F1 + 3},  {"F5", KEY_EXTENDED + SCAN_F1 + 4},  {"F6", KEY_EXTENDED + SCAN_F1 + 5},
-    {"F7", KEY_EXTENDED + SCAN_F1 + 6},  {"F8", KEY_EXTENDED + SCAN_F1 + 7},  {"F9", KEY_EXTENDED + SCAN_F1 + 8},
-    {"F10", KEY_EXTENDED + SCAN_F10}, {"Home", KEY_EXTENDED + SCAN_HOME}, {"Up", KEY_EXTENDED + SCAN_UP},
-    {"PgUp", KEY_EXTENDED + SCAN_PGUP}, {"Left", KEY_EXTENDED + SCAN_LEFT}, {"Right", KEY_EXTENDED + SCAN_RIGHT},
-    {"End", KEY_EXTENDED + SCAN_END}, {"Down", KEY_EXTENDED + SCAN_DOWN}, {"PgDn", KEY_EXTENDED + SCAN_PGDN},
-    {"Ins", KEY_EXTENDED + SCAN_INSERT}, {"Del", KEY_EXTENDED + SCAN_DELETE},
-    {"F11", KEY_EXTENDED + SCAN_F11}, {"F12", KEY_EXTENDED + SCAN_F12}, {"ShiftTab", KEY_EXTENDED + SCAN_SHIFT_TAB},
-    {"ShiftF1", KEY_EXTENDED + SCAN_SHIFT_F1}, {"CtrlLeft", KEY_EXTENDED + SCAN_CTRL_LEFT},
-    {"CtrlRight", KEY_EXTENDED + SCAN_CTRL_RIGHT}, {"CtrlUp", KEY_EXTENDED + SCAN_CTRL_UP},
-    {"CtrlDown", KEY_EXTENDED + SCAN_CTRL_DOWN}, {"ShiftLeft", KEY_EXTENDED + SCAN_SHIFT_LEFT},
-    {"ShiftRight", KEY_EXTENDED + SCAN_SHIFT_RIGHT}, {"ShiftUp", KEY_EXTENDED + SCAN_SHIFT_UP},
+    {"Enter", 13},
+    {"Esc", 27},
+    {"Tab", 9},
+    {"Bksp", 8},
+    {"{", '{'},
+    {"F1", KEY_EXTENDED + SCAN_F1},
+    {"F2", KEY_EXTENDED + SCAN_F1 + 1},
+    {"F3", KEY_EXTENDED + SCAN_F1 + 2},
+    {"F4", KEY_EXTENDED + SCAN_F1 + 3},
+    {"F5", KEY_EXTENDED + SCAN_F1 + 4},
+    {"F6", KEY_EXTENDED + SCAN_F1 + 5},
+    {"F7", KEY_EXTENDED + SCAN_F1 + 6},
+    {"F8", KEY_EXTENDED + SCAN_F1 + 7},
+    {"F9", KEY_EXTENDED + SCAN_F1 + 8},
+    {"F10", KEY_EXTENDED + SCAN_F10},
+    {"Home", KEY_EXTENDED + SCAN_HOME},
+    {"Up", KEY_EXTENDED + SCAN_UP},
+    {"PgUp", KEY_EXTENDED + SCAN_PGUP},
+    {"Left", KEY_EXTENDED + SCAN_LEFT},
+    {"Right", KEY_EXTENDED + SCAN_RIGHT},
+    {"End", KEY_EXTENDED + SCAN_END},
+    {"Down", KEY_EXTENDED + SCAN_DOWN},
+    {"PgDn", KEY_EXTENDED + SCAN_PGDN},
+    {"Ins", KEY_EXTENDED + SCAN_INSERT},
+    {"Del", KEY_EXTENDED + SCAN_DELETE},
+    {"F11", KEY_EXTENDED + SCAN_F11},
+    {"F12", KEY_EXTENDED + SCAN_F12},
+    {"ShiftTab", KEY_EXTENDED + SCAN_SHIFT_TAB},
+    {"ShiftF1", KEY_EXTENDED + SCAN_SHIFT_F1},
+    {"CtrlLeft", KEY_EXTENDED + SCAN_CTRL_LEFT},
+    {"CtrlRight", KEY_EXTENDED + SCAN_CTRL_RIGHT},
+    {"CtrlUp", KEY_EXTENDED + SCAN_CTRL_UP},
+    {"CtrlDown", KEY_EXTENDED + SCAN_CTRL_DOWN},
+    {"ShiftLeft", KEY_EXTENDED + SCAN_SHIFT_LEFT},
+    {"ShiftRight", KEY_EXTENDED + SCAN_SHIFT_RIGHT},
+    {"ShiftUp", KEY_EXTENDED + SCAN_SHIFT_UP},
     {"ShiftDown", KEY_EXTENDED + SCAN_SHIFT_DOWN},
-    {"Dump", SCRIPT_DUMP_TEXT}, {"DumpAttr", SCRIPT_DUMP_ATTR},
+    {"Dump", SCRIPT_DUMP_TEXT},
+    {"DumpAttr", SCRIPT_DUMP_ATTR},
 };
 
 int named_key_code(const std::string& name) {
@@ -145,13 +169,9 @@ void script_console_start(const std::string& script, std::FILE* dump_stream) {
     console_use(std::move(console));
 }
 
-int script_keys_left() {
-    return console_backend() == active_script && active_script ? active_script->keys_left() : 0;
-}
+int script_keys_left() { return console_backend() == active_script && active_script ? active_script->keys_left() : 0; }
 
-int script_bell_count() {
-    return console_backend() == active_script && active_script ? active_script->bells() : 0;
-}
+int script_bell_count() { return console_backend() == active_script && active_script ? active_script->bells() : 0; }
 
 std::string screen_row(int row) {
     std::string text(CONSOLE_COLS, ' ');

@@ -22,8 +22,8 @@
 constexpr int SCRIPT_EXHAUSTED_STATUS = 3;
 
 struct ScriptKey {
-    int code;       // as ConsoleBackend::wait_key returns it, or a dump request below
-    bool ahead;     // typed ahead: visible to a poll
+    int code;    // as ConsoleBackend::wait_key returns it, or a dump request below
+    bool ahead;  // typed ahead: visible to a poll
 };
 constexpr int SCRIPT_DUMP_TEXT = -10;
 constexpr int SCRIPT_DUMP_ATTR = -11;

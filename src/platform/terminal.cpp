@@ -49,16 +49,29 @@ struct KeyMapping {
 
 // The keys curses names the same on every terminal.
 const KeyMapping named_keys[] = {
-    {KEY_HOME, KEY_EXTENDED + SCAN_HOME}, {KEY_UP, KEY_EXTENDED + SCAN_UP}, {KEY_PPAGE, KEY_EXTENDED + SCAN_PGUP},
-    {KEY_LEFT, KEY_EXTENDED + SCAN_LEFT}, {KEY_RIGHT, KEY_EXTENDED + SCAN_RIGHT}, {KEY_END, KEY_EXTENDED + SCAN_END},
-    {KEY_DOWN, KEY_EXTENDED + SCAN_DOWN}, {KEY_NPAGE, KEY_EXTENDED + SCAN_PGDN}, {KEY_IC, KEY_EXTENDED + SCAN_INSERT},
-    {KEY_DC, KEY_EXTENDED + SCAN_DELETE}, {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
+    {KEY_HOME, KEY_EXTENDED + SCAN_HOME},
+    {KEY_UP, KEY_EXTENDED + SCAN_UP},
+    {KEY_PPAGE, KEY_EXTENDED + SCAN_PGUP},
+    {KEY_LEFT, KEY_EXTENDED + SCAN_LEFT},
+    {KEY_RIGHT, KEY_EXTENDED + SCAN_RIGHT},
+    {KEY_END, KEY_EXTENDED + SCAN_END},
+    {KEY_DOWN, KEY_EXTENDED + SCAN_DOWN},
+    {KEY_NPAGE, KEY_EXTENDED + SCAN_PGDN},
+    {KEY_IC, KEY_EXTENDED + SCAN_INSERT},
+    {KEY_DC, KEY_EXTENDED + SCAN_DELETE},
+    {KEY_BACKSPACE, 8},
+    {KEY_ENTER, 13},
     {KEY_BTAB, KEY_EXTENDED + SCAN_SHIFT_TAB},
-    {KEY_SHOME, KEY_EXTENDED + SCAN_SHIFT_HOME}, {KEY_SR, KEY_EXTENDED + SCAN_SHIFT_UP},
-    {KEY_SPREVIOUS, KEY_EXTENDED + SCAN_SHIFT_PGUP}, {KEY_SLEFT, KEY_EXTENDED + SCAN_SHIFT_LEFT},
-    {KEY_SRIGHT, KEY_EXTENDED + SCAN_SHIFT_RIGHT}, {KEY_SEND, KEY_EXTENDED + SCAN_SHIFT_END},
-    {KEY_SF, KEY_EXTENDED + SCAN_SHIFT_DOWN}, {KEY_SNEXT, KEY_EXTENDED + SCAN_SHIFT_PGDN},
-    {KEY_SIC, KEY_EXTENDED + SCAN_SHIFT_INSERT}, {KEY_SDC, KEY_EXTENDED + SCAN_SHIFT_DELETE},
+    {KEY_SHOME, KEY_EXTENDED + SCAN_SHIFT_HOME},
+    {KEY_SR, KEY_EXTENDED + SCAN_SHIFT_UP},
+    {KEY_SPREVIOUS, KEY_EXTENDED + SCAN_SHIFT_PGUP},
+    {KEY_SLEFT, KEY_EXTENDED + SCAN_SHIFT_LEFT},
+    {KEY_SRIGHT, KEY_EXTENDED + SCAN_SHIFT_RIGHT},
+    {KEY_SEND, KEY_EXTENDED + SCAN_SHIFT_END},
+    {KEY_SF, KEY_EXTENDED + SCAN_SHIFT_DOWN},
+    {KEY_SNEXT, KEY_EXTENDED + SCAN_SHIFT_PGDN},
+    {KEY_SIC, KEY_EXTENDED + SCAN_SHIFT_INSERT},
+    {KEY_SDC, KEY_EXTENDED + SCAN_SHIFT_DELETE},
 };
 
 // The cursor keys with Shift, Alt or Ctrl, as terminals of the xterm family describe
@@ -94,7 +107,8 @@ int pc_function_key_number(int n) {
     const int key = (n - 1) % 12;
     const int modifier = (n - 1) / 12;
     static const int first_of_ten[] = {SCAN_F1, SCAN_SHIFT_F1, SCAN_CTRL_F1, SCAN_CTRL_F1, SCAN_ALT_F1, SCAN_ALT_F1};
-    static const int first_of_two[] = {SCAN_F11, SCAN_SHIFT_F11, SCAN_CTRL_F11, SCAN_CTRL_F11, SCAN_ALT_F11, SCAN_ALT_F11};
+    static const int first_of_two[] = {SCAN_F11,      SCAN_SHIFT_F11, SCAN_CTRL_F11,
+                                       SCAN_CTRL_F11, SCAN_ALT_F11,   SCAN_ALT_F11};
     return KEY_EXTENDED + (key < 10 ? first_of_ten[modifier] + key : first_of_two[modifier] + key - 10);
 }
 
@@ -367,12 +381,10 @@ private:
         const int bg = (attr >> 4) & 7;
         const attr_t blink = (attr & 0x80) ? A_BLINK : A_NORMAL;
         switch (palette_) {
-        case Palette::sixteen:
-            return {blink, pair_for(curses_colour(fg), curses_colour(bg)), true};
+        case Palette::sixteen: return {blink, pair_for(curses_colour(fg), curses_colour(bg)), true};
         case Palette::eight:
             return {blink | ((fg & 8) ? A_BOLD : A_NORMAL), pair_for(curses_colour(fg & 7), curses_colour(bg)), true};
-        case Palette::mono:
-            break;
+        case Palette::mono: break;
         }
         return mono_look(fg, bg, blink);
     }

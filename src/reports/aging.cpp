@@ -7,8 +7,8 @@
 #include "billing/rules/balances.h"
 #include "billing/rules/lookups.h"
 #include "reports/report_run.h"
-#include "store/records.h"
 #include "store/ordered_read.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "ui/date_field.h"
 #include "ui/dialog_window.h"
@@ -175,8 +175,9 @@ bool age_bill(int32_t aging_date, AgedBill* aged, BillReceipts receipts) {
 
 void aging_report() {
     ReportRun run;
-    if (!run.start("Accounts Receivable Aging", 28,
-                   {{BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {CUSTOMER_TABLE, SLOT_CUSTOMER}, {RECEIPT_TABLE, SLOT_RECEIPT}}))
+    if (!run.start(
+            "Accounts Receivable Aging", 28,
+            {{BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {CUSTOMER_TABLE, SLOT_CUSTOMER}, {RECEIPT_TABLE, SLOT_RECEIPT}}))
         return;
     Aging aging;
     if (!choose_aging(&aging)) return;

@@ -14,9 +14,9 @@ void aging_report();
 constexpr int AGE_COLUMNS = 4;
 
 struct AgedBill {
-    double owed;   // the balance as it stood on the aging date
-    int64_t age;   // days from the bill's date to the aging date
-    int column;    // 0 current to 3 for 90 days and more
+    double owed;  // the balance as it stood on the aging date
+    int64_t age;  // days from the bill's date to the aging date
+    int column;   // 0 current to 3 for 90 days and more
 };
 // The bill in memory as the aging report ages it on that date, its receipts read from the
 // receipt table (open): false when the report leaves it out, being dated after the aging

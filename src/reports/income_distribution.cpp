@@ -116,8 +116,9 @@ void emit_services(const std::vector<ServiceIncome>& services, bool profit) {
 
 void income_distribution_report() {
     ReportRun run;
-    if (!run.start("Income Distribution Report", 28,
-                   {{BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {BILL_LINE_TABLE, SLOT_BILL_LINE}, {SERVICE_TABLE, SLOT_SERVICE}}))
+    if (!run.start(
+            "Income Distribution Report", 28,
+            {{BILL_HEADER_TABLE, SLOT_BILL_HEADER}, {BILL_LINE_TABLE, SLOT_BILL_LINE}, {SERVICE_TABLE, SLOT_SERVICE}}))
         return;
     bool profit = true;
     if (!choose_variant(&profit)) return;

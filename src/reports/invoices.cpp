@@ -88,8 +88,8 @@ void plain_page_top(const CompanyHeading& heading, int page) {
 void plain_bill_line() {
     const BillLineRec& line = bill_line_rec;
     if (line.quantity != 0)
-        emit_formatted("%7.2f %4s   %-35s %7.2f %7.2f %11.2f\n", line.quantity, line.unit, line.description,
-                       line.price, line.tax, line.extension);
+        emit_formatted("%7.2f %4s   %-35s %7.2f %7.2f %11.2f\n", line.quantity, line.unit, line.description, line.price,
+                       line.tax, line.extension);
     else
         emit_formatted("                %-35s\n", line.description);
 }
@@ -175,8 +175,8 @@ void form_last_page_end(int lines_on_page) {
 
 const InvoiceLayout PLAIN_PAPER = {PLAIN_LINES_PER_PAGE, 0, plain_page_top, plain_bill_line, plain_full_page_end,
                                    plain_last_page_end};
-const InvoiceLayout PRE_PRINTED_FORMS = {FORM_LINES_PER_FORM, FORM_LENGTH, form_top, form_bill_line,
-                                         form_full_page_end, form_last_page_end};
+const InvoiceLayout PRE_PRINTED_FORMS = {FORM_LINES_PER_FORM, FORM_LENGTH,        form_top,
+                                         form_bill_line,      form_full_page_end, form_last_page_end};
 
 // A form that carries the company itself gets single blanks, so that the rest of the form
 // keeps its place.
@@ -225,7 +225,7 @@ struct Tally {
     int selected = 0;
     int printed = 0;  // whole invoices that reached the printer
     std::vector<PrintedBill> waiting;
-    RunClaims bills;         // each bill claimed from its printing until it is marked
+    RunClaims bills;        // each bill claimed from its printing until it is marked
     int64_t marked_at = 0;  // when marks were last written, in clock_milliseconds
 };
 
@@ -251,8 +251,10 @@ int marks_written(const std::vector<PrintedBill>& arrived, bool* failed) {
     if (write_marks(arrived) == 0) return int(arrived.size());
     int marked = 0;
     for (const PrintedBill& bill : arrived) {
-        if (write_marks({bill}) == 0) ++marked;
-        else *failed = true;
+        if (write_marks({bill}) == 0)
+            ++marked;
+        else
+            *failed = true;
     }
     return marked;
 }
@@ -272,7 +274,8 @@ void mark_delivered(Tally* tally) {
         for (const PrintedBill& bill : arrived)
             tally->bills.release(SLOT_BILL_HEADER, int32_t(field_whole_number(bill.key.c_str())));
     };
-    const bool writes = std::any_of(arrived.begin(), arrived.end(), [](const PrintedBill& bill) { return bill.to_mark; });
+    const bool writes = std::any_of(arrived.begin(), arrived.end(),
+                                    [](const PrintedBill& bill) { return bill.to_mark; });
     if (!writes) {
         tally->printed += int(arrived.size());
         release_arrived();

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr size_t TAX_KEY_LENGTH = 13;  // "%8ld%-5s": the bill's day number, then its number
-constexpr int BILL_ROOM_LINES = 3;   // in detail a bill starts on a new page when fewer than four lines remain
+constexpr int BILL_ROOM_LINES = 3;     // in detail a bill starts on a new page when fewer than four lines remain
 constexpr int SHIP_NAME_ON_TAX = 30;
 
 bool in_period(int32_t date) { return date_from <= date && date <= date_to; }
@@ -50,8 +50,8 @@ double emit_bill_detail() {
     for_each_read_line(int32_t(std::atol(bill.bill_number)), [&] {
         const BillLineRec& line = bill_line_rec;
         if (line.quantity != 0)
-            emit_formatted("%7.2f %-3s%-31s%7.2f%7.2f %11.2f\n", line.quantity, line.unit, line.description,
-                           line.price, line.tax, line.extension);
+            emit_formatted("%7.2f %-3s%-31s%7.2f%7.2f %11.2f\n", line.quantity, line.unit, line.description, line.price,
+                           line.tax, line.extension);
         else
             emit_formatted("           %-35s\n", line.description);
         extensions += line.extension;
@@ -69,8 +69,8 @@ double emit_bill_detail() {
 bool list_period_bills(bool detail, int32_t* listed) {
     BillingTotals totals;
     bool abandoned = false;
-    const OrderedRead by_number =
-        bills_dated(detail ? with_bill_children(OrderedRead{}) : OrderedRead{}, date_from, date_to);
+    const OrderedRead by_number = bills_dated(detail ? with_bill_children(OrderedRead{}) : OrderedRead{}, date_from,
+                                              date_to);
     for_each_in_order(SLOT_BILL_HEADER, by_number, SLOT_BILL_LINE, [&] {
         const BillHeaderRec& bill = bill_header_rec;
         if (!in_period(bill.bill_date)) return true;

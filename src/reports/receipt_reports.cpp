@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int RECEIPT_KEY_SIZE = 18;   // "%8ld%-8s": the receipt's day number, then its key
-constexpr int RECEIPT_ROOM_LINES = 3;  // a receipt starts a new page when fewer than four lines remain
-constexpr int BILL_DIGITS = 5;         // the bill number leads the receipt key
-constexpr int CUSTOMER_TEXT_SIZE = 41; // "%-4s %s" of a bill's customer number and ship name
+constexpr int RECEIPT_KEY_SIZE = 18;    // "%8ld%-8s": the receipt's day number, then its key
+constexpr int RECEIPT_ROOM_LINES = 3;   // a receipt starts a new page when fewer than four lines remain
+constexpr int BILL_DIGITS = 5;          // the bill number leads the receipt key
+constexpr int CUSTOMER_TEXT_SIZE = 41;  // "%-4s %s" of a bill's customer number and ship name
 
 struct ActivityTotals {
     double discounts = 0;

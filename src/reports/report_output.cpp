@@ -84,9 +84,7 @@ bool wait_for_printer() {
         case PrinterWait::key:
             if (escape_waiting()) return false;
             break;
-        case PrinterWait::time:
-            show_time_out_warning();
-            return !escape_waiting();
+        case PrinterWait::time: show_time_out_warning(); return !escape_waiting();
         }
     }
 }

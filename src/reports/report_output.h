@@ -10,10 +10,10 @@ constexpr int SCREEN_PAGE_LIMIT = 22;
 constexpr int PRINTER_PAGE_LIMIT = 59;
 constexpr int INVOICE_PAGE_LIMIT = 999;  // invoices count their own lines: no page breaks
 
-constexpr int REPORT_LINE_SIZE = 133;   // 132 characters and the terminator
-constexpr int HEADING_SIZE = 82;        // 81 characters and the terminator
+constexpr int REPORT_LINE_SIZE = 133;  // 132 characters and the terminator
+constexpr int HEADING_SIZE = 82;       // 81 characters and the terminator
 constexpr int HEADING_LINE_COUNT = 5;
-constexpr int DATE_TEXT_SIZE = 12;      // 11 characters and the terminator
+constexpr int DATE_TEXT_SIZE = 12;  // 11 characters and the terminator
 
 extern int16_t to_printer;        // 1: lines go to the printer; 0: to the screen
 extern int16_t page_limit;        // the highest line number a page may hold
@@ -22,9 +22,9 @@ extern int16_t page_number;       // the number the next page heading shows
 extern int16_t headings_enabled;  // 1: a page break prints the page heading
 extern int16_t report_aborted;    // set by Escape during output; nothing more is sent then
 
-extern char report_line[REPORT_LINE_SIZE];  // the next line to emit
+extern char report_line[REPORT_LINE_SIZE];                    // the next line to emit
 extern char heading_lines[HEADING_LINE_COUNT][HEADING_SIZE];  // under the page line on every page
-extern char heading_work[HEADING_SIZE];     // where heading lines are built and sent from
+extern char heading_work[HEADING_SIZE];                       // where heading lines are built and sent from
 
 // The report period and number range, 0 (below 1 for the range) until first chosen; each
 // dialog offers the last choice again.

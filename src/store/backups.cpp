@@ -22,15 +22,16 @@ constexpr size_t STAMP_LENGTH = 15;  // YYYY-MM-DD-HHMM
 std::string stamp_now() {
     ClockReading now = clock_now();
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d", now.year, now.month, now.day, now.hour,
-                  now.minute);
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d", now.year, now.month, now.day, now.hour, now.minute);
     return stamp;
 }
 
 std::string backup_name(const std::string& stamp, int serial) {
     char name[64];
-    if (serial > 1) std::snprintf(name, sizeof name, "tallyon-%s-%d.db", stamp.c_str(), serial);
-    else std::snprintf(name, sizeof name, "tallyon-%s.db", stamp.c_str());
+    if (serial > 1)
+        std::snprintf(name, sizeof name, "tallyon-%s-%d.db", stamp.c_str(), serial);
+    else
+        std::snprintf(name, sizeof name, "tallyon-%s.db", stamp.c_str());
     return name;
 }
 
@@ -51,8 +52,8 @@ bool dated_backup(const std::string& name, std::pair<std::string, int>* order) {
     for (size_t at : {0, 5, 8, 11})
         if (!all_digits(stamp, at, at == 0 || at == 11 ? 4 : 2)) return false;
     if (stamp[4] != '-' || stamp[7] != '-' || stamp[10] != '-') return false;
-    std::string rest = name.substr(prefix.size() + STAMP_LENGTH, name.size() - prefix.size() - STAMP_LENGTH -
-                                                                     suffix.size());
+    std::string rest = name.substr(prefix.size() + STAMP_LENGTH,
+                                   name.size() - prefix.size() - STAMP_LENGTH - suffix.size());
     int serial = 1;
     if (!rest.empty()) {
         if (rest[0] != '-' || !all_digits(rest, 1, rest.size() - 1) || rest.size() > 4) return false;
@@ -87,8 +88,8 @@ bool back_up_books(const std::string& directory, int keep, std::string* file, st
     const std::string stamp = stamp_now();
     std::error_code error;
     int serial = 1;
-    while (serial <= MOST_IN_A_MINUTE && fs::symlink_status(folder + "/" + backup_name(stamp, serial), error).type() !=
-                                             fs::file_type::not_found)
+    while (serial <= MOST_IN_A_MINUTE &&
+           fs::symlink_status(folder + "/" + backup_name(stamp, serial), error).type() != fs::file_type::not_found)
         ++serial;
     // Another backup begun in the same minute may take the name first: the copy, which
     // never writes over a file, then fails with the name taken, and the next one is tried.

@@ -50,8 +50,7 @@ bool RecordClaim::take(int slot, int32_t number) {
         engine_held_ = true;
         read_afresh();
         break;
-    case Outcome::granted:
-        break;
+    case Outcome::granted: break;
     case Outcome::refused:
         holder_ = holder;
         books_claimed_ = status == ENGINE_BOOKS_CLAIMED;
@@ -86,10 +85,8 @@ bool BooksClaim::take() {
         engine_held_ = true;
         read_afresh();
         break;
-    case Outcome::granted:
-        break;
-    case Outcome::refused:
-        return false;
+    case Outcome::granted: break;
+    case Outcome::refused: return false;
     }
     held_ = true;
     return true;
@@ -116,11 +113,8 @@ bool RunClaims::take(int slot, int32_t number) {
         held_[record] = true;
         read_afresh();
         return true;
-    case Outcome::granted:
-        held_[record] = false;
-        return true;
-    case Outcome::refused:
-        break;
+    case Outcome::granted: held_[record] = false; return true;
+    case Outcome::refused: break;
     }
     if (std::find(passed_over_.begin(), passed_over_.end(), number) == passed_over_.end())
         passed_over_.push_back(number);

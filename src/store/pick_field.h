@@ -13,11 +13,11 @@ enum class ListOn {
 };
 
 struct PickField {
-    int row, col;      // the field in the current window
-    int width;         // negative for a numeric field
-    void (*list)();    // customer_list, services_list or invoice_list
+    int row, col;    // the field in the current window
+    int width;       // negative for a numeric field
+    void (*list)();  // customer_list, services_list or invoice_list
     ListOn list_on;
-    int hint_window;   // the window of the F1 hint; -1 for the current one
+    int hint_window;  // the window of the F1 hint; -1 for the current one
     int hint_row, hint_col;
 };
 

@@ -124,13 +124,9 @@ void pick_list(int16_t table, int16_t record, int key_field, int describing_fiel
     }
 }
 
-void customer_list() {
-    pick_list(table_handles[SLOT_CUSTOMER], record_handles[SLOT_CUSTOMER], 1, 2, "Customer List");
-}
+void customer_list() { pick_list(table_handles[SLOT_CUSTOMER], record_handles[SLOT_CUSTOMER], 1, 2, "Customer List"); }
 
-void services_list() {
-    pick_list(table_handles[SLOT_SERVICE], record_handles[SLOT_SERVICE], 1, 2, "Services List");
-}
+void services_list() { pick_list(table_handles[SLOT_SERVICE], record_handles[SLOT_SERVICE], 1, 2, "Services List"); }
 
 void invoice_list() {
     pick_list(table_handles[SLOT_BILL_HEADER], record_handles[SLOT_BILL_HEADER], 1, 3, "Invoice List");

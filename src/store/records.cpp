@@ -32,62 +32,75 @@ namespace {
 struct FieldBinding {
     const char* name;
     FieldType type;
-    int width;          // characters of an alpha field
+    int width;  // characters of an alpha field
     size_t offset;
-    size_t size;        // bytes of the member: width + 1 for an alpha field
+    size_t size;  // bytes of the member: width + 1 for an alpha field
 };
 
-#define ALPHA(Rec, field, width) {#field, FieldType::alpha, width, offsetof(Rec, field), sizeof(Rec::field)}
-#define VALUE(Rec, field, kind) {#field, FieldType::kind, 0, offsetof(Rec, field), sizeof(Rec::field)}
+#define ALPHA(Rec, field, width) \
+    { #field, FieldType::alpha, width, offsetof(Rec, field), sizeof(Rec::field) }
+#define VALUE(Rec, field, kind) \
+    { #field, FieldType::kind, 0, offsetof(Rec, field), sizeof(Rec::field) }
 
 const std::vector<FieldBinding> service_fields = {
-    ALPHA(ServiceRec, code, 3),         ALPHA(ServiceRec, description, 30),
-    VALUE(ServiceRec, taxable, short_int), ALPHA(ServiceRec, unit, 3),
-    VALUE(ServiceRec, price, number),   VALUE(ServiceRec, cost, number),
+    ALPHA(ServiceRec, code, 3), ALPHA(ServiceRec, description, 30), VALUE(ServiceRec, taxable, short_int),
+    ALPHA(ServiceRec, unit, 3), VALUE(ServiceRec, price, number),   VALUE(ServiceRec, cost, number),
 };
 
 const std::vector<FieldBinding> customer_fields = {
-    ALPHA(CustomerRec, number, 5),   ALPHA(CustomerRec, name, 35),   ALPHA(CustomerRec, address, 35),
-    ALPHA(CustomerRec, city, 25),    ALPHA(CustomerRec, state, 2),   ALPHA(CustomerRec, zip, 10),
-    ALPHA(CustomerRec, phone, 14),   VALUE(CustomerRec, tax_rate, number),
-    ALPHA(CustomerRec, repeat_service_code, 3), VALUE(CustomerRec, repeat_quantity, number),
+    ALPHA(CustomerRec, number, 5),
+    ALPHA(CustomerRec, name, 35),
+    ALPHA(CustomerRec, address, 35),
+    ALPHA(CustomerRec, city, 25),
+    ALPHA(CustomerRec, state, 2),
+    ALPHA(CustomerRec, zip, 10),
+    ALPHA(CustomerRec, phone, 14),
+    VALUE(CustomerRec, tax_rate, number),
+    ALPHA(CustomerRec, repeat_service_code, 3),
+    VALUE(CustomerRec, repeat_quantity, number),
     VALUE(CustomerRec, repeat_amount, number),
 };
 
 const std::vector<FieldBinding> bill_header_fields = {
-    ALPHA(BillHeaderRec, bill_number, 5),  ALPHA(BillHeaderRec, customer_number, 4),
-    ALPHA(BillHeaderRec, ship_name, 35),   ALPHA(BillHeaderRec, ship_address, 35),
-    ALPHA(BillHeaderRec, ship_city, 25),   ALPHA(BillHeaderRec, ship_state, 2),
-    ALPHA(BillHeaderRec, ship_zip, 10),    VALUE(BillHeaderRec, tax_rate, number),
-    ALPHA(BillHeaderRec, po_number, 10),   VALUE(BillHeaderRec, bill_date, date),
+    ALPHA(BillHeaderRec, bill_number, 5),     ALPHA(BillHeaderRec, customer_number, 4),
+    ALPHA(BillHeaderRec, ship_name, 35),      ALPHA(BillHeaderRec, ship_address, 35),
+    ALPHA(BillHeaderRec, ship_city, 25),      ALPHA(BillHeaderRec, ship_state, 2),
+    ALPHA(BillHeaderRec, ship_zip, 10),       VALUE(BillHeaderRec, tax_rate, number),
+    ALPHA(BillHeaderRec, po_number, 10),      VALUE(BillHeaderRec, bill_date, date),
     VALUE(BillHeaderRec, printed, short_int), VALUE(BillHeaderRec, bill_amount, number),
     VALUE(BillHeaderRec, tax_amount, number), VALUE(BillHeaderRec, balance_due, number),
 };
 
 const std::vector<FieldBinding> bill_line_fields = {
-    ALPHA(BillLineRec, line_key, 8),      ALPHA(BillLineRec, service_code, 3),
-    VALUE(BillLineRec, quantity, number), ALPHA(BillLineRec, description, 30),
-    ALPHA(BillLineRec, unit, 3),          VALUE(BillLineRec, price, number),
-    VALUE(BillLineRec, tax, number),      VALUE(BillLineRec, extension, number),
+    ALPHA(BillLineRec, line_key, 8),     ALPHA(BillLineRec, service_code, 3),   VALUE(BillLineRec, quantity, number),
+    ALPHA(BillLineRec, description, 30), ALPHA(BillLineRec, unit, 3),           VALUE(BillLineRec, price, number),
+    VALUE(BillLineRec, tax, number),     VALUE(BillLineRec, extension, number),
 };
 
 const std::vector<FieldBinding> receipt_fields = {
-    ALPHA(ReceiptRec, receipt_key, 8),  VALUE(ReceiptRec, kind, short_int),
-    VALUE(ReceiptRec, receipt_date, date), VALUE(ReceiptRec, amount, number),
-    VALUE(ReceiptRec, reserved, long_int), VALUE(ReceiptRec, other_bill, long_int),
+    ALPHA(ReceiptRec, receipt_key, 8), VALUE(ReceiptRec, kind, short_int),    VALUE(ReceiptRec, receipt_date, date),
+    VALUE(ReceiptRec, amount, number), VALUE(ReceiptRec, reserved, long_int), VALUE(ReceiptRec, other_bill, long_int),
 };
 
 const std::vector<FieldBinding> company_fields = {
-    ALPHA(CompanyRec, code, 5),       ALPHA(CompanyRec, name, 35),     ALPHA(CompanyRec, address, 35),
-    ALPHA(CompanyRec, city, 25),      ALPHA(CompanyRec, state, 2),     ALPHA(CompanyRec, zip, 10),
-    ALPHA(CompanyRec, message1, 40),  ALPHA(CompanyRec, message2, 40), ALPHA(CompanyRec, message3, 40),
-    ALPHA(CompanyRec, message4, 40),  VALUE(CompanyRec, next_bill_number, long_int),
-    VALUE(CompanyRec, forms_type, short_int), ALPHA(CompanyRec, data_path, 64),
+    ALPHA(CompanyRec, code, 5),
+    ALPHA(CompanyRec, name, 35),
+    ALPHA(CompanyRec, address, 35),
+    ALPHA(CompanyRec, city, 25),
+    ALPHA(CompanyRec, state, 2),
+    ALPHA(CompanyRec, zip, 10),
+    ALPHA(CompanyRec, message1, 40),
+    ALPHA(CompanyRec, message2, 40),
+    ALPHA(CompanyRec, message3, 40),
+    ALPHA(CompanyRec, message4, 40),
+    VALUE(CompanyRec, next_bill_number, long_int),
+    VALUE(CompanyRec, forms_type, short_int),
+    ALPHA(CompanyRec, data_path, 64),
 };
 
 const std::vector<FieldBinding> audit_fields = {
-    ALPHA(AuditRec, entry, 34),       ALPHA(AuditRec, time, 19),       ALPHA(AuditRec, user, 32),
-    ALPHA(AuditRec, terminal, 32),    ALPHA(AuditRec, table_name, 9),  ALPHA(AuditRec, record_key, 8),
+    ALPHA(AuditRec, entry, 34),    ALPHA(AuditRec, time, 19),      ALPHA(AuditRec, user, 32),
+    ALPHA(AuditRec, terminal, 32), ALPHA(AuditRec, table_name, 9), ALPHA(AuditRec, record_key, 8),
     ALPHA(AuditRec, action, 60),
 };
 
@@ -211,7 +224,8 @@ InstanceField instance_field(int slot, int field) {
 
 std::vector<TableLayout> table_layouts() {
     std::vector<TableLayout> layouts;
-    for (int slot = 0; slot < TABLE_COUNT; ++slot) layouts.push_back(TableLayout{table_name(slot), &table_fields(slot)});
+    for (int slot = 0; slot < TABLE_COUNT; ++slot)
+        layouts.push_back(TableLayout{table_name(slot), &table_fields(slot)});
     // Books of an earlier version have no audit table until the program's next start.
     layouts.push_back(TableLayout{AUDIT_TABLE, &table_fields(SLOT_AUDIT), true});
     return layouts;

@@ -133,8 +133,8 @@ struct ReceiptRec {
 
 // A line of the audit table: one change that a clerk confirmed.
 struct AuditRec {
-    char entry[35];       // the time, the process and a count: unique, in the order written
-    char time[20];        // local time as YYYY-MM-DD HH:MM:SS
+    char entry[35];  // the time, the process and a count: unique, in the order written
+    char time[20];   // local time as YYYY-MM-DD HH:MM:SS
     char user[33];
     char terminal[33];    // "" for a program without one
     char table_name[10];  // the table of the record changed, as the books name it

@@ -68,9 +68,7 @@ int compare_records(const void* a, const void* b) {
     return compare_keys(static_cast<const unsigned char*>(a), static_cast<const unsigned char*>(b));
 }
 
-void sort_buffer() {
-    std::qsort(state.buffer.get(), state.buffered, state.record_size, compare_records);
-}
+void sort_buffer() { std::qsort(state.buffer.get(), state.buffered, state.record_size, compare_records); }
 
 // The TMP directory when it names one, else the data directory, the current one ("").
 std::string sort_directory() {
@@ -114,8 +112,8 @@ bool allocate_block() {
 int write_run() {
     if (state.runs == 0 && create_temp_file(SORT_FILE, &state.sort_file) != 0) return -2;
     sort_buffer();
-    if (temp_file_write(state.sort_file.handle, state.write_position, state.buffer.get(),
-                        state.block_size) != state.block_size)
+    if (temp_file_write(state.sort_file.handle, state.write_position, state.buffer.get(), state.block_size) !=
+        state.block_size)
         return -2;
     ++state.runs;
     state.write_position += state.block_size;
@@ -125,9 +123,7 @@ int write_run() {
 }
 
 // Merge slot i: a 16-bit count of the records taken from run i, then its next record.
-unsigned char* merge_slot(int32_t run) {
-    return state.buffer.get() + run * (state.record_size + COUNT_SIZE);
-}
+unsigned char* merge_slot(int32_t run) { return state.buffer.get() + run * (state.record_size + COUNT_SIZE); }
 
 uint16_t taken_from(int32_t run) {
     uint16_t count;
@@ -148,9 +144,7 @@ int load_run(int32_t run) {
     }
     uint32_t position = static_cast<uint32_t>(run) * state.block_size +
                         static_cast<uint32_t>(count) * state.record_size;
-    if (temp_file_read(state.sort_file.handle, position, record, state.record_size) !=
-        state.record_size)
-        return -2;
+    if (temp_file_read(state.sort_file.handle, position, record, state.record_size) != state.record_size) return -2;
     set_taken_from(run, count + 1);
     return 0;
 }
@@ -168,8 +162,7 @@ int32_t smallest_run() {
 
 int append_merged(unsigned char* output, int32_t records) {
     long bytes = static_cast<long>(records) * state.record_size;
-    if (temp_file_write(state.merge_file.handle, state.merge_position, output, bytes) != bytes)
-        return -2;
+    if (temp_file_write(state.merge_file.handle, state.merge_position, output, bytes) != bytes) return -2;
     state.merge_position += bytes;
     std::memset(output, FILLER, bytes);
     return 0;

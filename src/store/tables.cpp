@@ -167,8 +167,8 @@ int count_in_range(int slot, int field, long low, long high, int nonzero_field, 
 }
 
 int insert_record(int slot) {
-    last_table_status =
-        int16_t(write_through([&] { return engine_insert_record(table_handles[slot], record_handles[slot]); }));
+    last_table_status = int16_t(
+        write_through([&] { return engine_insert_record(table_handles[slot], record_handles[slot]); }));
     return last_table_status;
 }
 

@@ -44,7 +44,7 @@
 
 constexpr int SLOT_COUNT = 8;
 
-extern int16_t table_handles[SLOT_COUNT];   // -1 marks a closed slot
+extern int16_t table_handles[SLOT_COUNT];  // -1 marks a closed slot
 extern int16_t record_handles[SLOT_COUNT];
 // When set, the next next_record on any slot starts at the first record and clears it.
 // One flag serves every slot, so a scan inside another scan's loop sets it right before

@@ -30,7 +30,8 @@ void draw_bar_rows(const BarList& list) {
     for (size_t i = 0; i < list.rows.size(); ++i) {
         const BarRow& row = list.rows[i];
         put_fmt_at(list.first_row + int(i), list.text_col, "%s\n", row.text.c_str());
-        if (row.accent >= 0) recolour_at(list.accent_fg, list.bg, list.first_row + int(i), list.text_col + row.accent, 1);
+        if (row.accent >= 0)
+            recolour_at(list.accent_fg, list.bg, list.first_row + int(i), list.text_col + row.accent, 1);
     }
 }
 

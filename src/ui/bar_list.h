@@ -22,13 +22,13 @@ struct BarRow {
 
 struct BarList {
     std::vector<BarRow> rows;
-    int first_row;          // the current window's row of the first row
-    int text_col;           // where each row's text starts
-    int bar_col, bar_width; // the cells of a row that the bar covers
-    int fg, bg;             // a row's colours
-    int accent_fg;          // the accent's foreground, on the row's or the bar's background
-    int (*read)();          // read_key, which first empties the type-ahead, or get_key
-    int selected = 0;       // the row under the bar, from 0
+    int first_row;           // the current window's row of the first row
+    int text_col;            // where each row's text starts
+    int bar_col, bar_width;  // the cells of a row that the bar covers
+    int fg, bg;              // a row's colours
+    int accent_fg;           // the accent's foreground, on the row's or the bar's background
+    int (*read)();           // read_key, which first empties the type-ahead, or get_key
+    int selected = 0;        // the row under the bar, from 0
 };
 
 // The key that ended a read: Enter, Escape, another key's code, or 0 for an extended key.

@@ -8,10 +8,10 @@
 
 // Where the field stands and how it behaves around a refused text and a date taken.
 struct DateField {
-    int row, col;                   // in the current window; the field is DATE_FIELD_WIDTH wide
-    int blank = DATE_FIELD_WIDTH;   // cells blanked at (row, col) before each entry
-    bool again_as_typed = true;     // a refused text is offered again as typed, else the date again
-    bool show_taken = true;         // the date taken is shown as MM/DD/YY in the blanked cells
+    int row, col;                  // in the current window; the field is DATE_FIELD_WIDTH wide
+    int blank = DATE_FIELD_WIDTH;  // cells blanked at (row, col) before each entry
+    bool again_as_typed = true;    // a refused text is offered again as typed, else the date again
+    bool show_taken = true;        // the date taken is shown as MM/DD/YY in the blanked cells
 };
 
 // The field pre-filled with the date: 1 when a valid date was entered and stored, 27 on

@@ -105,8 +105,7 @@ void show_error_window(int n, const std::string& beside) {
     if (n < 0 || n >= ERROR_MESSAGE_COUNT) n = ERR_INTERNAL;  // callers pass constants; never index past the table
     int remembered = current_window;
     char title[100];
-    std::snprintf(title, sizeof title,
-                  " ERROR MESSAGE  -  $$$ ERROR %d / %d $$$      Press <ESC> to Continue ", n,
+    std::snprintf(title, sizeof title, " ERROR MESSAGE  -  $$$ ERROR %d / %d $$$      Press <ESC> to Continue ", n,
                   int(last_table_status));
     int w = open_window(21, 22, 3, 77, scheme.C_ERRTEXT, scheme.C_ERRORS, 1, 1);
     frame_window(w, 2, title, scheme.C_ERRTEXT, scheme.C_ERRORS);

@@ -285,9 +285,7 @@ void recolour_at(int fg, int bg, int row, int col, int n) {
     set_colour(kept_fg, kept_bg);
 }
 
-void scroll_up() {
-    console_scroll(first_row(), first_col(), last_row(), last_col(), true, attribute(cur_fg, cur_bg));
-}
+void scroll_up() { console_scroll(first_row(), first_col(), last_row(), last_col(), true, attribute(cur_fg, cur_bg)); }
 
 void scroll_down() {
     console_scroll(first_row(), first_col(), last_row(), last_col(), false, attribute(cur_fg, cur_bg));

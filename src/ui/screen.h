@@ -6,14 +6,14 @@
 #include <cstdint>
 
 struct WindowRec {
-    int16_t top;      // outer edges, frame included
-    int16_t bottom;   // 0 marks a free entry
+    int16_t top;     // outer edges, frame included
+    int16_t bottom;  // 0 marks a free entry
     int16_t left;
     int16_t right;
-    int16_t shadow;   // a shadow was laid and is part of the saved area
-    int16_t border;   // 0 or 1: how far the interior lies inside the outer edges
+    int16_t shadow;  // a shadow was laid and is part of the saved area
+    int16_t border;  // 0 or 1: how far the interior lies inside the outer edges
     unsigned char* saved;
-    int16_t cursor_row;     // absolute, kept while another window is current
+    int16_t cursor_row;  // absolute, kept while another window is current
     int16_t cursor_col;
     int16_t background;
     int16_t foreground;

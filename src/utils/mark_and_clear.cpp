@@ -68,8 +68,10 @@ int change_every_bill(const BillWalk& walk, Tally* tally) {
     for_each_record(SLOT_BILL_HEADER, [&] {
         walk.show();
         ++tally->processed;
-        if (!change_bill(walk)) error = ERR_UPDATE_BILL_HEADER;
-        else ++tally->changed;
+        if (!change_bill(walk))
+            error = ERR_UPDATE_BILL_HEADER;
+        else
+            ++tally->changed;
         return error == 0;
     });
     return error;
@@ -86,8 +88,10 @@ bool offer_bill(const BillWalk& walk, Tally* tally) {
     if (answer != 'y') return true;
     const int error = write_confirmed(confirmed, ERR_UPDATE_BILL_HEADER,
                                       [&] { return write_bill(walk) ? 0 : int(ERR_UPDATE_BILL_HEADER); });
-    if (error == 0) ++tally->changed;
-    else show_error(error);
+    if (error == 0)
+        ++tally->changed;
+    else
+        show_error(error);
     return true;
 }
 
@@ -181,7 +185,8 @@ int choose_clearing_mode() {
 }
 
 bool sure_to_clear(int mode) {
-    put_text_at(9, 5, mode == 'a' ? "** READY TO CLEAR ALL BILL TOTALS **" : "** READY TO SELECTIVELY CLEAR BILL TOTALS **");
+    put_text_at(9, 5,
+                mode == 'a' ? "** READY TO CLEAR ALL BILL TOTALS **" : "** READY TO SELECTIVELY CLEAR BILL TOTALS **");
     beep();
     put_text_at(10, 5, "ARE YOU SURE (Y/N)?");
     return ask_yes_no() == 'y';

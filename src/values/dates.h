@@ -5,10 +5,10 @@
 #include <cstdint>
 
 // Today as the program keeps it for the whole run, taken from the clock at start-up.
-extern int16_t today_year;   // two digits, the year modulo 100: 1993 gives 93, 2005 gives 5
+extern int16_t today_year;  // two digits, the year modulo 100: 1993 gives 93, 2005 gives 5
 extern int16_t today_month;
 extern int16_t today_day;
-extern char today_text[9];   // "MM/DD/YY"
+extern char today_text[9];  // "MM/DD/YY"
 extern int32_t today_date;
 
 // Sets today_year, today_month, today_day, today_text and today_date from the clock.

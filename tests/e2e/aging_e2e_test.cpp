@@ -58,8 +58,8 @@ TEST(AgingEndToEnd, TheAgingReportChosenThroughTheMenusIsPrintedToPrinterTxt) {
     tm.send_text("x");
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
-    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), golden_printer_bytes("aging_by_date") +
-                                                         golden_printer_bytes("aging_by_customer"));
+    EXPECT_EQ(contents(data.path() / "PRINTER.TXT"),
+              golden_printer_bytes("aging_by_date") + golden_printer_bytes("aging_by_customer"));
 }
 
 // On the screen the report waits at its end; Escape from the menu then leaves it.
@@ -124,7 +124,7 @@ TEST(AgingEndToEnd, TheSortFilesOfAKilledReportAreGoneAfterTheNextStart) {
         killed.send_text("12312090");
         killed.send_keys({"Enter"});
         ASSERT_TRUE(killed.wait_for("DISCOUNTS   RECEIPT AMT"));
-    std::vector<std::string> left = sort_files_in(data.path());
+        std::vector<std::string> left = sort_files_in(data.path());
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].rfind("tallyon-merge.", 0), 0u) << left[0];
         killed.signal_program(SIGKILL);

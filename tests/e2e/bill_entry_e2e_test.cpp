@@ -44,18 +44,20 @@ TEST(BillEntryEndToEnd, ABillTypedThroughTheMenusIsStoredWithItsTotals) {
     EXPECT_EQ(tm.exit_status(), 0);
 
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), "1");
-    EXPECT_EQ(data.query("SELECT bill_number || '|' || customer_number || '|' || ship_name || '|' || ship_city || '|' || "
-                         "tax_rate || '|' || po_number || '|' || printed || '|' || bill_amount || '|' || tax_amount || "
-                         "'|' || balance_due FROM TK_SCBHD"),
-              "  101|   1|Acme Dental Group|Westbrook|5.5|PO-9|0|349.95|4.95|349.95");
+    EXPECT_EQ(
+        data.query("SELECT bill_number || '|' || customer_number || '|' || ship_name || '|' || ship_city || '|' || "
+                   "tax_rate || '|' || po_number || '|' || printed || '|' || bill_amount || '|' || tax_amount || "
+                   "'|' || balance_due FROM TK_SCBHD"),
+        "  101|   1|Acme Dental Group|Westbrook|5.5|PO-9|0|349.95|4.95|349.95");
     // The bill date is the day the program ran: 7 January 1993 as an engine day number.
     EXPECT_EQ(data.query("SELECT bill_date FROM TK_SCBHD"), "727570");
-    EXPECT_EQ(data.query("SELECT group_concat(line_key || ',' || service_code || ',' || quantity || ',' || description || "
-                         "',' || unit || ',' || price || ',' || tax || ',' || extension, ';') FROM "
-                         "(SELECT * FROM TK_SCBLN ORDER BY line_key)"),
-              "0010100,120,2.0,Equipment rental,DAY,45.0,4.95,90.0;"
-              "0010101,100,3.0,Consulting,HR,85.0,0.0,255.0;"
-              "0010102,,0.0,Thank you,,0.0,0.0,0.0");
+    EXPECT_EQ(
+        data.query("SELECT group_concat(line_key || ',' || service_code || ',' || quantity || ',' || description || "
+                   "',' || unit || ',' || price || ',' || tax || ',' || extension, ';') FROM "
+                   "(SELECT * FROM TK_SCBLN ORDER BY line_key)"),
+        "0010100,120,2.0,Equipment rental,DAY,45.0,4.95,90.0;"
+        "0010101,100,3.0,Consulting,HR,85.0,0.0,255.0;"
+        "0010102,,0.0,Thank you,,0.0,0.0,0.0");
     EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "102");
 }
 
@@ -88,9 +90,11 @@ TEST(BillEntryEndToEnd, ABillDatedIn2026KeepsItsDayNumber) {
     ASSERT_TRUE(tm.wait_for("Is This Bill Completed (Y/N)?"));
     tm.send_text("y");
     ASSERT_TRUE(tm.wait_gone("Is This Bill Completed (Y/N)?"));
-    ASSERT_TRUE(tm.wait_until([&](const std::vector<std::string>&) {
-        return data.query("SELECT bill_date FROM TK_SCBHD WHERE bill_number = '  101'") == day_number;
-    }, "bill 101 dated " + day_number));
+    ASSERT_TRUE(tm.wait_until(
+        [&](const std::vector<std::string>&) {
+            return data.query("SELECT bill_date FROM TK_SCBHD WHERE bill_number = '  101'") == day_number;
+        },
+        "bill 101 dated " + day_number));
 
     tm.send_text("101");
     tm.send_keys({"Enter"});

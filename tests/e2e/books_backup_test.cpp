@@ -13,9 +13,9 @@
 #include "books_sql.h"
 #include "books_tool.h"
 #include "data_dir.h"
-#include "tmux_session.h"
 #include "platform/books_lock.h"
 #include "stored_books.h"
+#include "tmux_session.h"
 #include "typed_bills.h"
 
 namespace fs = std::filesystem;
@@ -116,8 +116,8 @@ TEST(BooksBackup, WithoutBooksOrWithBadArgumentsNothingIsMade) {
     EXPECT_NE(run.err.find("there are no books"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(empty / "backups"));
     for (const std::string& args : {std::string("backup"), "backup " + shell_word(empty.string()) + " --keep 0",
-                                    "backup " + shell_word(empty.string()) + " --keep",
-                                    std::string("backup a b c"), std::string("frobnicate"), std::string("")}) {
+                                    "backup " + shell_word(empty.string()) + " --keep", std::string("backup a b c"),
+                                    std::string("frobnicate"), std::string("")}) {
         EXPECT_EQ(run_books_tool(args).status, 2) << args;
     }
     fs::remove_all(empty);

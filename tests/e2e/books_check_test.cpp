@@ -23,7 +23,8 @@ class BookCopy {
 public:
     explicit BookCopy(const DataDir& from) {
         static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("tallyon-check-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        dir_ = fs::temp_directory_path() /
+               ("tallyon-check-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::copy_file(from.database(), database());
@@ -52,8 +53,8 @@ TEST(BooksCheck, TheDemoBookPassesEveryCheck) {
     DataDir demo("Harbor Light Services", "--demo");
     ToolRun run = check(demo.path().string());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "The books in " + demo.path().string() + " pass every check: " +
-                           demo.query("SELECT count(*) FROM TK_SCBHD") + " bills, " +
+    EXPECT_EQ(run.out, "The books in " + demo.path().string() +
+                           " pass every check: " + demo.query("SELECT count(*) FROM TK_SCBHD") + " bills, " +
                            demo.query("SELECT count(*) FROM TK_SCBLN") + " lines, " +
                            demo.query("SELECT count(*) FROM TK_SCREC") + " receipts.\n");
 }
@@ -153,21 +154,21 @@ TEST(BooksCheck, RepairMendsTheHeadersFromTheirLinesAfterABackup) {
     const std::string part_paid = demo.query("SELECT trim(bill_number) FROM TK_SCBHD WHERE balance_due <> 0 AND "
                                              "balance_due <> bill_amount LIMIT 1");
     const std::string cleared = demo.query("SELECT trim(bill_number) FROM TK_SCBHD WHERE balance_due = bill_amount "
-                                           "AND bill_amount > 0 AND trim(bill_number) <> '" + open_bill +
-                                           "' ORDER BY bill_number DESC LIMIT 1");
+                                           "AND bill_amount > 0 AND trim(bill_number) <> '" +
+                                           open_bill + "' ORDER BY bill_number DESC LIMIT 1");
     const StoredBooks sound = read_stored_books(demo.database());
     // A bill typed by a program that was killed before the bill was completed: its header
     // still has the zero amounts it was written with.
     demo.sql("UPDATE TK_SCBHD SET bill_amount = 0, tax_amount = 0, balance_due = 0 WHERE bill_number = '" +
              padded(open_bill) + "'");
     demo.sql("UPDATE TK_SCBHD SET bill_amount = bill_amount + 10, tax_amount = tax_amount + 1, balance_due = "
-             "balance_due + 10 WHERE bill_number = '" + padded(part_paid) + "'");
+             "balance_due + 10 WHERE bill_number = '" +
+             padded(part_paid) + "'");
     demo.sql("UPDATE TK_SCBHD SET bill_amount = bill_amount - 5, balance_due = 0 WHERE bill_number = '" +
              padded(cleared) + "'");
     const std::string damaged = books_dump(demo.database());
 
-    ToolRun run = run_books_tool("check " + shell_word(demo.path().string()) + " --repair", "",
-                                 "@2026-12-20 10:15:00");
+    ToolRun run = run_books_tool("check " + shell_word(demo.path().string()) + " --repair", "", "@2026-12-20 10:15:00");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::string backup = demo.path().string() + "/backups/tallyon-2026-12-20-1015.db";
     EXPECT_NE(run.out.find("Backup of the books in " + demo.path().string() + " written to " + backup + ".\n"),

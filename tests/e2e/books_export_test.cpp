@@ -21,11 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> TABLE_FILES = {"customers.csv", "services.csv", "bills.csv", "bill_lines.csv",
-                                              "receipts.csv",  "audit.csv"};
+const std::vector<std::string> TABLE_FILES = {"customers.csv",  "services.csv", "bills.csv",
+                                              "bill_lines.csv", "receipts.csv", "audit.csv"};
 
-fs::path out_folder(const DataDir& data, const std::string& name) { return data.path().parent_path() /
-                                                                         (data.path().filename().string() + name); }
+fs::path out_folder(const DataDir& data, const std::string& name) {
+    return data.path().parent_path() / (data.path().filename().string() + name);
+}
 
 ToolRun export_books(const DataDir& data, const fs::path& folder, const std::string& more = "",
                      const std::string& environment = "") {
@@ -36,7 +37,8 @@ ToolRun export_books(const DataDir& data, const fs::path& folder, const std::str
 // A customer whose name holds a character of code page 437 (0x82, e acute), a comma and
 // quotes, as the screens store it.
 void add_quoted_customer(const DataDir& data, const std::string& key = "   9") {
-    data.sql("INSERT INTO TK_SCCUS VALUES ('" + key + "', CAST(X'4361668220224C6520506F7274222C20496E632E' AS TEXT), "
+    data.sql("INSERT INTO TK_SCCUS VALUES ('" + key +
+             "', CAST(X'4361668220224C6520506F7274222C20496E632E' AS TEXT), "
              "'1 Wharf St', 'Portland', 'ME', '04101', '(207) 555-0199', 5.5, '150', 1.0, 150.0)");
 }
 
@@ -52,9 +54,7 @@ ToolRun check_with_python(const DataDir& data, const fs::path& folder, const std
     return run;
 }
 
-bool locale_installed(const std::string& name) {
-    return run_command("locale -a | grep -qix " + shell_word(name)) == 0;
-}
+bool locale_installed(const std::string& name) { return run_command("locale -a | grep -qix " + shell_word(name)) == 0; }
 
 // Two lines of the audit table as the program writes them, one with a comma in what was done.
 void add_audit_lines(const DataDir& data) {
@@ -73,15 +73,17 @@ TEST(BooksExport, ReadBackByPythonsCsvModuleEveryRecordIsAsStoredInAnyLocale) {
     ASSERT_EQ(run.status, 0) << run.err;
     ToolRun python = check_with_python(data, plain);
     EXPECT_EQ(python.status, 0) << python.out;
-    EXPECT_EQ(python.out, "customers.csv 41\nservices.csv 15\nbills.csv " + data.query("SELECT count(*) FROM TK_SCBHD") +
-                              "\nbill_lines.csv " + data.query("SELECT count(*) FROM TK_SCBLN") + "\nreceipts.csv " +
+    EXPECT_EQ(python.out, "customers.csv 41\nservices.csv 15\nbills.csv " +
+                              data.query("SELECT count(*) FROM TK_SCBHD") + "\nbill_lines.csv " +
+                              data.query("SELECT count(*) FROM TK_SCBLN") + "\nreceipts.csv " +
                               data.query("SELECT count(*) FROM TK_SCREC") + "\naudit.csv 2\n");
 
     ASSERT_TRUE(locale_installed("de_DE.utf8")) << "the test needs the locale de_DE.UTF-8 (locale-gen)";
     const fs::path german = out_folder(data, "-export-de");
     run = export_books(data, german, " --aging 2026-12-20", "LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const std::string& file : TABLE_FILES) EXPECT_EQ(file_text((german / file).string()), file_text((plain / file).string())) << file;
+    for (const std::string& file : TABLE_FILES)
+        EXPECT_EQ(file_text((german / file).string()), file_text((plain / file).string())) << file;
     EXPECT_EQ(file_text((german / "aging.csv").string()), file_text((plain / "aging.csv").string()));
     python = check_with_python(data, german, "LC_ALL=de_DE.UTF-8");
     EXPECT_EQ(python.status, 0) << python.out;
@@ -250,16 +252,19 @@ TEST(BooksExport, FromAndToChooseTheBillsAndReceiptsOfAPeriodAndTheAgingDate) {
     DataDir data("Harbor Light Services", "--demo");
     const std::string from = data.query("SELECT date(julianday('0001-01-01') + min(bill_date) + 30 - 1) FROM TK_SCBHD");
     const std::string to = data.query("SELECT date(julianday('0001-01-01') + max(bill_date) - 30 - 1) FROM TK_SCBHD");
-    const std::string in_period = "BETWEEN CAST(julianday('" + from + "') - julianday('0001-01-01') AS INTEGER) + 1 "
-                                  "AND CAST(julianday('" + to + "') - julianday('0001-01-01') AS INTEGER) + 1";
+    const std::string in_period = "BETWEEN CAST(julianday('" + from +
+                                  "') - julianday('0001-01-01') AS INTEGER) + 1 "
+                                  "AND CAST(julianday('" +
+                                  to + "') - julianday('0001-01-01') AS INTEGER) + 1";
     const fs::path folder = out_folder(data, "-period");
     ToolRun run = export_books(data, folder, " --from " + from + " --to " + to);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(", aged on " + to + ":\n"), std::string::npos) << run.out;
     const std::string bills = data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_date " + in_period);
-    const std::string lines = data.query("SELECT count(*) FROM TK_SCBLN WHERE printf('%5d', CAST(substr(line_key, 1, 5) "
-                                         "AS INTEGER)) IN (SELECT bill_number FROM TK_SCBHD WHERE bill_date " +
-                                         in_period + ")");
+    const std::string lines = data.query(
+        "SELECT count(*) FROM TK_SCBLN WHERE printf('%5d', CAST(substr(line_key, 1, 5) "
+        "AS INTEGER)) IN (SELECT bill_number FROM TK_SCBHD WHERE bill_date " +
+        in_period + ")");
     const std::string receipts = data.query("SELECT count(*) FROM TK_SCREC WHERE receipt_date " + in_period);
     EXPECT_LT(std::stol(bills), std::stol(data.query("SELECT count(*) FROM TK_SCBHD")));
     EXPECT_NE(run.out.find("  customers.csv    40 rows\n  services.csv     15 rows\n  bills.csv        " + bills +
@@ -296,9 +301,10 @@ TEST(BooksExport, TheFilesHaveTheBooksModeAndReplaceAnEarlierExport) {
 TEST(BooksExport, DatesThatAreNoDatesAreRefusedAndNothingIsWritten) {
     DataDir data;
     const fs::path folder = out_folder(data, "-export");
-    for (const std::string& more : {std::string(" --from 2026-13-01"), std::string(" --to 12/20/26"),
-                                    std::string(" --aging 2026-02-30"), std::string(" --from 2026-12-20 --to 2026-12-01"),
-                                    std::string(" --from"), std::string(" --since 2026-01-01")}) {
+    for (const std::string& more :
+         {std::string(" --from 2026-13-01"), std::string(" --to 12/20/26"), std::string(" --aging 2026-02-30"),
+          std::string(" --from 2026-12-20 --to 2026-12-01"), std::string(" --from"),
+          std::string(" --since 2026-01-01")}) {
         ToolRun run = export_books(data, folder, more);
         EXPECT_EQ(run.status, 2) << more;
         EXPECT_FALSE(run.err.empty()) << more;

@@ -48,8 +48,8 @@ testing::AssertionResult add_service(TmuxSession& tm, const std::string& code, c
     tm.send_text(code);
     tm.send_keys({"Enter"});
     if (auto shown = tm.wait_for("NEW SERVICE"); !shown) return shown;
-    for (const std::string& field : {description, std::string("n"), std::string("hr"), std::string("19.95"),
-                                     std::string("2.5")}) {
+    for (const std::string& field :
+         {description, std::string("n"), std::string("hr"), std::string("19.95"), std::string("2.5")}) {
         tm.send_text(field);
         tm.send_keys({"Enter"});
     }
@@ -198,8 +198,8 @@ private:
 // Whether the user may run the program at this path: every directory on the way must let
 // it through.
 bool runnable_as(const std::string& user_id, const std::string& program) {
-    return run_command("setpriv --reuid=" + user_id + " --regid=" + user_id + " --clear-groups test -x '" +
-                       program + "' 2>/dev/null") == 0;
+    return run_command("setpriv --reuid=" + user_id + " --regid=" + user_id + " --clear-groups test -x '" + program +
+                       "' 2>/dev/null") == 0;
 }
 
 // Modes do not bind root, so a test run as root starts the program as nobody; the modes
@@ -228,8 +228,14 @@ TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
             // sanitizer runtime then no longer comes first among the libraries.
             std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
             if (const char* more = std::getenv("ASAN_OPTIONS")) asan.append(":").append(more);
-            options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
-                               "LD_PRELOAD=" + faketime_library(), "FAKETIME=" + options.fake_time, asan,
+            options.command = {"setpriv",
+                               "--reuid=65534",
+                               "--regid=65534",
+                               "--clear-groups",
+                               "env",
+                               "LD_PRELOAD=" + faketime_library(),
+                               "FAKETIME=" + options.fake_time,
+                               asan,
                                copy.path()};
             options.fake_time.clear();
         }
@@ -239,9 +245,9 @@ TEST(BooksInUse, BooksThatCannotBeWrittenAreNamedAtStartUp) {
         ASSERT_TRUE(tm.wait_for("leaves them untouched."));
         const std::string named = c.names_the_database ? data.database() : data.path().string();
         std::string said = unwrapped(tm);
-        EXPECT_NE(said.find("The books in " + data.path().string() + " cannot be written: " + named +
-                            ": Permission denied"),
-                  std::string::npos)
+        EXPECT_NE(
+            said.find("The books in " + data.path().string() + " cannot be written: " + named + ": Permission denied"),
+            std::string::npos)
             << said;
         EXPECT_NE(said.find("TALLYON ends and leaves them untouched."), std::string::npos);
         EXPECT_EQ(listing(data.path()), files);

@@ -26,8 +26,8 @@ namespace {
 const char* const COMPANY = "Harbor Light Services";
 const char* const BACKUP_CLOCK = "@2026-12-20 10:15:00";
 const char* const BACKUP_NAME = "tallyon-2026-12-20-1015.db";
-const char* const EXPORTED[] = {"customers.csv", "services.csv", "bills.csv", "bill_lines.csv", "receipts.csv",
-                                "aging.csv"};
+const char* const EXPORTED[] = {"customers.csv",  "services.csv", "bills.csv",
+                                "bill_lines.csv", "receipts.csv", "aging.csv"};
 
 std::string on_the_server(const std::string& connection) {
     return "the server " + engine_server_place(connection, "").shown;
@@ -93,8 +93,10 @@ public:
         PQfinish(server_);
     }
     void commit() {
-        if (server_) PQclear(PQexec(server_, "COMMIT"));
-        else sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (server_)
+            PQclear(PQexec(server_, "COMMIT"));
+        else
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     }
 
 private:
@@ -115,11 +117,11 @@ TEST(BooksServerTools, CopiedFromSQLiteToAServerAndBackTheBooksGiveTheSameExport
     ToolRun run = copy(dir, database.connection());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string records = std::to_string(std::stol(local.query("SELECT (SELECT count(*) FROM TK_SCAUD) + "
-                                                                      "(SELECT count(*) FROM TK_SCCUS) + "
-                                                                      "(SELECT count(*) FROM TK_SCSVC) + (SELECT "
-                                                                      "count(*) FROM TK_SCBHD) + (SELECT count(*) "
-                                                                      "FROM TK_SCBLN) + (SELECT count(*) FROM "
-                                                                      "TK_SCREC) + 1")));
+                                                                     "(SELECT count(*) FROM TK_SCCUS) + "
+                                                                     "(SELECT count(*) FROM TK_SCSVC) + (SELECT "
+                                                                     "count(*) FROM TK_SCBHD) + (SELECT count(*) "
+                                                                     "FROM TK_SCBLN) + (SELECT count(*) FROM "
+                                                                     "TK_SCREC) + 1")));
     EXPECT_EQ(run.out, copied(dir, on_the_server(database.connection()), records));
 
     FreshDirectory back;
@@ -232,9 +234,9 @@ TEST(BooksServerTools, ABackupOfServerBooksIsAnSQLiteFileThatRestoreAndCopyTake)
     EXPECT_EQ(first_difference(records_of_file(file), saved), "");
 
     // Restored over books changed since, which are kept as they were.
-    ASSERT_EQ(on_server(database.connection(),
-                        "DELETE FROM \"TK_SCREC\"; UPDATE \"COMPANY\" SET name = 'Changed Since'"),
-              "");
+    ASSERT_EQ(
+        on_server(database.connection(), "DELETE FROM \"TK_SCREC\"; UPDATE \"COMPANY\" SET name = 'Changed Since'"),
+        "");
     const std::string changed = records_of(dir);
     ASSERT_NE(changed, saved);
     run = run_books_tool("restore " + shell_word(dir) + " " + shell_word(file), "", BACKUP_CLOCK);
@@ -273,8 +275,8 @@ TEST(BooksServerTools, ARestoreRefusesWhileAProgramIsConnectedToTheBooks) {
     {
         TmuxSession tm(program_in(data));
         ASSERT_TRUE(reach_main_menu(tm));
-        for (const std::string& command : {"restore " + shell_word(dir) + " " + shell_word(file),
-                                          "check " + shell_word(dir) + " --repair"}) {
+        for (const std::string& command :
+             {"restore " + shell_word(dir) + " " + shell_word(file), "check " + shell_word(dir) + " --repair"}) {
             ToolRun run = run_books_tool(command);
             EXPECT_EQ(run.status, 1) << command;
             const std::string what = command.rfind("restore", 0) == 0 ? "restore" : "--repair";

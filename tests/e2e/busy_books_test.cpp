@@ -80,9 +80,9 @@ TEST(BusyBooks, AReceiptWaitsAndIsStoredOnceTheLockIsGone) {
     tm.send_text("y");
     ASSERT_TRUE(stop_waiting(tm));
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCREC"), "0");
-    const std::vector<std::string> typed = {
-        "Bill Number: 50", "Receipt Date .... 01/07/93", "Receipt Amount ...........        25.00",
-        "New Balance ..............        35.00", "Record This Receipt (Y/N)?"};
+    const std::vector<std::string> typed = {"Bill Number: 50", "Receipt Date .... 01/07/93",
+                                            "Receipt Amount ...........        25.00",
+                                            "New Balance ..............        35.00", "Record This Receipt (Y/N)?"};
     for (const std::string& text : typed) EXPECT_NE(tm.screen().find(text), std::string::npos) << text << tm.screen();
 
     lock.release();
@@ -115,8 +115,7 @@ TEST(BusyBooks, ANewBillWaitsAtItsPoNumberAndIsStoredOnceTheLockIsGone) {
     ASSERT_TRUE(stop_waiting(tm));
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD"), "0");
     EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "101");
-    for (const char* text : {"BILL NUMBER:   101", "Acme Dental Group", "BILL DATE: 01/05/93",
-                                    "P.O. NUMBER: PO-BUSY"})
+    for (const char* text : {"BILL NUMBER:   101", "Acme Dental Group", "BILL DATE: 01/05/93", "P.O. NUMBER: PO-BUSY"})
         EXPECT_NE(tm.screen().find(text), std::string::npos) << text << tm.screen();
 
     lock.release();
@@ -126,8 +125,9 @@ TEST(BusyBooks, ANewBillWaitsAtItsPoNumberAndIsStoredOnceTheLockIsGone) {
             return lines.size() >= 11 && lines[10].find(CURSOR_MARK) != std::string::npos;
         },
         "the line area"));
-    EXPECT_EQ(data.query("SELECT bill_number || '|' || ship_name || '|' || po_number || '|' || bill_date FROM TK_SCBHD"),
-              "  101|Acme Dental Group|PO-BUSY|727568");
+    EXPECT_EQ(
+        data.query("SELECT bill_number || '|' || ship_name || '|' || po_number || '|' || bill_date FROM TK_SCBHD"),
+        "  101|Acme Dental Group|PO-BUSY|727568");
     EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "102");
     tm.send_keys({"Escape"});
     ASSERT_TRUE(tm.wait_for("Is This Bill Completed (Y/N)?"));
@@ -164,8 +164,9 @@ TEST(BusyBooks, ACustomerChangeWaitsAndIsStoredOnceTheLockIsGone) {
     lock.release();
     tm.send_keys({"Enter"});
     ASSERT_TRUE(tm.wait_gone("Acme Dental Partners"));
-    EXPECT_EQ(data.query("SELECT name || '|' || address || '|' || city || '|' || state || '|' || tax_rate FROM TK_SCCUS"),
-              "Acme Dental Partners|17 Commercial St|Portland|ME|5.5");
+    EXPECT_EQ(
+        data.query("SELECT name || '|' || address || '|' || city || '|' || state || '|' || tax_rate FROM TK_SCCUS"),
+        "Acme Dental Partners|17 Commercial St|Portland|ME|5.5");
     tm.send_keys({"Escape"});
     ASSERT_TRUE(tm.wait_gone("Customer Number:"));
     tm.send_keys({"Escape"});

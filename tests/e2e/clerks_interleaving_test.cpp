@@ -75,10 +75,10 @@ std::string amount_text(double amount) {
 
 // What the book offers the clerks' work, read once before they start.
 struct BookFacts {
-    std::vector<std::string> customers;       // with no repeat service, so that a change asks the same fields
+    std::vector<std::string> customers;  // with no repeat service, so that a change asks the same fields
     std::vector<std::string> all_customers;
     std::vector<std::string> services;
-    std::vector<std::string> open_bills;      // with a balance that a few small payments leave positive
+    std::vector<std::string> open_bills;            // with a balance that a few small payments leave positive
     std::map<std::string, std::string> credit_for;  // an open bill: a credit bill of its customer
 };
 
@@ -96,22 +96,26 @@ void add_credit_bills(const DataDir& data, BookFacts* facts) {
     int number = 9001;
     for (const std::string& bill : facts->open_bills) {
         const std::string credit = std::to_string(number++);
-        data.sql("INSERT INTO TK_SCBHD SELECT '" + bill_key(credit) + "', c.number, c.name, c.address, c.city, "
+        data.sql("INSERT INTO TK_SCBHD SELECT '" + bill_key(credit) +
+                 "', c.number, c.name, c.address, c.city, "
                  "c.state, c.zip, c.tax_rate, '', h.bill_date, 1, -300.0, 0.0, -300.0 FROM TK_SCCUS c "
-                 "JOIN TK_SCBHD h ON h.customer_number = c.number WHERE h.bill_number = '" + bill_key(bill) + "';"
-                 "INSERT INTO TK_SCBLN VALUES ('0" + credit + "00', '', 1.0, 'Credit', '', -300.0, 0.0, -300.0)");
+                 "JOIN TK_SCBHD h ON h.customer_number = c.number WHERE h.bill_number = '" +
+                 bill_key(bill) +
+                 "';"
+                 "INSERT INTO TK_SCBLN VALUES ('0" +
+                 credit + "00', '', 1.0, 'Credit', '', -300.0, 0.0, -300.0)");
         facts->credit_for[bill] = credit;
     }
 }
 
 BookFacts facts_of(const DataDir& data) {
     // A few customers and bills only, so that the clerks often ask for the same ones.
-    return {column(data,
-                   "SELECT trim(number) AS v FROM TK_SCCUS WHERE trim(repeat_service_code) = '' ORDER BY 1 LIMIT 3"),
-            column(data, "SELECT trim(number) AS v FROM TK_SCCUS ORDER BY 1"),
-            column(data, "SELECT trim(code) AS v FROM TK_SCSVC ORDER BY 1"),
-            column(data, "SELECT trim(bill_number) AS v FROM TK_SCBHD WHERE balance_due > 500 ORDER BY 1 LIMIT 3"),
-            {}};
+    return {
+        column(data, "SELECT trim(number) AS v FROM TK_SCCUS WHERE trim(repeat_service_code) = '' ORDER BY 1 LIMIT 3"),
+        column(data, "SELECT trim(number) AS v FROM TK_SCCUS ORDER BY 1"),
+        column(data, "SELECT trim(code) AS v FROM TK_SCSVC ORDER BY 1"),
+        column(data, "SELECT trim(bill_number) AS v FROM TK_SCBHD WHERE balance_due > 500 ORDER BY 1 LIMIT 3"),
+        {}};
 }
 
 enum class Seen { shown, refused, lost };
@@ -144,8 +148,8 @@ public:
 
     std::vector<Confirmed> confirmed;
     std::map<std::string, std::string> bills_made;  // bill number: its total as the screen showed it
-    int kills = 0, refusals = 0, restarts = 0;  // restarts: after kills and after screens not expected
-    std::vector<std::string> unexpected;        // the screens not expected
+    int kills = 0, refusals = 0, restarts = 0;      // restarts: after kills and after screens not expected
+    std::vector<std::string> unexpected;            // the screens not expected
 
 private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
@@ -208,8 +212,10 @@ private:
         const bool came = tm_->wait_until(
             [&](const std::vector<std::string>& lines) {
                 for (const std::string& line : lines) {
-                    if (line.find(REFUSED) != std::string::npos) seen = Seen::refused;
-                    else if (wanted(line)) seen = Seen::shown;
+                    if (line.find(REFUSED) != std::string::npos)
+                        seen = Seen::refused;
+                    else if (wanted(line))
+                        seen = Seen::shown;
                     if (seen != Seen::lost) return true;
                 }
                 return false;

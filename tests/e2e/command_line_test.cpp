@@ -70,14 +70,18 @@ TEST(CommandLine, EveryCommandAndSubcommandHasHelp) {
 TEST(CommandLine, TheProgramRefusesAnyOtherArgumentBeforeItStarts) {
     const struct {
         std::string arguments, unexpected;
-    } cases[] = {{"--frobnicate", "--frobnicate"}, {"demo", "demo"}, {"--help --version", "--version"},
-                 {"-v --help", "-v"}, {"--version demo", "demo"}};
+    } cases[] = {{"--frobnicate", "--frobnicate"},
+                 {"demo", "demo"},
+                 {"--help --version", "--version"},
+                 {"-v --help", "-v"},
+                 {"--version demo", "demo"}};
     for (const auto& [arguments, unexpected] : cases) {
         bool left_nothing = false;
         ToolRun run = run_in_empty_directory("tallyon", arguments, &left_nothing);
         EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_EQ(run.err, "tallyon: unexpected argument " + unexpected + "; the program takes none\n"
-                           "Try 'tallyon --help'.\n");
+        EXPECT_EQ(run.err, "tallyon: unexpected argument " + unexpected +
+                               "; the program takes none\n"
+                               "Try 'tallyon --help'.\n");
         EXPECT_EQ(run.out, "") << "nothing of a screen or a key script";
         EXPECT_TRUE(left_nothing);
     }

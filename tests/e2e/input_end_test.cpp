@@ -76,13 +76,15 @@ public:
     testing::AssertionResult wait_for_output(const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + SCREEN_TIMEOUT;
         while (output_.find(text) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
             pollfd fd{master_, POLLIN, 0};
             char chunk[4096];
             ssize_t got = 0;
-            if (left.count() <= 0 || poll(&fd, 1, int(left.count())) != 1 || (got = read(master_, chunk, sizeof chunk)) <= 0)
-                return testing::AssertionFailure() << "\"" << text << "\" never came; the program wrote " << output_.size()
-                                                   << " bytes";
+            if (left.count() <= 0 || poll(&fd, 1, int(left.count())) != 1 ||
+                (got = read(master_, chunk, sizeof chunk)) <= 0)
+                return testing::AssertionFailure()
+                       << "\"" << text << "\" never came; the program wrote " << output_.size() << " bytes";
             output_.append(chunk, size_t(got));
         }
         return testing::AssertionSuccess();
@@ -103,7 +105,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + SCREEN_TIMEOUT;
         int raw = 0;
         while (waitpid(pid_, &raw, WNOHANG) != pid_) {
-            if (std::chrono::steady_clock::now() > deadline) return testing::AssertionFailure() << "the program did not end";
+            if (std::chrono::steady_clock::now() > deadline)
+                return testing::AssertionFailure() << "the program did not end";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ended_ = true;

@@ -57,9 +57,7 @@ void leave_program(TmuxSession& tm) {
 TEST(InvoicesEndToEnd, TheUnprintedBillsPrintedThroughTheMenusAreAppendedToPrinterTxt) {
     DataDir data;
     add_invoice_book(data, 0);
-    {
-        std::ofstream(data.path() / "PRINTER.TXT", std::ios::binary) << "earlier output\f";
-    }
+    { std::ofstream(data.path() / "PRINTER.TXT", std::ios::binary) << "earlier output\f"; }
     TmuxSession tm(program_in(data));
     choose_invoice_printing(tm);
     EXPECT_NE(tm.screen().find("PRINTING TO PLAIN PAPER"), std::string::npos);
@@ -67,8 +65,8 @@ TEST(InvoicesEndToEnd, TheUnprintedBillsPrintedThroughTheMenusAreAppendedToPrint
     print_and_finish(tm, "** COMPLETED:      4 BILLS PRINTED");
     leave_program(tm);
     std::string expected = "earlier output\f";
-    for (const char* golden : {"invoice_plain_no_lines", "invoice_plain_19_lines",
-                               "invoice_plain_20_lines", "invoice_plain_text_line"})
+    for (const char* golden :
+         {"invoice_plain_no_lines", "invoice_plain_19_lines", "invoice_plain_20_lines", "invoice_plain_text_line"})
         expected += golden_printer_bytes(golden);
     EXPECT_EQ(contents(data.path() / "PRINTER.TXT"), expected);
     EXPECT_EQ(printed_flags(data), "1111");

@@ -19,9 +19,11 @@ ScriptRun run_with_script(const DataDir& data, const std::string& script) {
     { std::ofstream(dir + "/keys.txt") << script; }
     ScriptRun run;
     // Under faketime's preload the sanitizer runtime is no longer first in the library list.
-    run.status = run_command("cd '" + dir + "' && ASAN_OPTIONS=\"verify_asan_link_order=0:$ASAN_OPTIONS\" "
-                             "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME='" + FIXED_CLOCK + "' LD_PRELOAD='" +
-                             faketime_library() + "' '" + built_program("tallyon") + "' <keys.txt >out.txt 2>err.txt");
+    run.status = run_command("cd '" + dir +
+                             "' && ASAN_OPTIONS=\"verify_asan_link_order=0:$ASAN_OPTIONS\" "
+                             "FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME='" +
+                             FIXED_CLOCK + "' LD_PRELOAD='" + faketime_library() + "' '" + built_program("tallyon") +
+                             "' <keys.txt >out.txt 2>err.txt");
     auto slurp = [&](const char* name) {
         std::ifstream in(dir + "/" + name);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

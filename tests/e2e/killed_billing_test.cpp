@@ -222,7 +222,8 @@ void expect_new_bill_and_completions(const DataDir& data, const StoredBooks& boo
     EXPECT_EQ(std::atol(bill.customer.c_str()), customer);
     ASSERT_EQ(bill.lines.size(), lines.size()) << "bill " << number;
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(std::atoi(bill.lines[i].service_code.c_str()), lines[i].service) << "bill " << number << " line " << i;
+        EXPECT_EQ(std::atoi(bill.lines[i].service_code.c_str()), lines[i].service)
+            << "bill " << number << " line " << i;
     EXPECT_EQ(after.next_bill_number, number + 1);
     EXPECT_EQ(after.bills.size(), books.bills.size() + 1);
     expect_totals_follow_lines(after);

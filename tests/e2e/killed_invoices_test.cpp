@@ -126,8 +126,8 @@ void unprint_some(Campaign& c, Draw& d, const StoredBooks& books) {
 
 // Every bill the run marked has its whole invoice in what the printer received; bills
 // marked before stay marked.
-void expect_marks_follow_invoices(const StoredBooks& before, const StoredBooks& after, const Round& round,
-                                  Tally& tally, bool killed) {
+void expect_marks_follow_invoices(const StoredBooks& before, const StoredBooks& after, const Round& round, Tally& tally,
+                                  bool killed) {
     const std::vector<PrintedPage> pages = whole_pages(contents(round.received));
     const int marked = tally.marked_before_kill;
     for (const auto& [number, bill] : after.bills) {
@@ -157,8 +157,8 @@ void kill_round(Campaign& c) {
 
     const Round where = round_destination(c.data, c.destination, round);
     const Kill kill = kill_at(c.extent, by_delay, moment);
-    const KilledRun run =
-        run_killed(c.data.path().string(), PRINT_UNPRINTED_BILLS, kill, {"TALLYON_PRINTER=" + where.printer});
+    const KilledRun run = run_killed(c.data.path().string(), PRINT_UNPRINTED_BILLS, kill,
+                                     {"TALLYON_PRINTER=" + where.printer});
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", round " << round << ": " << describe(kill, run));
     if (run.killed) {
         ++c.tally.kills;
@@ -177,8 +177,8 @@ void kill_round(Campaign& c) {
 }
 
 void print_tally(const char* name, const Tally& t) {
-    std::cout << "invoice kill test, " << name << ": " << t.rounds << " rounds, " << t.kills << " kills ("
-              << t.by_step << " at a write or sync, " << t.by_delay << " after a delay); " << t.kills_after_marks
+    std::cout << "invoice kill test, " << name << ": " << t.rounds << " rounds, " << t.kills << " kills (" << t.by_step
+              << " at a write or sync, " << t.by_delay << " after a delay); " << t.kills_after_marks
               << " kills came after the run had marked bills, " << t.marked_before_kill
               << " bills in all, each with its whole invoice" << std::endl;
 }

@@ -65,9 +65,7 @@ void leave_program(TmuxSession& tm) {
 TEST(ListsEndToEnd, AListPrintedThroughTheMenusIsAppendedToPrinterTxt) {
     DataDir data;
     data.sql(golden_book_sql("lists"));
-    {
-        std::ofstream(data.path() / "PRINTER.TXT", std::ios::binary) << "earlier output\f";
-    }
+    { std::ofstream(data.path() / "PRINTER.TXT", std::ios::binary) << "earlier output\f"; }
     TmuxSession tm(program_in(data));
     open_reports_menu(tm);
     print_list(tm, "s");
@@ -99,8 +97,8 @@ TEST(ListsEndToEnd, APrintCommandTakesOneJobPerRun) {
     leave_program(tm);
 
     EXPECT_EQ(contents(data.path() / "jobs.txt"), "job\njob\n");
-    EXPECT_EQ(contents(data.path() / "received.txt"), golden_printer_bytes("services_list") +
-                                                         golden_printer_bytes("customer_list_by_number_short"));
+    EXPECT_EQ(contents(data.path() / "received.txt"),
+              golden_printer_bytes("services_list") + golden_printer_bytes("customer_list_by_number_short"));
     EXPECT_FALSE(fs::exists(data.path() / "PRINTER.TXT"));
 }
 

@@ -144,10 +144,10 @@ TEST(PrinterEndToEnd, TheBillBeingPrintedIsShownWhileASlowCommandPrints) {
         book.data, "|echo $$ > '" + group_file.string() + "'; while IFS= read -r line; do sleep 0.002; done"));
     print_unprinted_bills(*tm);
     long first = 0;
-    ASSERT_TRUE(tm->wait_until(
-        [&](const std::vector<std::string>& lines) { return (first = bill_shown(lines)) > 0; }, "a bill shown"));
-    ASSERT_TRUE(tm->wait_until(
-        [&](const std::vector<std::string>& lines) { return bill_shown(lines) > first; }, "a later bill shown"));
+    ASSERT_TRUE(tm->wait_until([&](const std::vector<std::string>& lines) { return (first = bill_shown(lines)) > 0; },
+                               "a bill shown"));
+    ASSERT_TRUE(tm->wait_until([&](const std::vector<std::string>& lines) { return bill_shown(lines) > first; },
+                               "a later bill shown"));
     EXPECT_EQ(tm->screen().find("** COMPLETED:"), std::string::npos);
     EXPECT_EQ(tm->screen().find("READY PRINTER"), std::string::npos);
     tm->send_keys({"Escape"});

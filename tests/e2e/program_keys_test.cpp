@@ -11,7 +11,7 @@ TEST(ProgramKeys, CtrlSpaceLeavesTheNextKeyAlone) {
     DataDir data;
     TmuxSession tm(program_in(data));
     ASSERT_TRUE(reach_main_menu(tm));
-    tm.send_keys({"C-Space", "M"});  // as a 0, the M would have been Right
+    tm.send_keys({"C-Space", "M"});                    // as a 0, the M would have been Right
     ASSERT_TRUE(tm.wait_for("CUSTOMER MAINTENANCE"));  // the main menu names the submenu itself
     tm.send_text("c");
     ASSERT_TRUE(tm.wait_for("Customer Number:"));

@@ -35,8 +35,8 @@ const char* const AUDIT = "TK_SCAUD";
 // The books but for the audit lines, whose times and processes differ from run to run, and
 // the count of bills whose purge the audit table records.
 std::string books_of(const DataDir& data) {
-    return data.books(AUDIT) + "purged: " +
-           data.query("SELECT count(*) FROM TK_SCAUD WHERE action = 'BILL PURGED'") + "\n";
+    return data.books(AUDIT) + "purged: " + data.query("SELECT count(*) FROM TK_SCAUD WHERE action = 'BILL PURGED'") +
+           "\n";
 }
 
 // Starts the program in the directory with the key script on its standard input.
@@ -104,9 +104,12 @@ TEST(PurgeKilled, TheBooksAreAsBeforeOrAsAfterWhereverThePurgeDies) {
         wait_for(pid);
         ASSERT_EQ(data.integrity(), "ok");
         const std::string books = books_of(data);
-        if (books == before) ++as_before;
-        else if (books == after) ++as_after;
-        else ADD_FAILURE() << "the books are neither as before nor as after the purge";
+        if (books == before)
+            ++as_before;
+        else if (books == after)
+            ++as_after;
+        else
+            ADD_FAILURE() << "the books are neither as before nor as after the purge";
     }
     std::printf("%d kills left the books as before, %d as after\n", as_before, as_after);
     std::error_code ignored;

@@ -113,13 +113,14 @@ TEST(ReceivablesEndToEnd, ABillPaidWithADiscountOverpaidAndItsCreditAppliedToAno
     ASSERT_TRUE(tm.wait_exit());
     EXPECT_EQ(tm.exit_status(), 0);
 
-    EXPECT_EQ(data.query("SELECT group_concat(receipt_key || ',' || kind || ',' || receipt_date || ',' || amount || ',' "
-                         "|| other_bill, ';') FROM (SELECT * FROM TK_SCREC ORDER BY receipt_key)"),
-              "0005000,1,727570,25.0,101;"
-              "0010100,0,727570,100.0,0;"
-              "0010101,2,727570,5.0,0;"
-              "0010102,0,727570,90.0,0;"
-              "0010103,1,727570,-25.0,50");
+    EXPECT_EQ(
+        data.query("SELECT group_concat(receipt_key || ',' || kind || ',' || receipt_date || ',' || amount || ',' "
+                   "|| other_bill, ';') FROM (SELECT * FROM TK_SCREC ORDER BY receipt_key)"),
+        "0005000,1,727570,25.0,101;"
+        "0010100,0,727570,100.0,0;"
+        "0010101,2,727570,5.0,0;"
+        "0010102,0,727570,90.0,0;"
+        "0010103,1,727570,-25.0,50");
     EXPECT_EQ(data.query("SELECT group_concat(trim(bill_number) || ',' || bill_amount || ',' || balance_due, ';') FROM "
                          "(SELECT * FROM TK_SCBHD ORDER BY bill_number)"),
               "50,60.0,35.0;101,170.0,0.0");

@@ -113,8 +113,8 @@ TEST(SetupTool, RefusesADirectoryWhoseLockIsTakenAndMakesNothing) {
 TEST(SetupTool, RefusesBadArguments) {
     fs::path dir = fs::temp_directory_path() / ("tallyon-args-" + std::to_string(getpid()));
     const std::string quoted = std::string(1, '\'').append(dir.string()).append(1, '\'');
-    for (const std::string& args : {std::string(""), quoted, quoted + " --company X --bills 0",
-                                    quoted + " --company X --frobnicate"}) {
+    for (const std::string& args :
+         {std::string(""), quoted, quoted + " --company X --bills 0", quoted + " --company X --frobnicate"}) {
         EXPECT_NE(run_command(built_program("tallyon-setup") + " " + args + " 2>/dev/null"), 0) << args;
     }
     EXPECT_FALSE(fs::exists(dir / "tallyon.db"));
@@ -150,7 +150,8 @@ TEST(SetupTool, DemoBookIsConsistent) {
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBLN WHERE service_code <> '' AND service_code NOT IN "
                          "(SELECT code FROM TK_SCSVC)"),
               "0");
-    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE customer_number NOT IN (SELECT number FROM TK_SCCUS)"), "0");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE customer_number NOT IN (SELECT number FROM TK_SCCUS)"),
+              "0");
     // Each kind of record the screens and reports show.
     EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBLN WHERE quantity = 0")), 0);
     EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBLN WHERE tax <> 0")), 0);
@@ -163,7 +164,8 @@ TEST(SetupTool, DemoBookIsConsistent) {
     EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE printed = 1")), 0);
     EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE abs(balance_due) > 0.005")), 0);
     // Dates fall in the six months before the (faked or real) today of the program.
-    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_date < (SELECT max(bill_date) - 190 FROM TK_SCBHD)"), "0");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE bill_date < (SELECT max(bill_date) - 190 FROM TK_SCBHD)"),
+              "0");
     // The setup tool runs on the real clock: the latest bills are of the last few days,
     // by the calendar's day count from 1 January of year 1.
     EXPECT_EQ(data.query("SELECT max(bill_date) BETWEEN today - 4 AND today FROM TK_SCBHD, (SELECT CAST(julianday("
@@ -177,12 +179,20 @@ TEST(SetupTool, NumbersInTheBooksArePlainReals) {
     EXPECT_GT(as_int(data.query("SELECT count(*) FROM TK_SCBHD WHERE balance_due = 0")), 0);
     EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCBHD WHERE balance_due = 0"),
               data.query("SELECT count(*) FROM TK_SCBHD WHERE abs(balance_due) < 0.005"));
-    const char* const number_columns[][2] = {
-        {"TK_SCBHD", "tax_rate"}, {"TK_SCBHD", "bill_amount"}, {"TK_SCBHD", "tax_amount"},
-        {"TK_SCBHD", "balance_due"}, {"TK_SCBLN", "quantity"}, {"TK_SCBLN", "price"}, {"TK_SCBLN", "tax"},
-        {"TK_SCBLN", "extension"}, {"TK_SCREC", "amount"}, {"TK_SCCUS", "tax_rate"},
-        {"TK_SCCUS", "repeat_quantity"}, {"TK_SCCUS", "repeat_amount"}, {"TK_SCSVC", "price"},
-        {"TK_SCSVC", "cost"}};
+    const char* const number_columns[][2] = {{"TK_SCBHD", "tax_rate"},
+                                             {"TK_SCBHD", "bill_amount"},
+                                             {"TK_SCBHD", "tax_amount"},
+                                             {"TK_SCBHD", "balance_due"},
+                                             {"TK_SCBLN", "quantity"},
+                                             {"TK_SCBLN", "price"},
+                                             {"TK_SCBLN", "tax"},
+                                             {"TK_SCBLN", "extension"},
+                                             {"TK_SCREC", "amount"},
+                                             {"TK_SCCUS", "tax_rate"},
+                                             {"TK_SCCUS", "repeat_quantity"},
+                                             {"TK_SCCUS", "repeat_amount"},
+                                             {"TK_SCSVC", "price"},
+                                             {"TK_SCSVC", "cost"}};
     for (const auto& [table, column] : number_columns)
         EXPECT_EQ(data.query(std::string("SELECT count(*) FROM ") + table + " WHERE typeof(" + column + ") <> 'real'"),
                   "0")

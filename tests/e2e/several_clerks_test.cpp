@@ -25,8 +25,8 @@ struct Step {
 
 struct RecordScreen {
     std::string name;
-    std::vector<Step> reach;  // from the main menu to where the record is asked for
-    Step ask;                 // the record asked for, and what shows when it is open for change
+    std::vector<Step> reach;   // from the main menu to where the record is asked for
+    Step ask;                  // the record asked for, and what shows when it is open for change
     std::vector<Step> settle;  // from there to where Escape leaves the record
     std::string left;          // what goes from the screen when Escape leaves the record
 };
@@ -34,10 +34,12 @@ struct RecordScreen {
 void PrintTo(const RecordScreen& screen, std::ostream* out) { *out << screen.name; }
 
 const std::vector<RecordScreen> RECORD_SCREENS = {
-    {"customer", {{"m", "CUSTOMER MAINTENANCE"}, {"c", "Customer Number:"}}, {"1\n", "EDIT CUSTOMER"}, {},
+    {"customer",
+     {{"m", "CUSTOMER MAINTENANCE"}, {"c", "Customer Number:"}},
+     {"1\n", "EDIT CUSTOMER"},
+     {},
      "EDIT CUSTOMER"},
-    {"service", {{"m", "SERVICES MAINTENANCE"}, {"s", "Service Code:"}}, {"100\n", "EDIT SERVICE"}, {},
-     "EDIT SERVICE"},
+    {"service", {{"m", "SERVICES MAINTENANCE"}, {"s", "Service Code:"}}, {"100\n", "EDIT SERVICE"}, {}, "EDIT SERVICE"},
     {"bill", {{"b", "BILL NUMBER:"}}, {"250\n", "EDIT THE CUSTOMER INFORMATION"}, {{"n", "EDIT MODE"}}, "EDIT MODE"},
     {"company", {{"m", "COMPANY MAINTENANCE"}}, {"o", "Next Bill Number:"}, {}, "Company Maintenance"},
 };
@@ -327,9 +329,9 @@ TEST(SeveralClerksBooks, TheCompanyWrittenAfterAnotherClerksBillKeepsHisNextNumb
     clerk->send_keys({"Escape"});
     ASSERT_TRUE(type_step(*clerk, {"y", "CUSTOMER NUMBER:"}));
     ASSERT_TRUE(clerk->wait_gone("Is This Bill Completed (Y/N)?"));
-    ASSERT_TRUE(clerk->wait_until([&](const std::vector<std::string>&) {
-        return data.query("SELECT next_bill_number FROM COMPANY") == "254";
-    }, "the next bill number moved on"));
+    ASSERT_TRUE(clerk->wait_until(
+        [&](const std::vector<std::string>&) { return data.query("SELECT next_bill_number FROM COMPANY") == "254"; },
+        "the next bill number moved on"));
 
     for (int field = 0; field < 11; ++field) keeper->send_keys({"Enter"});  // every field as it stands
     ASSERT_TRUE(keeper->wait_gone("Company Maintenance"));

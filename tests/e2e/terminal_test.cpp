@@ -79,7 +79,7 @@ TEST_P(TerminalColours, CellsShowTheirAttributes) {
         int row, col, attr;
     };
     const Expected cells[] = {
-        {1, 1, 0x07},  {3, 3, 0x1E},  {5, 6, 0x1E},  {4, 30, 0x4F}, {5, 33, 0x4F}, {9, 3, 0x70},
+        {1, 1, 0x07},  {3, 3, 0x1E},  {5, 6, 0x1E},  {4, 30, 0x4F}, {5, 33, 0x4F},  {9, 3, 0x70},
         {9, 10, 0x85}, {9, 18, 0x0E}, {9, 27, 0x06}, {9, 35, 0x03}, {25, 80, 0x2F},
     };
     for (const Expected& e : cells)
@@ -120,14 +120,12 @@ struct KeyCase {
 
 TEST(TerminalConsole, KeysArriveAsTheOldCodes) {
     const std::vector<KeyCase> cases = {
-        {'k', "Escape", "KEY 27"},  {'k', "F1", "KEY 0 59"},  {'k', "F10", "KEY 0 68"},
-        {'k', "Up", "KEY 0 72"},    {'k', "Down", "KEY 0 80"}, {'k', "Left", "KEY 0 75"},
-        {'k', "Right", "KEY 0 77"}, {'k', "Home", "KEY 0 71"}, {'k', "End", "KEY 0 79"},
-        {'k', "PPage", "KEY 0 73"}, {'k', "NPage", "KEY 0 81"}, {'k', "IC", "KEY 0 82"},
-        {'k', "DC", "KEY 0 83"},    {'k', "BSpace", "KEY 8"},  {'k', "Enter", "KEY 13"},
-        {'b', "\r", "KEY 13"},     {'b', "\n", "KEY 13"},
-        {'k', "Tab", "KEY 9"},      {'b', "\x03", "KEY 3"},    {'t', "A", "KEY 65"},
-        {'t', "é", "KEY 130"},      {'t', "░", "KEY 176"},
+        {'k', "Escape", "KEY 27"}, {'k', "F1", "KEY 0 59"},    {'k', "F10", "KEY 0 68"},   {'k', "Up", "KEY 0 72"},
+        {'k', "Down", "KEY 0 80"}, {'k', "Left", "KEY 0 75"},  {'k', "Right", "KEY 0 77"}, {'k', "Home", "KEY 0 71"},
+        {'k', "End", "KEY 0 79"},  {'k', "PPage", "KEY 0 73"}, {'k', "NPage", "KEY 0 81"}, {'k', "IC", "KEY 0 82"},
+        {'k', "DC", "KEY 0 83"},   {'k', "BSpace", "KEY 8"},   {'k', "Enter", "KEY 13"},   {'b', "\r", "KEY 13"},
+        {'b', "\n", "KEY 13"},     {'k', "Tab", "KEY 9"},      {'b', "\x03", "KEY 3"},     {'t', "A", "KEY 65"},
+        {'t', "é", "KEY 130"},     {'t', "░", "KEY 176"},
     };
     TmuxSession tm(pattern_options());
     ASSERT_TRUE(wait_for_pattern(tm));
@@ -145,18 +143,18 @@ TEST(TerminalConsole, KeysArriveAsTheOldCodes) {
 // with a cursor key, which the PC gave as the plain key, has a code of its own).
 TEST(TerminalConsole, KeysNoScreenUsesArriveAsExtendedKeys) {
     const std::vector<KeyCase> cases = {
-        {'k', "F11", "KEY 0 133"},      {'k', "F12", "KEY 0 134"},      {'k', "BTab", "KEY 0 15"},
-        {'k', "S-F1", "KEY 0 84"},      {'k', "S-F10", "KEY 0 93"},     {'k', "S-F12", "KEY 0 136"},
-        {'k', "C-F1", "KEY 0 94"},      {'k', "C-F11", "KEY 0 137"},    {'k', "M-F1", "KEY 0 104"},
-        {'k', "M-F12", "KEY 0 140"},    {'k', "C-S-F2", "KEY 0 95"},    {'k', "C-Left", "KEY 0 115"},
-        {'k', "C-Right", "KEY 0 116"},  {'k', "C-Up", "KEY 0 141"},     {'k', "C-Down", "KEY 0 145"},
-        {'k', "C-Home", "KEY 0 119"},   {'k', "C-End", "KEY 0 117"},    {'k', "C-PPage", "KEY 0 132"},
-        {'k', "C-NPage", "KEY 0 118"},  {'k', "C-IC", "KEY 0 146"},     {'k', "C-DC", "KEY 0 147"},
-        {'k', "C-S-Left", "KEY 0 115"}, {'k', "M-Up", "KEY 0 152"},     {'k', "M-Left", "KEY 0 155"},
-        {'k', "C-M-Down", "KEY 0 160"}, {'k', "M-DC", "KEY 0 163"},     {'k', "S-Left", "KEY 0 175"},
-        {'k', "S-Right", "KEY 0 177"},  {'k', "S-Up", "KEY 0 172"},     {'k', "S-Down", "KEY 0 180"},
-        {'k', "S-Home", "KEY 0 171"},   {'k', "S-End", "KEY 0 179"},    {'k', "S-PPage", "KEY 0 173"},
-        {'k', "S-NPage", "KEY 0 181"},  {'k', "S-IC", "KEY 0 182"},     {'k', "S-DC", "KEY 0 183"},
+        {'k', "F11", "KEY 0 133"},      {'k', "F12", "KEY 0 134"},   {'k', "BTab", "KEY 0 15"},
+        {'k', "S-F1", "KEY 0 84"},      {'k', "S-F10", "KEY 0 93"},  {'k', "S-F12", "KEY 0 136"},
+        {'k', "C-F1", "KEY 0 94"},      {'k', "C-F11", "KEY 0 137"}, {'k', "M-F1", "KEY 0 104"},
+        {'k', "M-F12", "KEY 0 140"},    {'k', "C-S-F2", "KEY 0 95"}, {'k', "C-Left", "KEY 0 115"},
+        {'k', "C-Right", "KEY 0 116"},  {'k', "C-Up", "KEY 0 141"},  {'k', "C-Down", "KEY 0 145"},
+        {'k', "C-Home", "KEY 0 119"},   {'k', "C-End", "KEY 0 117"}, {'k', "C-PPage", "KEY 0 132"},
+        {'k', "C-NPage", "KEY 0 118"},  {'k', "C-IC", "KEY 0 146"},  {'k', "C-DC", "KEY 0 147"},
+        {'k', "C-S-Left", "KEY 0 115"}, {'k', "M-Up", "KEY 0 152"},  {'k', "M-Left", "KEY 0 155"},
+        {'k', "C-M-Down", "KEY 0 160"}, {'k', "M-DC", "KEY 0 163"},  {'k', "S-Left", "KEY 0 175"},
+        {'k', "S-Right", "KEY 0 177"},  {'k', "S-Up", "KEY 0 172"},  {'k', "S-Down", "KEY 0 180"},
+        {'k', "S-Home", "KEY 0 171"},   {'k', "S-End", "KEY 0 179"}, {'k', "S-PPage", "KEY 0 173"},
+        {'k', "S-NPage", "KEY 0 181"},  {'k', "S-IC", "KEY 0 182"},  {'k', "S-DC", "KEY 0 183"},
     };
     TmuxSession tm(pattern_options());
     ASSERT_TRUE(wait_for_pattern(tm));

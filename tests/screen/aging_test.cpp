@@ -87,18 +87,17 @@ TEST_F(AgingReport, AnInvalidAgingDateIsRefusedAndEditedAgain) {
     // and the receipt of 01/07/93 is added back to bill 109.
     printed_.clear();
     run(aging_report, "p12/31/92{Enter}1");
-    EXPECT_EQ(printed_body(),
-              "\r10/09/92 Casco Bay Realty    107                            900.00\n"
-              "\r10/10/92 Old Port Bakery     106                             89.10\n"
-              "\r11/08/92 acme Dental Group   105                 160.00\n"
-              "\r11/09/92 Casco Bay Realty    104                  59.95\n"
-              "\r11/23/92 acme Dental Group   109                 300.00\n"
-              "\r12/08/92 Westbrook Marina    103     130.00\n"
-              "\r12/09/92 acme Dental Group   102     229.50\n"
-              "\r12/28/92 Westbrook Marina    108     250.00\n"
-              "\r                                ----------- ----------- ----------- -----------\n"
-              "\rTOTALS          [    2118.55]        609.50      519.95      989.10        0.00\n"
-              "\r\f");
+    EXPECT_EQ(printed_body(), "\r10/09/92 Casco Bay Realty    107                            900.00\n"
+                              "\r10/10/92 Old Port Bakery     106                             89.10\n"
+                              "\r11/08/92 acme Dental Group   105                 160.00\n"
+                              "\r11/09/92 Casco Bay Realty    104                  59.95\n"
+                              "\r11/23/92 acme Dental Group   109                 300.00\n"
+                              "\r12/08/92 Westbrook Marina    103     130.00\n"
+                              "\r12/09/92 acme Dental Group   102     229.50\n"
+                              "\r12/28/92 Westbrook Marina    108     250.00\n"
+                              "\r                                ----------- ----------- ----------- -----------\n"
+                              "\rTOTALS          [    2118.55]        609.50      519.95      989.10        0.00\n"
+                              "\r\f");
 }
 
 // A bill of 32768 days or more is as overdue as one of 90: none is left out or taken for
@@ -109,14 +108,13 @@ TEST_F(AgingReport, ABillIsAgedInFullDaysHoweverOld) {
     add_book_bill(203, 1, "Westbrook Marina", "08/03/1813", 4.00, 4.00);  // 65536
     add_book_bill(204, 1, "Westbrook Marina", "08/02/1813", 8.00, 8.00);  // 65537
     run(aging_report, "p{Enter}1");
-    EXPECT_EQ(printed_body(),
-              "\r08/02/13 Westbrook Marina    204                                           8.00\n"
-              "\r08/03/13 Westbrook Marina    203                                           4.00\n"
-              "\r04/22/03 Westbrook Marina    202                                           2.00\n"
-              "\r04/23/03 Westbrook Marina    201                                           1.00\n"
-              "\r                                ----------- ----------- ----------- -----------\n"
-              "\rTOTALS          [      15.00]          0.00        0.00        0.00       15.00\n"
-              "\r\f");
+    EXPECT_EQ(printed_body(), "\r08/02/13 Westbrook Marina    204                                           8.00\n"
+                              "\r08/03/13 Westbrook Marina    203                                           4.00\n"
+                              "\r04/22/03 Westbrook Marina    202                                           2.00\n"
+                              "\r04/23/03 Westbrook Marina    201                                           1.00\n"
+                              "\r                                ----------- ----------- ----------- -----------\n"
+                              "\rTOTALS          [      15.00]          0.00        0.00        0.00       15.00\n"
+                              "\r\f");
 }
 
 TEST_F(AgingReport, NoBillOnOrBeforeTheAgingDateGivesError38AfterTheHeadings) {
@@ -142,7 +140,8 @@ TEST_F(AgingReport, WhenEveryBillIsPaidOnlyTheHeadingsAndZeroTotalsArePrinted) {
                               "\r\n"
                               "\r\f");
     run(aging_report, "s{Enter}1{Dump}{Enter}");
-    EXPECT_EQ(body_dumps()[0][7], padded("TOTALS          [       0.00]          0.00        0.00        0.00        0.00", 80));
+    EXPECT_EQ(body_dumps()[0][7],
+              padded("TOTALS          [       0.00]          0.00        0.00        0.00        0.00", 80));
 }
 
 // The books order the bills: neither sort space nor sort files are needed.

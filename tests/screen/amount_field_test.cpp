@@ -21,14 +21,10 @@ TEST_F(AmountFields, TheAmountIsReadAsTypedOrKeptToCentsAndAnEmptyFieldStandsFor
         bool taken;
         double amount;
     } cases[] = {
-        {"yes", true, 0, "{Enter}", true, 12.5},
-        {"yes", true, 0, "1.234{Enter}", true, 1.23},
-        {"yes", false, 0, "1.234{Enter}", true, 1.234},
-        {"yes", true, 0, "-3{Enter}", true, -3},
-        {nullptr, true, 7.456, "{Enter}", true, 7.46},
-        {nullptr, false, 7.456, "{Enter}", true, 7.456},
-        {nullptr, false, 0, "{Enter}", true, 0},
-        {"yes", true, 7, "{Del}{Enter}", true, 7},
+        {"yes", true, 0, "{Enter}", true, 12.5},        {"yes", true, 0, "1.234{Enter}", true, 1.23},
+        {"yes", false, 0, "1.234{Enter}", true, 1.234}, {"yes", true, 0, "-3{Enter}", true, -3},
+        {nullptr, true, 7.456, "{Enter}", true, 7.46},  {nullptr, false, 7.456, "{Enter}", true, 7.456},
+        {nullptr, false, 0, "{Enter}", true, 0},        {"yes", true, 7, "{Del}{Enter}", true, 7},
         {"yes", true, 0, "5{Esc}", false, -1},  // Escape leaves the amount as it was
     };
     for (const auto& c : cases) {

@@ -135,7 +135,8 @@ TEST_F(PickListBar, EachPageStartsWithTheBarOnItsFirstRow) {
     } shown[] = {{0, 5}, {1, 3}, {2, 7}, {3, 3}};
     for (const auto& s : shown)
         for (int row = 3; row <= 22; ++row)
-            EXPECT_EQ(dumped_attr(lines, size_t(s.dump) * 25, row, 35) == bar, row == s.bar_row) << s.dump << " " << row;
+            EXPECT_EQ(dumped_attr(lines, size_t(s.dump) * 25, row, 35) == bar, row == s.bar_row)
+                << s.dump << " " << row;
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 using BillEntry = BillingTest;
 
 TEST_F(BillEntry, NewBillStoresItsLinesAndOnCompletionItsTotals) {
-    run(new_bill_keys("1", "PO-7") + line_keys("2", "120") + line_keys("3", "100") +
-        "0{Enter}Thank you{Enter}{Enter}" + complete_and_leave);
+    run(new_bill_keys("1", "PO-7") + line_keys("2", "120") + line_keys("3", "100") + "0{Enter}Thank you{Enter}{Enter}" +
+        complete_and_leave);
 
     const struct {
         int seq;
@@ -120,12 +120,13 @@ TEST_F(BillEntry, NewBillScreenLabelsValuesAndColours) {
     EXPECT_TRUE(shows(lines, at_number, header_row(1), 56, "BILL NUMBER:"));
     EXPECT_TRUE(shows(lines, at_number, header_row(2), 56, "  BILL DATE:"));
     EXPECT_TRUE(shows(lines, at_number, header_row(3), 56, "P.O. NUMBER:"));
-    EXPECT_TRUE(shows(lines, at_number, header_row(8), 1, " QUANTITY  CODE  DESCRIPTION                        PRICE   TAX        AMOUNT   "));
+    EXPECT_TRUE(shows(lines, at_number, header_row(8), 1,
+                      " QUANTITY  CODE  DESCRIPTION                        PRICE   TAX        AMOUNT   "));
     EXPECT_TRUE(shows(lines, at_number, header_row(7), 2, "Press F1 for SELECTIONS"));
     EXPECT_EQ(dumped_attr(lines, attrs_at_number, header_row(7), 2), "5F");
     EXPECT_EQ(dumped_attr(lines, attrs_at_number, header_row(1), 1), "1E");  // labels: C_HLTTXT on C_SELECT
     EXPECT_EQ(dumped_attr(lines, attrs_at_number, header_row(8), 2), "1E");
-    EXPECT_EQ(dumped_attr(lines, attrs_at_number, lines_row(1), 1), "3F");   // lines: C_EDITTXT on C_MAINT
+    EXPECT_EQ(dumped_attr(lines, attrs_at_number, lines_row(1), 1), "3F");  // lines: C_EDITTXT on C_MAINT
 
     EXPECT_TRUE(shows(lines, in_lines, header_row(1), 19, "1"));
     EXPECT_TRUE(shows(lines, in_lines, header_row(1), 69, "  101"));
@@ -140,7 +141,7 @@ TEST_F(BillEntry, NewBillScreenLabelsValuesAndColours) {
     EXPECT_TRUE(shows(lines, in_lines, header_row(6), 54, "  Tax TOTAL:        0.00"));
     EXPECT_TRUE(shows(lines, in_lines, header_row(7), 54, " Bill TOTAL:        0.00"));
     EXPECT_TRUE(shows(lines, in_lines, lines_row(1), 1, "\x10"));
-    EXPECT_EQ(dumped_attr(lines, attrs_in_lines, header_row(2), 5), "1F");   // values: C_EDITTXT on C_SELECT
+    EXPECT_EQ(dumped_attr(lines, attrs_in_lines, header_row(2), 5), "1F");  // values: C_EDITTXT on C_SELECT
     EXPECT_EQ(dumped_attr(lines, attrs_in_lines, header_row(1), 69), "1F");
     EXPECT_EQ(dumped_attr(lines, attrs_in_lines, header_row(7), 32), "3E");  // C_HLTTXT on C_MAINT
     EXPECT_EQ(dumped_attr(lines, attrs_in_lines, header_row(5), 54), "17");  // C_MUTXT on C_SELECT
@@ -247,7 +248,7 @@ TEST_F(BillEntry, PickListsOpenWithF1) {
         "{Enter}{F1}{Dump}{Down}{Enter}"          // customer 2 from the list
         "{Enter}PO{Enter}"
         "2{Enter}{F1}{Dump}{Down}{Down}{Enter}{Enter}{Enter}{Enter}{Enter}"  // service 120
-        "3{Enter}{Enter}{Dump}{Enter}{Enter}{Enter}{Enter}{Enter}"          // Enter on an empty code
+        "3{Enter}{Enter}{Dump}{Enter}{Enter}{Enter}{Enter}{Enter}"           // Enter on an empty code
         + std::string(complete_and_leave));
     auto lines = dump_lines();
     ASSERT_EQ(lines.size(), 150u);
@@ -323,7 +324,9 @@ TEST_F(BillEntry, ShipToChangesReachTheTableOnlyWithCompletion) {
         std::string(complete_and_leave));
     auto lines = dump_lines();
     // The window's interior starts at screen row 5, column 6.
-    EXPECT_TRUE(shows(lines, 0, 4, 5, "\xDA\xC4" "EDIT SHIP TO\xC4\xC4"));
+    EXPECT_TRUE(shows(lines, 0, 4, 5,
+                      "\xDA\xC4"
+                      "EDIT SHIP TO\xC4\xC4"));
     EXPECT_TRUE(shows(lines, 0, 6, 7, " NAME: Acme Dental Group"));
     EXPECT_TRUE(shows(lines, 0, 9, 7, "STATE: ME"));
     EXPECT_TRUE(shows(lines, 0, 10, 7, "  ZIP: 04092  "));

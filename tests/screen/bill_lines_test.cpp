@@ -50,8 +50,8 @@ TEST_F(BillLines, AmountsOf10000AreRefusedAndNegativesAccepted) {
 }
 
 TEST_F(BillLines, AnUnknownServiceCodeIsAskedForAgain) {
-    run(new_bill_keys() + "2{Enter}999{Enter}{Dump}{Enter}1050{Enter}{Enter}{F1}{Esc}" + "110{Enter}{Enter}{Enter}{Enter}{Enter}" +
-        complete_and_leave);
+    run(new_bill_keys() + "2{Enter}999{Enter}{Dump}{Enter}1050{Enter}{Enter}{F1}{Esc}" +
+        "110{Enter}{Enter}{Enter}{Enter}{Enter}" + complete_and_leave);
     // 1050 names no service (it does not fit a code); an empty choice from the list asks again.
     EXPECT_EQ(occurrences(dumps(), "$$$ ERROR 9 / "), 1);
     EXPECT_TRUE(shows(dump_lines(), 0, 22, 4, " SERVICE CODE NOT FOUND"));
@@ -107,8 +107,8 @@ TEST_F(BillLines, EditingAQuantityChangesTheTotalsByTheDifference) {
     add_bill(300, 217.25, 217.25, 5, 2.25);
     add_line(300, 0, "100", 2, 85, 0);
     add_line(300, 1, "120", 1, 45, 2.25);
-    run(open_bill_keys(300) + "4{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + "3{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" +
-        "{Dump}" + complete_and_leave);
+    run(open_bill_keys(300) + "4{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" +
+        "3{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + "{Dump}" + complete_and_leave);
     ASSERT_TRUE(line(300, 0));
     EXPECT_EQ(bill_line_rec.quantity, 4);
     EXPECT_EQ(bill_line_rec.extension, 340);
@@ -189,8 +189,8 @@ TEST_F(BillLines, ATaxableLineWorksItsTaxOutAgainOnReturningToTheTax) {
 TEST_F(BillLines, TheCursorNeverPassesTheFirstFreeSequence) {
     // After an abandoned entry on a free sequence the cursor stays on it, so the next line
     // is stored there.
-    run(new_bill_keys() + line_keys("1", "100") + "5{Esc}{Dump}" + "7{Esc}" + line_keys("2", "110") + "{Up}{Down}{Dump}" +
-        complete_and_leave);
+    run(new_bill_keys() + line_keys("1", "100") + "5{Esc}{Dump}" + "7{Esc}" + line_keys("2", "110") +
+        "{Up}{Down}{Dump}" + complete_and_leave);
     EXPECT_EQ(lines_of(101), 2);
     ASSERT_TRUE(line(101, 1));
     EXPECT_STREQ(bill_line_rec.service_code, "110");
@@ -287,7 +287,8 @@ TEST_F(BillLines, NewLinesScrollTheAreaAndTheRowScrolledInShowsItsLine) {
     EXPECT_TRUE(shows(lines, 0, lines_row(15), 1, MARK + std::string(79, ' ')));
 
     add_bill_of_lines(300, 20);
-    run(open_bill_keys(300) + repeat("{Down}", 14) + "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Dump}" + complete_and_leave);
+    run(open_bill_keys(300) + repeat("{Down}", 14) + "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Dump}" +
+        complete_and_leave);
     EXPECT_TRUE(shows(dump_lines(), 25, lines_row(15), 1, std::string(MARK) + "   1.00   100   Line 15"));
 }
 

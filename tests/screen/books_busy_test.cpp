@@ -85,7 +85,7 @@ TEST_F(BooksBusy, EscapeStopsTheWaitWithTheScreenAsItWasAndASecondGivesUp) {
         ASSERT_EQ(lines.size(), first + 50);
         EXPECT_TRUE(contains(as_cp437(dumped_text(lines, first, 20, 2, 77)), " BOOKS BUSY "));
         for (const auto& [row, text] : {std::pair<int, std::string>{21, " BOOKS BUSY - WAITING: another program is "
-                                                                          "writing to the books"},
+                                                                        "writing to the books"},
                                         {22, " Press <ESC> to stop waiting; <ENTER> then tries again"}})
             EXPECT_EQ(as_cp437(dumped_text(lines, first, row, 4, int(text.size()))), text);
         EXPECT_FALSE(contains(as_cp437(dumped_text(lines, first + 25, 21, 1, 80)), "BOOKS BUSY"));

@@ -32,8 +32,10 @@ public:
         if (const char* value = std::getenv(name)) old_ = value;
     }
     ~Variable() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
     void set(const std::string& value) { setenv(name_, value.c_str(), 1); }
     void unset() { unsetenv(name_); }
@@ -132,12 +134,14 @@ TEST_F(BooksServerStartUp, AConnectionStringWithAPasswordIsRefusedWithoutShowing
         SCOPED_TRACE(c.file ? c.file : c.variable);
         fs::remove(dir_ + "/tallyon.books");
         if (c.file) std::ofstream(dir_ + "/tallyon.books") << c.file << "\n";
-        if (c.variable) books.set(c.variable);
-        else books.unset();
+        if (c.variable)
+            books.set(c.variable);
+        else
+            books.unset();
         EXPECT_EQ(run_program(" X"), 0);
         const std::string from = std::strcmp(c.from, "file") == 0 ? dir_ + "/tallyon.books" : c.from;
-        EXPECT_EQ(printed_, "The books of " + dir_ + " cannot be opened: the connection string in " + from +
-                                REFUSED_PASSWORD);
+        EXPECT_EQ(printed_,
+                  "The books of " + dir_ + " cannot be opened: the connection string in " + from + REFUSED_PASSWORD);
         EXPECT_EQ(printed_.find("Sesame"), std::string::npos);
         EXPECT_EQ(keys_left(), 2);  // not even the title screen waited for a key
     }
@@ -158,8 +162,8 @@ TEST_F(BooksServerStartUp, ServerBooksThatCannotBeUsedAreNamedWithTheCause) {
         std::string sql;        // run on the books first
         std::string cause;      // what the sentence says after the server's name
     } cases[] = {
-        {"missing database", test_server_with("dbname=" + missing), "",
-         "", "FATAL: database \"" + missing + "\" does not exist"},
+        {"missing database", test_server_with("dbname=" + missing), "", "",
+         "FATAL: database \"" + missing + "\" does not exist"},
         {"role that does not exist", test_server_with("dbname=" + database.name() + " user=tallyon_nobody"),
          "*:*:*:tallyon_nobody:guessed\n", "", "FATAL: password authentication failed for user \"tallyon_nobody\""},
         {"wrong password", test_server_with("dbname=" + database.name() + " user=" + clerk),
@@ -172,8 +176,7 @@ TEST_F(BooksServerStartUp, ServerBooksThatCannotBeUsedAreNamedWithTheCause) {
          "it with ENCODING 'SQL_ASCII' TEMPLATE template0.\n"},
         {"missing table", database.connection(), "", "DROP TABLE \"TK_SCREC\"",
          "cannot be used: the table TK_SCREC is missing.\n"},
-        {"another layout", database.connection(), "",
-         "ALTER TABLE \"TK_SCCUS\" ALTER COLUMN tax_rate TYPE bigint",
+        {"another layout", database.connection(), "", "ALTER TABLE \"TK_SCCUS\" ALTER COLUMN tax_rate TYPE bigint",
          "cannot be used: Table TK_SCCUS: column 8 \"tax_rate\" is declared bigint, the program needs double "
          "precision.\n"},
     };

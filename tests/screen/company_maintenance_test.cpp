@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "app/main.h"
-#include "maint/company_maintenance.h"
-#include "store/company.h"
 #include "books_fixture.h"
+#include "maint/company_maintenance.h"
 #include "platform/engine.h"
+#include "store/company.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/screen.h"
@@ -285,10 +285,10 @@ TEST_F(CompanyScreen, TheDesktopNamesTheNewCompanyAndBillsFollowTheNewNumber) {
     auto lines = dump_lines();
     ASSERT_EQ(lines.size(), 100u);
     EXPECT_EQ(dumped_text(lines, 0, 1, 2, 22), "Harbor Light Services ");
-    EXPECT_EQ(dumped_text(lines, 25, 1, 2, 22), "Harbor Light & Sons   ");   // back in the maintenance menu
+    EXPECT_EQ(dumped_text(lines, 25, 1, 2, 22), "Harbor Light & Sons   ");  // back in the maintenance menu
     EXPECT_EQ(dumped_attr(lines, 50, 1, 2), "70");
     EXPECT_EQ(dumped_text(lines, 25, 1, 65, 15), "Today: 01/07/93");
-    EXPECT_EQ(dumped_text(lines, 75, 1, 2, 22), "Harbor Light & Sons   ");   // the main loop's next pass
+    EXPECT_EQ(dumped_text(lines, 75, 1, 2, 22), "Harbor Light & Sons   ");  // the main loop's next pass
     EXPECT_EQ(next_bill_counter, 777);
     EXPECT_STREQ(company_rec.name, "Harbor Light & Sons");
 }

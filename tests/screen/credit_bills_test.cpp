@@ -37,9 +37,9 @@ protected:
         if (!receipt(bill, seq)) return testing::AssertionFailure() << "no receipt " << seq << " on bill " << bill;
         if (receipt_rec.kind != RECEIPT_ALLOCATION || receipt_rec.amount != amount ||
             receipt_rec.other_bill != other_bill)
-            return testing::AssertionFailure() << "receipt " << seq << " on bill " << bill << ": kind "
-                                               << receipt_rec.kind << ", amount " << receipt_rec.amount
-                                               << ", other bill " << receipt_rec.other_bill;
+            return testing::AssertionFailure()
+                   << "receipt " << seq << " on bill " << bill << ": kind " << receipt_rec.kind << ", amount "
+                   << receipt_rec.amount << ", other bill " << receipt_rec.other_bill;
         return testing::AssertionSuccess();
     }
 };
@@ -58,7 +58,9 @@ TEST_F(CreditBills, ACreditAppliedInPartThenToAnotherBillThenPaidOutByCheck) {
         return shows(lines, dump * 25, at_row(row), at_col(col), text);
     };
     // The empty window.
-    EXPECT_TRUE(shows(lines, 0, 9, 5, "\xDA\xC4" "Apply Credit Bills\xC4"));
+    EXPECT_TRUE(shows(lines, 0, 9, 5,
+                      "\xDA\xC4"
+                      "Apply Credit Bills\xC4"));
     EXPECT_TRUE(shows_at(0, 1, 2, "Press F1 for SELECTIONS"));
     EXPECT_TRUE(shows_at(0, 2, 1, " Credit Bill No.: \xDB"));
     EXPECT_TRUE(shows_at(0, 2, 46, "Bill Date:"));
@@ -146,7 +148,8 @@ TEST_F(CreditBills, BillsThatCannotGiveOrTakeTheCreditAreRefused) {
         ASSERT_EQ(lines.size(), first + 50);
         EXPECT_TRUE(contains(lines[first + 21], c.error));
         // A refused target is asked for again; a refused credit bill starts the screen again.
-        EXPECT_TRUE(shows(lines, first + 25, at_row(at_target ? 7 : 2), at_col(at_target ? 24 : 19), EMPTY_BILL_NUMBER));
+        EXPECT_TRUE(
+            shows(lines, first + 25, at_row(at_target ? 7 : 2), at_col(at_target ? 24 : 19), EMPTY_BILL_NUMBER));
         EXPECT_EQ(books(), before);
     }
 }
@@ -224,8 +227,7 @@ TEST_F(CreditBills, AFailedWriteLeavesTheBooksAsTheyWere) {
          "CREATE TRIGGER refuse BEFORE INSERT ON TK_SCREC WHEN NEW.receipt_key LIKE '00500%' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END",
          " ERROR Writing RECEIPT Record"},
-        {"00{Enter}y",
-         "CREATE TRIGGER refuse BEFORE UPDATE ON TK_SCBHD BEGIN SELECT RAISE(ABORT, 'refused'); END",
+        {"00{Enter}y", "CREATE TRIGGER refuse BEFORE UPDATE ON TK_SCBHD BEGIN SELECT RAISE(ABORT, 'refused'); END",
          " ERROR Updating BILL HEADER Record"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,6 @@
 #include <cstring>
 #include <string>
 
-#include "maint/customer_maintenance.h"
 #include "books_fixture.h"
 #include "maint/customer_maintenance.h"
 #include "platform/engine.h"
@@ -76,7 +75,7 @@ TEST_F(CustomerMaintenance, ScreenLayoutAndColours) {
     EXPECT_EQ(text(3, 8, 13), "EDIT CUSTOMER");
     EXPECT_EQ(text(14, 1, 20), "    Repeat Quantity:");
     EXPECT_EQ(text(11, 16, 4), "0.00");
-    EXPECT_NE(lines[6].find("Customer Maintenance"), std::string::npos);  // the title in the frame
+    EXPECT_NE(lines[6].find("Customer Maintenance"), std::string::npos);     // the title in the frame
     EXPECT_EQ(dumped_attr(lines, 25, screen_row(2), screen_col(1)), "30");   // labels
     EXPECT_EQ(dumped_attr(lines, 25, screen_row(2), screen_col(18)), "3F");  // values
     EXPECT_EQ(dumped_attr(lines, 25, screen_row(3), screen_col(8)), "3E");   // banner
@@ -99,9 +98,9 @@ TEST_F(CustomerMaintenance, RepeatAmountAndQuantityLimits) {
         int bells;
     } cases[] = {
         {"9999.99{Enter}{Enter}", 9999.99, 0},
-        {"10000{Enter}{Enter}25{Enter}{Enter}", 25.0, 1},   // error 11, then asked again
-        {"0{Enter}{Enter}-5{Enter}{Enter}", -5.0, 1},       // error 7; negative accepted
-        {"12{Enter}0{Enter}{Enter}{Enter}", 12.0, 1},       // quantity 0: error 7, back to 1.00
+        {"10000{Enter}{Enter}25{Enter}{Enter}", 25.0, 1},  // error 11, then asked again
+        {"0{Enter}{Enter}-5{Enter}{Enter}", -5.0, 1},      // error 7; negative accepted
+        {"12{Enter}0{Enter}{Enter}{Enter}", 12.0, 1},      // quantity 0: error 7, back to 1.00
     };
     int number = 40;
     for (const auto& c : cases) {

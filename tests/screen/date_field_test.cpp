@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "day_numbers.h"
-#include "platform/fixed_clock.h"
 #include "platform/engine.h"
+#include "platform/fixed_clock.h"
 #include "screen_fixture.h"
 #include "ui/date_field.h"
 #include "ui/keyboard.h"
@@ -15,14 +15,14 @@ namespace {
 using DateField = ScreenTest;
 
 struct DateEntryCase {
-    int today;             // today's year; the day is December 20
-    int32_t stored;        // the date the field starts with
+    int today;       // today's year; the day is December 20
+    int32_t stored;  // the date the field starts with
     const char* script;
-    const char* offered;   // the field as first shown
+    const char* offered;  // the field as first shown
     int result;
-    int32_t date;          // the date afterwards
-    const char* shown;     // the field afterwards, 10 cells
-    bool error;            // error 10 shown (a second dump in the script)
+    int32_t date;       // the date afterwards
+    const char* shown;  // the field afterwards, 10 cells
+    bool error;         // error 10 shown (a second dump in the script)
 };
 
 TEST_F(DateField, EntersDatesAfter1999) {
@@ -74,7 +74,6 @@ TEST_F(DateField, TakesTenCharactersAndNoMore) {
     EXPECT_EQ(bells(), 1);
     EXPECT_EQ(date, day_number(12, 20, 2026));
 }
-
 
 // The receipt screens and the report dialogs offer the date again after a refused text
 // and may leave the date taken as it was typed; the field blanks its cells before each entry.

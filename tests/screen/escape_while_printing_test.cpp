@@ -26,7 +26,8 @@ namespace {
 // has taken escape_at bytes, a poll finds an Escape waiting.
 class EscapeAtByte : public ConsoleBackend {
 public:
-    EscapeAtByte(std::deque<int> keys, std::function<bool()> typed) : keys_(std::move(keys)), typed_(std::move(typed)) {}
+    EscapeAtByte(std::deque<int> keys, std::function<bool()> typed)
+        : keys_(std::move(keys)), typed_(std::move(typed)) {}
 
     int text_mode() override { return 3; }
     void present(const unsigned char*) override {}
@@ -84,7 +85,7 @@ TEST_P(EscapeWhilePrinting, IsSeenWithinTheLineBeingPrinted) {
     const std::string whole = printer_bytes(printer_run->text);
     const size_t line = whole.find(c.typed_in);
     ASSERT_NE(line, std::string::npos);
-    const size_t escape_at = line + 3;  // the line is under way
+    const size_t escape_at = line + 3;                        // the line is under way
     const size_t line_end = whole.find('\n', escape_at) + 2;  // its line feed and carriage return
     console_use(std::make_unique<EscapeAtByte>(keys, [&] { return printed_.size() >= escape_at; }));
     c.report();

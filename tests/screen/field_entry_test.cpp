@@ -27,19 +27,19 @@ struct EditCase {
 
 TEST_F(FieldEntry, EditingRules) {
     const EditCase cases[] = {
-        {"1234", 10, "5{Enter}", "5", 13, 0},            // first key replaces the old text
-        {"1234", 10, "{Bksp}{Enter}", "123", 13, 0},     // first Backspace takes one character
-        {"1234", 10, "{Ins}5{Enter}", "12345", 13, 1},   // Insert keeps the text, with a bell
-        {"1234", 4, "{Ins}5{Enter}", "1234", 13, 2},     // no room for the fifth
-        {"12", -5, "a{Enter}", "", 13, 1},               // letter in a numeric field
+        {"1234", 10, "5{Enter}", "5", 13, 0},           // first key replaces the old text
+        {"1234", 10, "{Bksp}{Enter}", "123", 13, 0},    // first Backspace takes one character
+        {"1234", 10, "{Ins}5{Enter}", "12345", 13, 1},  // Insert keeps the text, with a bell
+        {"1234", 4, "{Ins}5{Enter}", "1234", 13, 2},    // no room for the fifth
+        {"12", -5, "a{Enter}", "", 13, 1},              // letter in a numeric field
         {"", -8, "+1.5-x{Enter}", "+1.5-", 13, 1},
-        {"", 5, "abcdef{Enter}", "abcde", 13, 1},        // sixth character dropped
-        {"abc", 5, "{Del}{Enter}", "", 13, 1},           // Delete empties the field
+        {"", 5, "abcdef{Enter}", "abcde", 13, 1},  // sixth character dropped
+        {"abc", 5, "{Del}{Enter}", "", 13, 1},     // Delete empties the field
         {"abc", 5, "x{Del}yz{Enter}", "yz", 13, 1},
-        {"abc", 5, "{F1}{Enter}", "", 13, 1},            // F1 without the hint
+        {"abc", 5, "{F1}{Enter}", "", 13, 1},  // F1 without the hint
         {"", 5, "{Bksp}{Enter}", "", 13, 1},
-        {"", 5, "a{Tab}b{Enter}", "ab", 13, 1},          // control characters are refused
-        {"", 5, "ab{Esc}", "ab", 27, 0},                 // Escape hands back what was typed
+        {"", 5, "a{Tab}b{Enter}", "ab", 13, 1},  // control characters are refused
+        {"", 5, "ab{Esc}", "ab", 27, 0},         // Escape hands back what was typed
         {"abc", 5, "{Up}{Enter}", "", 13, 1},
         {"abc", 5, "{Enter}", "abc", 13, 0},
         {"ab", 5, "{Ins}{Bksp}{Bksp}{Bksp}c{Enter}", "c", 13, 2},

@@ -127,9 +127,7 @@ TEST_P(GoldenCases, GiveTheirTextByteForByte) {
     }
 }
 
-std::string run_name(const testing::TestParamInfo<CaseRun>& info) {
-    return info.param.name + "_" + info.param.output;
-}
+std::string run_name(const testing::TestParamInfo<CaseRun>& info) { return info.param.name + "_" + info.param.output; }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenCases, testing::ValuesIn(every_run()), run_name);
 

@@ -93,8 +93,7 @@ TEST_F(IncomeDistribution, AllOf150ServicesAreListedAndTheirIncomeCounted) {
     ASSERT_EQ(services.size(), 150u);
     EXPECT_EQ(services.front().substr(0, 15), " 100 Consulting");
     EXPECT_EQ(services[3].substr(0, 17), " 300 Snow removal");
-    EXPECT_EQ(services.back(),
-              " 565 Service 565                 100.00  EA       25.00      100.00      -75.00");
+    EXPECT_EQ(services.back(), " 565 Service 565                 100.00  EA       25.00      100.00      -75.00");
     // Cost 1.00 a unit of each new service, 12.50 of service 120.
     EXPECT_EQ(printed_totals(), "TOTALS" + std::string(38, ' ') + expected_income + "     5075.00    -3722.50");
     EXPECT_NE(printed_.find("Page  3"), std::string::npos);

@@ -350,7 +350,8 @@ TEST_F(Invoices, TheScreensOfARun) {
     const struct {
         int16_t forms_type;
         const char* printing_to;
-    } cases[] = {{0, "PRINTING TO PLAIN PAPER"}, {1, "PRINTING TO PRE-PRINTED FORMS"}, {2, "PRINTING TO PRE-PRINTED FORMS"}};
+    } cases[] = {
+        {0, "PRINTING TO PLAIN PAPER"}, {1, "PRINTING TO PRE-PRINTED FORMS"}, {2, "PRINTING TO PRE-PRINTED FORMS"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printing_to);
         company_rec.forms_type = c.forms_type;
@@ -382,8 +383,8 @@ TEST_F(Invoices, TheScreensOfARun) {
 // both numbers of the range, prints nothing and marks nothing.
 TEST_F(Invoices, EscapeBeforePrintingLeavesEverythingAsItWas) {
     const std::string before = books();
-    for (const char* keys : {"{Esc}", "x{F1}7{Esc}", "y{Esc}", "yq{Down}{Esc}", "n{Esc}{Esc}",
-                             "n102{Enter}{Esc}{Esc}"}) {
+    for (const char* keys :
+         {"{Esc}", "x{F1}7{Esc}", "y{Esc}", "yq{Down}{Esc}", "n{Esc}{Esc}", "n102{Enter}{Esc}{Esc}"}) {
         SCOPED_TRACE(keys);
         run(keys);
         EXPECT_EQ(printed_, "");
@@ -584,9 +585,8 @@ TEST_F(InvoicesToPrinter, ACommandsBillsAreMarkedOnceItHasEndedWell) {
 // ends the command and marks nothing.
 TEST_F(InvoicesToPrinter, TheRunWaitsForTheCommandAndEscapeAbandonsIt) {
     print_to("|echo $$ > group.txt; cat > received.txt; touch read.txt; sleep 1000");
-    run_until("y{Enter}", [this] {
-        return text_at(13, 14, 23) == "WAITING FOR THE PRINTER" && fs::exists(dir_ / "read.txt");
-    });
+    run_until("y{Enter}",
+              [this] { return text_at(13, 14, 23) == "WAITING FOR THE PRINTER" && fs::exists(dir_ / "read.txt"); });
     EXPECT_TRUE(watch_.escape_taken);
     EXPECT_EQ(file_contents(dir_ / "received.txt"), plain_goldens(0, 3));
     const pid_t group = process_number_in(dir_ / "group.txt");
@@ -654,7 +654,7 @@ protected:
 TEST_F(InvoicesToPdf, EachBillOnPlainPaperIsAFileOfItsOwn) {
     run("y{Enter}{Enter}");
     EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"invoice-00101.pdf", "invoice-00102.pdf",
-                                                             "invoice-00103.pdf", "invoice-00104.pdf"}));
+                                                            "invoice-00103.pdf", "invoice-00104.pdf"}));
     for (long number = 101; number <= 104; ++number)
         expect_invoice("invoice-00" + std::to_string(number) + ".pdf", PLAIN_GOLDENS[number - 101], 0);
     EXPECT_EQ(printed_bills(), "101,102,103,104,105,106");

@@ -9,8 +9,8 @@
 
 #include "books_fixture.h"
 #include "golden.h"
-#include "report_fixture.h"
 #include "platform/printer.h"
+#include "report_fixture.h"
 #include "reports/lists.h"
 #include "reports/report_output.h"
 #include "store/company.h"
@@ -115,7 +115,8 @@ TEST_F(Lists, EscapeAtTheOutputChoiceOpensNothing) {
 TEST_F(Lists, ALongFormatCustomerMovesToANewPageWhenFewerThanEightLinesRemain) {
     // Nine more customers, 14 in all: lines 7 to 54 hold eight of them, and the ninth would
     // start on line 55, where 55 + 7 is past the page limit of 59.
-    for (int number = 20; number < 29; ++number) add_full_customer(number, "Filler Customer", "", "", "", "", 0, "", 0, 0);
+    for (int number = 20; number < 29; ++number)
+        add_full_customer(number, "Filler Customer", "", "", "", "", 0, "", 0, 0);
     run(customer_list_report, "p1y");
     size_t form_feed = printed_.find('\f');
     ASSERT_NE(form_feed, std::string::npos);

@@ -6,15 +6,15 @@
 #include "billing/receipt_editing.h"
 #include "billing/receipts.h"
 #include "billing/repeat_billing.h"
+#include "platform/console.h"
 #include "reports/aging.h"
 #include "reports/income_distribution.h"
 #include "reports/invoices.h"
 #include "reports/period_reports.h"
 #include "reports/receipt_reports.h"
 #include "reports/statements.h"
-#include "ui/colours.h"
-#include "platform/console.h"
 #include "screen_fixture.h"
+#include "ui/colours.h"
 #include "ui/screen.h"
 
 namespace {
@@ -40,10 +40,8 @@ void record_beta();
 void record_gamma();
 
 const MenuItem test_items[] = {
-    {'A', "ALPHA", record_alpha},
-    {'B', "A BETA ITEM", record_beta},
-    {'G', "GAMMA", record_gamma},
-    {'Q', "QUIT", nullptr},
+    {'A', "ALPHA", record_alpha}, {'B', "A BETA ITEM", record_beta},
+    {'G', "GAMMA", record_gamma}, {'Q', "QUIT", nullptr},
     {0, nullptr, nullptr},
 };
 

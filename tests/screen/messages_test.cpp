@@ -14,8 +14,7 @@ namespace {
 
 using Messages = ScreenTest;
 
-const std::string error_10_title =
-    " ERROR MESSAGE  -  $$$ ERROR 10 / 0 $$$      Press <ESC> to Continue ";
+const std::string error_10_title = " ERROR MESSAGE  -  $$$ ERROR 10 / 0 $$$      Press <ESC> to Continue ";
 
 TEST_F(Messages, ErrorWindowShowsNumberStatusAndMessage) {
     keys("{Dump}{Enter}");
@@ -52,8 +51,8 @@ TEST_F(Messages, LayoutInTheDisplayMemory) {
         for (int r = 1; r < row; ++r) start = attrs.find('\n', start) + 1;
         return attrs.substr(start, 160);
     };
-    EXPECT_EQ(attr_line(20).substr(2, 2), "4F");    // column 2: the frame, white on red
-    EXPECT_EQ(attr_line(22).substr(6, 2), "4F");    // the message
+    EXPECT_EQ(attr_line(20).substr(2, 2), "4F");       // column 2: the frame, white on red
+    EXPECT_EQ(attr_line(22).substr(6, 2), "4F");       // the message
     EXPECT_EQ(attr_line(21).substr(78 * 2, 2), "08");  // shadow in column 79
     EXPECT_EQ(attr_line(24).substr(2 * 2, 2), "08");   // and row 24 from column 3
     EXPECT_EQ(attr_line(24).substr(1 * 2, 2), "00");
@@ -143,9 +142,8 @@ TEST_F(ErrorLog, OnAppendsOneLinePerError) {
     show_error(33);
     std::ifstream log("error.log");
     std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all,
-              "ERROR:10 / 3  INVALID DATE - Must be MM/DD/YY -or- MMDDYY Thu Jan 07 10:15:00 1993\n"
-              "ERROR:33 / 3  CUSTOMER NOT FOUND Thu Jan 07 10:15:00 1993\n");
+    EXPECT_EQ(all, "ERROR:10 / 3  INVALID DATE - Must be MM/DD/YY -or- MMDDYY Thu Jan 07 10:15:00 1993\n"
+                   "ERROR:33 / 3  CUSTOMER NOT FOUND Thu Jan 07 10:15:00 1993\n");
 }
 
 }  // namespace

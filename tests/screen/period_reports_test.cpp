@@ -73,10 +73,10 @@ TEST_F(PeriodReports, EscapeAtAnyQuestionEndsWithoutAKeyWait) {
         void (*report)();
         const char* keys;
     } cases[] = {
-        {period_billing_report, "p{Esc}"},         {period_billing_report, "px{F1}{Esc}"},
-        {period_billing_report, "py{Esc}"},        {period_billing_report, "pn12/1/92{Enter}{Esc}"},
-        {tax_billed_report, "p{Esc}"},             {tax_billed_report, "p12/1/92{Enter}{Esc}"},
-        {period_billing_report, "s{Esc}"},         {tax_billed_report, "s{Esc}"},
+        {period_billing_report, "p{Esc}"},  {period_billing_report, "px{F1}{Esc}"},
+        {period_billing_report, "py{Esc}"}, {period_billing_report, "pn12/1/92{Enter}{Esc}"},
+        {tax_billed_report, "p{Esc}"},      {tax_billed_report, "p12/1/92{Enter}{Esc}"},
+        {period_billing_report, "s{Esc}"},  {tax_billed_report, "s{Esc}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -175,7 +175,8 @@ TEST_F(PeriodReports, InDetailABillShowsItsLinesUpToTheFirstMissingSequence) {
     add_lines(301, 0, 1, "Gap");
     add_lines(301, 3, 4, "Gap");
     run(period_billing_report, std::string("py") + february_keys);
-    EXPECT_NE(printed_.find("   1.00 HR Line 99                           2.00   0.00        2.00\n"), std::string::npos);
+    EXPECT_NE(printed_.find("   1.00 HR Line 99                           2.00   0.00        2.00\n"),
+              std::string::npos);
     EXPECT_NE(printed_.find("** BILL   300 TOTALS           0.00      200.00     200.00\n"), std::string::npos);
     EXPECT_NE(printed_.find("Gap 1 "), std::string::npos);
     EXPECT_EQ(printed_.find("Gap 3 "), std::string::npos);

@@ -103,11 +103,11 @@ TEST_F(PickList, BarWrapsAndEnterPicksTheKey) {
         const char* key;
     } cases[] = {
         {"{Enter}", "   1"},
-        {"{Up}{Enter}", "  20"},             // full page: Up on row 1 goes to row 20
-        {"{Up}{Down}{Enter}", "   1"},       // Down on row 20 goes to row 1
-        {"{PgDn}{Up}{Enter}", "  25"},       // short page: the last row shown
+        {"{Up}{Enter}", "  20"},        // full page: Up on row 1 goes to row 20
+        {"{Up}{Down}{Enter}", "   1"},  // Down on row 20 goes to row 1
+        {"{PgDn}{Up}{Enter}", "  25"},  // short page: the last row shown
         {"{PgDn}{Up}{Down}{Enter}", "  21"},
-        {"{Down}{Down}x5{Enter}", "   3"},   // letters and digits do not search
+        {"{Down}{Down}x5{Enter}", "   3"},  // letters and digits do not search
         {"{Down}{Esc}", ""},
     };
     for (const auto& c : cases) {

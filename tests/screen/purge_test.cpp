@@ -112,9 +112,9 @@ TEST_F(Purge, ARangeWithoutBillsCountsNoneAndDeletesNothing) {
 TEST_F(Purge, EscapeZeroABadEndOrNoEndsAtOnceWithNothingDeleted) {
     add_book();
     const std::string before = books();
-    for (const char* keys : {"{Esc}", "0{Enter}", "{Enter}", "-5{Enter}", "101{Enter}{Esc}", "101{Enter}0{Enter}",
-                             "102{Enter}101{Enter}", "101{Enter}104{Enter}nn", "101{Enter}104{Enter}n{Esc}",
-                             "101{Enter}104{Enter}{Esc}{Esc}"}) {
+    for (const char* keys :
+         {"{Esc}", "0{Enter}", "{Enter}", "-5{Enter}", "101{Enter}{Esc}", "101{Enter}0{Enter}", "102{Enter}101{Enter}",
+          "101{Enter}104{Enter}nn", "101{Enter}104{Enter}n{Esc}", "101{Enter}104{Enter}{Esc}{Esc}"}) {
         SCOPED_TRACE(keys);
         size_t first = dump_lines().size();
         purge(std::string(keys) + "{Dump}{Enter}");

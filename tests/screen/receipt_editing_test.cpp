@@ -38,7 +38,9 @@ TEST_F(ReceiptEditing, TheReceiptsAreShownInSequenceOrderToTheirEnd) {
     auto shows_at = [&](size_t dump, int row, int col, const std::string& text) {
         return shows(lines, dump * 25, at_row(row), at_col(col), text);
     };
-    EXPECT_TRUE(shows(lines, 0, 5, 13, "\xDA\xC4" "EDIT Receipts\xC4"));
+    EXPECT_TRUE(shows(lines, 0, 5, 13,
+                      "\xDA\xC4"
+                      "EDIT Receipts\xC4"));
     EXPECT_TRUE(shows_at(0, 1, 2, "Press F1 for SELECTIONS"));
     EXPECT_TRUE(shows_at(0, 2, 1, "  Bill Number: \xDB                  Bill Date:"));
     EXPECT_TRUE(shows_at(0, 9, 1, " Receipt No. ....."));
@@ -174,11 +176,11 @@ TEST_F(ReceiptEditing, EscapeAndNoKeepTheReceiptAndMoveOn) {
         const char* keys;
         int shown_receipt;  // 0: back at the bill number
     } cases[] = {
-        {"e{Esc}", 2},                  // at the adjusted date
-        {"e{Enter}{Esc}", 2},           // at the adjusted amount
-        {"e{Enter}99{Enter}n", 2},      // not recorded
+        {"e{Esc}", 2},              // at the adjusted date
+        {"e{Enter}{Esc}", 2},       // at the adjusted amount
+        {"e{Enter}99{Enter}n", 2},  // not recorded
         {"e{Enter}99{Enter}{Esc}", 2},
-        {"{Esc}", 0},                   // at the choice
+        {"{Esc}", 0},  // at the choice
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -230,7 +232,8 @@ TEST_F(ReceiptEditing, AFailedWriteLeavesTheReceiptAndTheBalanceUnchanged) {
         sql(c.failure);
         const std::string before = books();
         const size_t first = dump_lines().size();
-        run(std::string("300{Enter}e{Enter}100{Enter}y{Dump}{Enter}{Dump}{Esc}") + (c.next_receipt_shown ? "{Esc}" : ""));
+        run(std::string("300{Enter}e{Enter}100{Enter}y{Dump}{Enter}{Dump}{Esc}") +
+            (c.next_receipt_shown ? "{Esc}" : ""));
         auto lines = dump_lines();
         ASSERT_EQ(lines.size(), first + 50);
         EXPECT_TRUE(contains(lines[first + 21], c.error));

@@ -67,7 +67,7 @@ TEST_F(Receipts, APaymentOfTheBalanceTakesNoDiscountAndPaysInFull) {
     EXPECT_TRUE(shows(lines, 0, at_row(14), at_col(5), "Record This Receipt (Y/N)?"));
     EXPECT_EQ(dumped_attr(lines, 25, at_row(12), at_col(43)), "BE");  // blinking C_HLTTXT on C_MAINT
     EXPECT_EQ(dumped_attr(lines, 25, at_row(12), at_col(54)), "BE");
-    EXPECT_EQ(dumped_attr(lines, 25, at_row(14), at_col(5)), "3E");   // C_HLTTXT on C_MAINT
+    EXPECT_EQ(dumped_attr(lines, 25, at_row(14), at_col(5)), "3E");  // C_HLTTXT on C_MAINT
     // Picked again, the bill says it is paid and still takes a receipt.
     EXPECT_TRUE(shows(lines, 50, at_row(5), at_col(16), "This Bill shows PAID IN FULL"));
     EXPECT_EQ(dumped_attr(lines, 75, at_row(5), at_col(16)), "BE");
@@ -160,8 +160,8 @@ TEST_F(Receipts, AnInvalidDateIsRefusedWithError10AndOfferedAgain) {
 TEST_F(Receipts, UnknownBillsAndTheInvoiceList) {
     add_bill(200, 100, 100);
     add_bill(300, 50, 50);
-    run("555{Enter}{Dump}{Enter}"                // error 12
-        "{F1}{Dump}{Esc}{Dump}"                  // the list left without a choice
+    run("555{Enter}{Dump}{Enter}"                 // error 12
+        "{F1}{Dump}{Esc}{Dump}"                   // the list left without a choice
         "{Enter}{Down}{Enter}{Dump}{Esc}{Esc}");  // Enter on an empty field: bill 300 from the list
     auto lines = dump_lines();
     ASSERT_EQ(lines.size(), 100u);

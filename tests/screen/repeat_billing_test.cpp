@@ -55,7 +55,9 @@ TEST_F(RepeatBilling, AllCustomersGetOneCompleteBillEachNumberedInTurn) {
     run("{Dump}{DumpAttr}y{Dump}y{Dump}{DumpAttr}x");
     auto lines = dump_lines();
     ASSERT_EQ(lines.size(), 125u);
-    EXPECT_TRUE(shows(lines, 0, 4, 4, "\xDA\xC4" "Repeat Billing\xC4"));
+    EXPECT_TRUE(shows(lines, 0, 4, 4,
+                      "\xDA\xC4"
+                      "Repeat Billing\xC4"));
     EXPECT_TRUE(shows(lines, 0, at_row(2), at_col(2), "GENERATE REPEAT BILLING FOR ALL CUSTOMERS (Y/N)? "));
     EXPECT_EQ(dumped_attr(lines, 25, at_row(2), at_col(2)), "30");  // C_HDGTXT on C_MAINT
     EXPECT_TRUE(shows(lines, 50, at_row(2), at_col(51), "Y"));
@@ -281,7 +283,6 @@ TEST_F(RepeatBilling, AFailedWriteCustomerByCustomerLeavesNothingOfThatBill) {
     }
 }
 
-
 // A month already billed is known from the books: a bill of the customer dated in the
 // run's month that holds the customer's repeat service.
 class RepeatBillingTwice : public RepeatBilling {
@@ -294,8 +295,8 @@ protected:
     void add_billed(long number, const char* customer, const char* date, const char* code) {
         add_bill(number, 10, 10);
         add_line(number, 0, code, 1, 10, 0);
-        sql("UPDATE TK_SCBHD SET customer_number = '" + std::string(customer) + "', bill_date = " +
-            std::to_string(day_of(date)) + " WHERE bill_number = '" + key_of(number) + "'");
+        sql("UPDATE TK_SCBHD SET customer_number = '" + std::string(customer) +
+            "', bill_date = " + std::to_string(day_of(date)) + " WHERE bill_number = '" + key_of(number) + "'");
     }
     static std::string key_of(long number) {
         char key[6];
@@ -327,7 +328,8 @@ TEST_F(RepeatBillingTwice, ASecondRunInTheSameMonthLeavesOutWhoIsBilledUnlessThe
         EXPECT_TRUE(shows(lines, first, 13, 12, "BILL THEM AGAIN (Y/N)? N"));
         EXPECT_TRUE(shows(lines, first + 25, at_row(16), at_col(2),
                           "*** COMPLETED ***   " + std::to_string(c.generated) + " BILLS GENERATED"));
-        const std::string left_out = c.generated ? std::string(45, ' ') : "3 CUSTOMERS ALREADY BILLED THIS MONTH LEFT OUT";
+        const std::string left_out = c.generated ? std::string(45, ' ')
+                                                 : "3 CUSTOMERS ALREADY BILLED THIS MONTH LEFT OUT";
         EXPECT_TRUE(shows(lines, first + 25, at_row(17), at_col(2), left_out));
         EXPECT_EQ(stored_next_number(), next + c.generated);
     }

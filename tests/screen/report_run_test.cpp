@@ -114,8 +114,8 @@ protected:
     std::string error_shown(size_t dump) { return dumped_text(dump_lines(), first_line_ + dump * 25, 22, 4, 70); }
 
     static std::string printed_heading() {
-        return "\r01/07/93" + std::string(21, ' ') + "Harbor Light Services" + std::string(19, ' ') + "Page  1\n\r\n\r  " +
-               std::string(33, ' ') + "SAMPLE REPORT\n\r----------\n\r";
+        return "\r01/07/93" + std::string(21, ' ') + "Harbor Light Services" + std::string(19, ' ') +
+               "Page  1\n\r\n\r  " + std::string(33, ' ') + "SAMPLE REPORT\n\r----------\n\r";
     }
 
     std::string printed_;

@@ -59,8 +59,9 @@ protected:
     // no new connection to the books until the wait first tries again.
     void cut_once(const char* table, Cut cut, bool refuse) {
         engine_end_reads();  // the trigger's table is not held by the program's reads
-        const std::string when = cut == Cut::at_commit ? "CONSTRAINT TRIGGER tallyon_test_cut AFTER INSERT OR UPDATE ON "
-                                                       : "TRIGGER tallyon_test_cut AFTER INSERT OR UPDATE ON ";
+        const std::string when = cut == Cut::at_commit
+                                     ? "CONSTRAINT TRIGGER tallyon_test_cut AFTER INSERT OR UPDATE ON "
+                                     : "TRIGGER tallyon_test_cut AFTER INSERT OR UPDATE ON ";
         const std::string deferred = cut == Cut::at_commit ? " DEFERRABLE INITIALLY DEFERRED" : "";
         ASSERT_EQ(::on_server(server_connection(),
                               "CREATE SEQUENCE tallyon_test_cut; CREATE FUNCTION tallyon_test_cut() RETURNS trigger "

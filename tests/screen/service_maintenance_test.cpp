@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "maint/service_maintenance.h"
 #include "books_fixture.h"
+#include "maint/service_maintenance.h"
 #include "platform/engine.h"
 #include "store/keys.h"
 #include "store/records.h"
@@ -103,8 +103,9 @@ TEST_F(ServiceScreen, LabelsValuesAndColours) {
     EXPECT_EQ(colour(1, 0, 2), "30");
     EXPECT_EQ(shown(0, 11, 62, 1), "\u2518");
     // The stored service shown for editing.
-    const std::vector<std::string> labels = {"    Service Code:", "", "     Description:", "   Taxable (Y/N):",
-                                             " Unit of Measure:", "     Sales Price:", "            Cost:"};
+    const std::vector<std::string> labels = {
+        "    Service Code:", "", "     Description:", "   Taxable (Y/N):", " Unit of Measure:", "     Sales Price:",
+        "            Cost:"};
     for (size_t i = 0; i < labels.size(); ++i) {
         if (labels[i].empty()) continue;
         int row = int(i) + 2;
@@ -173,8 +174,8 @@ TEST_F(ServiceScreen, TooLargeACostGoesBackToThePrice) {
     run("250{Enter}{Enter}{Enter}{Enter}30{Enter}10000{Enter}{Dump}{Enter}{Dump}{Enter}{Dump}2{Enter}"
         "100{Enter}Gutters{Enter}{Enter}{Enter}30{Enter}10000{Enter}{Enter}{Dump}12{Enter}1{Enter}{Esc}");
     EXPECT_EQ(error_shown(0), padded(" VALUE EXCEEDS MAXIMUM (9999.99)", 70));
-    EXPECT_EQ(shown(1, 7, 19, 8), "  30.00" + CURSOR);  // the existing service's price as entered
-    EXPECT_EQ(shown(2, 8, 19, 8), "   0.00" + CURSOR);  // the refused cost was set to 0
+    EXPECT_EQ(shown(1, 7, 19, 8), "  30.00" + CURSOR);            // the existing service's price as entered
+    EXPECT_EQ(shown(2, 8, 19, 8), "   0.00" + CURSOR);            // the refused cost was set to 0
     EXPECT_EQ(shown(3, 7, 19, 8), CURSOR + std::string(7, ' '));  // a new service's price field is empty
     ServiceRec rec = stored("250");
     EXPECT_DOUBLE_EQ(rec.price, 30);
@@ -207,7 +208,7 @@ TEST_F(ServiceScreen, EscapeAfterTheCodeWritesNothing) {
     run("250{Enter}Changed{Enter}y{Enter}XX{Enter}99{Enter}{Esc}{Dump}"
         "300{Enter}New one{Enter}{Esc}"
         "250{Enter}{Dump}{Esc}{Esc}");
-    EXPECT_EQ(shown(0, 2, 19, 4), CURSOR + "   ");  // back at an empty code prompt
+    EXPECT_EQ(shown(0, 2, 19, 4), CURSOR + "   ");      // back at an empty code prompt
     EXPECT_EQ(shown(1, 4, 19, 15), "Window cleaning");  // read again at the next look-up
     EXPECT_EQ(count(SLOT_SERVICE), 1);
     ServiceRec rec = stored("250");

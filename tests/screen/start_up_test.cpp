@@ -143,8 +143,8 @@ std::string company_table(const std::string& field, const std::string& definitio
     std::string columns;
     for (const FieldDef& f : table_fields(SLOT_COMPANY)) {
         std::string column = std::string(f.name) + (f.type == FieldType::alpha    ? " TEXT"
-                                                     : f.type == FieldType::number ? " REAL"
-                                                                                   : " INTEGER");
+                                                    : f.type == FieldType::number ? " REAL"
+                                                                                  : " INTEGER");
         if (columns.empty()) column += " PRIMARY KEY";
         if (f.name == field) column = definition;
         if (!column.empty()) columns += (columns.empty() ? "" : ", ") + column;
@@ -175,8 +175,7 @@ TEST_F(StartUp, ACompanyTableUnlikeItsRecordLayoutIsRefusedAndNamed) {
         EXPECT_EQ(run_program(" {Dump}{Enter}"), 0) << c.what;
         auto lines = dump_lines();
         ASSERT_EQ(lines.size(), dumped + 25) << c.what;
-        EXPECT_NE(lines[dumped + 21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos)
-            << c.what;
+        EXPECT_NE(lines[dumped + 21].find("      FILE SYSTEM ERROR- Application Aborted"), std::string::npos) << c.what;
         EXPECT_EQ(printed_, "FATAL ERROR - File Manager # 14\nTable COMPANY: " + std::string(c.problem) + "\n")
             << c.what;
         dumped = lines.size();
@@ -299,8 +298,8 @@ TEST_F(StartUp, MonochromeFromTheConfigurationOverridesColourKeys) {
     EXPECT_EQ(scheme.C_HLTTXT, 15);
     EXPECT_EQ(scheme.C_ATTNTXT, 143);
     auto lines = dump_lines();
-    EXPECT_EQ(dumped_attr(lines, 0, 9, 15), "07");   // a menu item: light grey on black
-    EXPECT_EQ(dumped_attr(lines, 0, 6, 11), "0F");   // the frame in the highlight colour
+    EXPECT_EQ(dumped_attr(lines, 0, 9, 15), "07");  // a menu item: light grey on black
+    EXPECT_EQ(dumped_attr(lines, 0, 6, 11), "0F");  // the frame in the highlight colour
     EXPECT_EQ(dumped_attr(lines, 0, 1, 65), "07");
 }
 

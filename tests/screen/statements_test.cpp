@@ -81,8 +81,8 @@ TEST_F(Statements, TheTitleAndTheDialogs) {
 
 TEST_F(Statements, EscapeInEitherDialogEndsWithoutOutputOrKeyWait) {
     add_statement_book();
-    for (const char* keys : {"p{Esc}", "p2{Enter}{Esc}", "p2{Enter}5{Enter}{Esc}", "p2{Enter}5{Enter}12/01/92{Enter}{Esc}",
-                             "s2{Enter}5{Enter}12/01/92{Enter}{Esc}"}) {
+    for (const char* keys : {"p{Esc}", "p2{Enter}{Esc}", "p2{Enter}5{Enter}{Esc}",
+                             "p2{Enter}5{Enter}12/01/92{Enter}{Esc}", "s2{Enter}5{Enter}12/01/92{Enter}{Esc}"}) {
         SCOPED_TRACE(keys);
         printed_.clear();
         run(statements, keys);

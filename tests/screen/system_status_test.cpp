@@ -95,10 +95,8 @@ TEST_F(SystemStatus, TheAverageIsRoundedDownAndTheFormTypeNamed) {
         int16_t forms_type;
         const char* shown;
     } cases[] = {
-        {0, "     0  PLAIN PAPER              "},
-        {1, "     1  TRACTOR FORM With NAME   "},
-        {2, "     2  TRACTOR FORM WITHOUT Name"},
-        {-1, "    -1                          "},
+        {0, "     0  PLAIN PAPER              "}, {1, "     1  TRACTOR FORM With NAME   "},
+        {2, "     2  TRACTOR FORM WITHOUT Name"}, {-1, "    -1                          "},
         {3, "     3                          "},
     };
     for (const auto& c : cases) {

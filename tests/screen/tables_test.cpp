@@ -29,7 +29,8 @@ std::vector<std::string> scan_keys(int slot) {
 TEST_F(Tables, KeyTextsSortInNumericOrder) {
     for (int n : {10, 9, 100, 5}) add_customer(n, "C");
     for (long b : {100L, 99L, 123L}) {
-        insert(SLOT_BILL_HEADER, [b] { make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, b); });
+        insert(SLOT_BILL_HEADER,
+               [b] { make_bill_key(bill_header_rec.bill_number, sizeof bill_header_rec.bill_number, b); });
     }
     open_table(CUSTOMER_TABLE, SLOT_CUSTOMER, 0);
     open_table(BILL_HEADER_TABLE, SLOT_BILL_HEADER, 0);

@@ -17,8 +17,8 @@
 namespace {
 
 const char* const UNUSED_KEYS[] = {
-    "{F11}",      "{F12}",       "{ShiftTab}", "{ShiftF1}",   "{CtrlLeft}",  "{CtrlRight}",
-    "{CtrlUp}",   "{CtrlDown}",  "{ShiftLeft}", "{ShiftRight}", "{ShiftUp}", "{ShiftDown}",
+    "{F11}",    "{F12}",      "{ShiftTab}",  "{ShiftF1}",    "{CtrlLeft}", "{CtrlRight}",
+    "{CtrlUp}", "{CtrlDown}", "{ShiftLeft}", "{ShiftRight}", "{ShiftUp}",  "{ShiftDown}",
 };
 
 std::string all_unused_keys() {

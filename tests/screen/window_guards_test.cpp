@@ -54,8 +54,8 @@ TEST_F(WindowGuards, TheLookGivesColoursShadowAndFrame) {
     const struct {
         WindowLook look;
         const char* title;
-        int corner;      // the top left cell of the outer rectangle, or of the interior without a frame
-        int shadow_attr; // right of the window, on its second row
+        int corner;       // the top left cell of the outer rectangle, or of the interior without a frame
+        int shadow_attr;  // right of the window, on its second row
     } cases[] = {
         {{15, 4, 1, 1}, "Title", 218, 8},
         {{15, 4, 0, 1}, "Title", 218, -1},

@@ -85,8 +85,8 @@ TEST_F(Windows, GotoPullsPositionsOntoTheInterior) {
     const struct {
         int row, col, abs_row, abs_col;
     } cases[] = {
-        {1, 1, 5, 10}, {4, 21, 8, 30}, {5, 1, 8, 10}, {99, 99, 8, 30},
-        {0, 0, 4, 9},  // not below 1: the frame row and column
+        {1, 1, 5, 10},    {4, 21, 8, 30}, {5, 1, 8, 10},
+        {99, 99, 8, 30},  {0, 0, 4, 9},  // not below 1: the frame row and column
         {-20, -20, 1, 1},
     };
     for (const auto& c : cases) {
@@ -141,7 +141,8 @@ TEST_F(Windows, FrameStylesAndTitleCutBeforeTheCorner) {
     const struct {
         int style;
         unsigned char tl, tr, bl, br, h, v;
-    } styles[] = {{1, 218, 191, 192, 217, 196, 179}, {2, 201, 187, 200, 188, 205, 186}, {3, 176, 176, 176, 176, 176, 176}};
+    } styles[] = {
+        {1, 218, 191, 192, 217, 196, 179}, {2, 201, 187, 200, 188, 205, 186}, {3, 176, 176, 176, 176, 176, 176}};
     for (const auto& s : styles) {
         int w = open_window(5, 6, 10, 19, 7, 1, 0, 1);  // outer 4..7, 9..20
         frame_window(w, s.style, "A TITLE MUCH TOO LONG", 14, 1);
@@ -219,7 +220,7 @@ TEST_F(Windows, EraseBackStepsOverTheLeftEdgeToTheRowAbove) {
     goto_rc(2, 1);  // absolute column 10
     erase_back();   // column 9, the frame column
     EXPECT_EQ(cursor_col(), 9);
-    erase_back();   // passes the outer left edge
+    erase_back();  // passes the outer left edge
     EXPECT_EQ(cursor_row(), 5);
     EXPECT_EQ(cursor_col(), 15);
 }

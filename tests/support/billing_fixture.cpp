@@ -62,10 +62,9 @@ void BillingTest::run_screen_until_keys_end(void (*screen)(), const std::string&
 }
 
 std::string BillingTest::unbalanced_bills() const {
-    return query(
-        "SELECT coalesce(group_concat(trim(bill_number)), '') FROM TK_SCBHD h WHERE abs(h.balance_due - "
-        "h.bill_amount + (SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE substr(receipt_key, 1, 5) = "
-        "printf('%05d', CAST(h.bill_number AS INTEGER)))) >= 0.005");
+    return query("SELECT coalesce(group_concat(trim(bill_number)), '') FROM TK_SCBHD h WHERE abs(h.balance_due - "
+                 "h.bill_amount + (SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE substr(receipt_key, 1, 5) = "
+                 "printf('%05d', CAST(h.bill_number AS INTEGER)))) >= 0.005");
 }
 
 void BillingTest::add_bill(long number, double amount, double balance, double tax_rate, double tax_amount) {

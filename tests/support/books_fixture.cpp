@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "books_sql.h"
-#include "server_sql.h"
 #include "platform/books_lock.h"
 #include "platform/engine.h"
+#include "server_sql.h"
 #include "store/records.h"
 #include "store/table_layouts.h"
 #include "store/tables.h"
@@ -147,8 +147,10 @@ void BooksTest::sql(const std::string& statements) const {
     // The engine's read transaction would hold off the server's locks of a trigger or table
     // change, which SQLite's writers do not wait for; the program ends it at every key wait.
     if (server_) engine_end_reads();
-    if (server_) EXPECT_TRUE(sql_on_server(server_->connection(), statements));
-    else EXPECT_TRUE(sql_on(database(), statements));
+    if (server_)
+        EXPECT_TRUE(sql_on_server(server_->connection(), statements));
+    else
+        EXPECT_TRUE(sql_on(database(), statements));
 }
 
 std::string BooksTest::query(const std::string& statement) const {

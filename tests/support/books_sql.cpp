@@ -102,8 +102,7 @@ std::string books_dump_without(const std::string& database_path, const std::stri
     Database books(database_path);
     if (!books.db) return "";
     std::string names;
-    if (!append_rows(books.db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", &names))
-        return "";
+    if (!append_rows(books.db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", &names)) return "";
     std::string dump;
     size_t at = 0;
     while (at < names.size()) {

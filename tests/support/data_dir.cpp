@@ -8,9 +8,9 @@
 
 #include "books_sql.h"
 #include "books_tool.h"
+#include "platform/engine.h"
 #include "server_books.h"
 #include "server_sql.h"
-#include "platform/engine.h"
 #include "tmux_session.h"
 
 namespace fs = std::filesystem;
@@ -45,8 +45,10 @@ DataDir::~DataDir() {
 std::string DataDir::database() const { return engine_database_path(path_.string()); }
 
 void DataDir::sql(const std::string& statements) const {
-    if (server_) EXPECT_TRUE(sql_on_server(server_->connection(), statements));
-    else EXPECT_TRUE(sql_on(database(), statements));
+    if (server_)
+        EXPECT_TRUE(sql_on_server(server_->connection(), statements));
+    else
+        EXPECT_TRUE(sql_on(database(), statements));
 }
 
 std::string DataDir::query(const std::string& statement) const {

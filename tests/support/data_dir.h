@@ -52,7 +52,9 @@ int run_command(const std::string& command);
 
 struct TmuxOptions;
 class TmuxSession;
-namespace testing { class AssertionResult; }
+namespace testing {
+class AssertionResult;
+}
 
 // The program in a real terminal in this data directory, on the tests' fixed date.
 TmuxOptions program_in(const DataDir& data);

@@ -143,10 +143,14 @@ std::string printer_bytes(const std::string& notation) {
 std::string printer_notation(const std::string& bytes) {
     std::string notation;
     for (char c : bytes) {
-        if (c == '\r') notation += "^M";
-        else if (c == '\f') notation += "^L";
-        else if (c == '\n') notation += "$\n";
-        else notation += c;
+        if (c == '\r')
+            notation += "^M";
+        else if (c == '\f')
+            notation += "^L";
+        else if (c == '\n')
+            notation += "$\n";
+        else
+            notation += c;
     }
     if (notation.empty() || notation.back() != '\n') notation += '\n';
     return notation;

@@ -12,7 +12,7 @@ struct GoldenRun {
     std::string output;  // "printer" or "screen"
     std::string keys;
     std::string text;
-    int line = 0;        // of the run's "test" line in the case file
+    int line = 0;  // of the run's "test" line in the case file
 };
 
 struct GoldenCase {

@@ -29,9 +29,7 @@ double column_width(Paper paper) {
     return std::min(across, down);
 }
 
-void strip_trailing_blanks(std::string* line) {
-    line->erase(line->find_last_not_of(' ') + 1);
-}
+void strip_trailing_blanks(std::string* line) { line->erase(line->find_last_not_of(' ') + 1); }
 
 PageTexts pages_of(const std::vector<std::string>& raw_pages) {
     PageTexts pages;

@@ -14,4 +14,3 @@ void PeriodBookTest::SetUp() {
     ASSERT_TRUE(fetch(SLOT_COMPANY, COMPANY_CODE));  // the company as start-up loads it
     std::strcpy(current_company_code, company_rec.code);
 }
-

@@ -9,8 +9,8 @@
 struct PrintedPage {
     long bill = 0;
     int page = 0;
-    bool last = false;    // holds the invoice total
-    std::string amount;   // the invoice amount as printed, "190.00"
+    bool last = false;   // holds the invoice total
+    std::string amount;  // the invoice amount as printed, "190.00"
 };
 
 // The pages that were printed whole, in order; a page cut short is left out.

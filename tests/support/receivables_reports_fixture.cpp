@@ -46,4 +46,3 @@ void ReceivablesReportTest::add_book_bill(long number, int customer, const char*
         ++seq;
     }
 }
-

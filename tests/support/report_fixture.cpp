@@ -70,7 +70,9 @@ std::string ReportTest::dumped_row(size_t dump, int row) {
     return as_cp437(dumped_text(dump_lines(), first_line_ + dump * 25, row, 1, 80));
 }
 
-std::string ReportTest::padded(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string ReportTest::padded(const std::string& text, size_t width) {
+    return text + std::string(width - text.size(), ' ');
+}
 
 void ReportTest::put_sort_files_in(const char* directory) {
     if (!tmp_changed_) {

@@ -1,9 +1,9 @@
 #include "screen_fixture.h"
 
 #include "app/table_failures.h"
-#include "platform/fixed_clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/fixed_clock.h"
 #include "platform/script_console.h"
 #include "store/tables.h"
 #include "ui/colours.h"
@@ -81,8 +81,7 @@ std::string ScreenTest::dumped_attr(const std::vector<std::string>& lines, size_
     return lines[line].substr(size_t(col - 1) * 2, 2);
 }
 
-std::string ScreenTest::dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col,
-                                    int length) {
+std::string ScreenTest::dumped_text(const std::vector<std::string>& lines, size_t first, int row, int col, int length) {
     size_t line = first + size_t(row - 1);
     if (line >= lines.size()) return "";
     std::string text;
@@ -109,7 +108,9 @@ std::string ScreenTest::as_cp437(const std::string& utf8) {
     return bytes;
 }
 
-std::string ScreenTest::text_at(int row, int col, int length) { return screen_row(row).substr(size_t(col - 1), size_t(length)); }
+std::string ScreenTest::text_at(int row, int col, int length) {
+    return screen_row(row).substr(size_t(col - 1), size_t(length));
+}
 
 std::string ScreenTest::row_text(int row) { return screen_row(row); }
 

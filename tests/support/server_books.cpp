@@ -44,11 +44,14 @@ std::string on_server(const std::string& connection, const std::string& sql, std
     if (PQstatus(db) != CONNECTION_OK) {
         problem = PQerrorMessage(db);
     } else {
-        PQsetNoticeProcessor(db, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            db, [](void*, const char*) {}, nullptr);
         PGresult* result = PQexec(db, sql.c_str());
         ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) problem = PQerrorMessage(db);
-        else if (first) *first = PQntuples(result) > 0 && PQnfields(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            problem = PQerrorMessage(db);
+        else if (first)
+            *first = PQntuples(result) > 0 && PQnfields(result) > 0 ? PQgetvalue(result, 0, 0) : "";
         PQclear(result);
     }
     PQfinish(db);
@@ -62,8 +65,7 @@ ServerDatabase::ServerDatabase(const std::string& encoding) {
     name_ = "tallyon_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
     // One left by a run that was killed, with the same process number, goes first.
     on_test_server("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    std::string problem = on_test_server("CREATE DATABASE " + name_ +
-                                         " ENCODING '" + encoding +
+    std::string problem = on_test_server("CREATE DATABASE " + name_ + " ENCODING '" + encoding +
                                          "' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
     if (!problem.empty()) throw std::runtime_error("cannot make the test database: " + problem);
     connection_ = test_server_with("dbname=" + name_);

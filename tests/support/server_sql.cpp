@@ -50,7 +50,9 @@ CREATE FUNCTION unicode(text) RETURNS int LANGUAGE sql IMMUTABLE AS $$SELECT pg_
 // A connection for one use; problem holds the server's message when it failed.
 struct Server {
     explicit Server(const std::string& connection) : db(PQconnectdb(connection.c_str())) {
-        if (PQstatus(db) == CONNECTION_OK) PQsetNoticeProcessor(db, [](void*, const char*) {}, nullptr);
+        if (PQstatus(db) == CONNECTION_OK)
+            PQsetNoticeProcessor(
+                db, [](void*, const char*) {}, nullptr);
     }
     ~Server() { PQfinish(db); }
     Server(const Server&) = delete;

@@ -37,23 +37,40 @@ void apply_sgr(const std::string& text, TerminalCell* pen) {
     std::vector<int> p = sgr_parameters(text);
     for (size_t i = 0; i < p.size(); ++i) {
         int code = p[i];
-        if (code == 0) *pen = TerminalCell{};
-        else if (code == 1) pen->bold = true;
-        else if (code == 22) pen->bold = false;
-        else if (code == 4) pen->underline = true;
-        else if (code == 24) pen->underline = false;
-        else if (code == 5 || code == 6) pen->blink = true;
-        else if (code == 25) pen->blink = false;
-        else if (code == 7) pen->reverse = true;
-        else if (code == 27) pen->reverse = false;
-        else if (code >= 30 && code <= 37) pen->fg = code - 30;
-        else if (code == 38) pen->fg = extended_colour(p, &i);
-        else if (code == 39) pen->fg = -1;
-        else if (code >= 40 && code <= 47) pen->bg = code - 40;
-        else if (code == 48) pen->bg = extended_colour(p, &i);
-        else if (code == 49) pen->bg = -1;
-        else if (code >= 90 && code <= 97) pen->fg = code - 90 + 8;
-        else if (code >= 100 && code <= 107) pen->bg = code - 100 + 8;
+        if (code == 0)
+            *pen = TerminalCell{};
+        else if (code == 1)
+            pen->bold = true;
+        else if (code == 22)
+            pen->bold = false;
+        else if (code == 4)
+            pen->underline = true;
+        else if (code == 24)
+            pen->underline = false;
+        else if (code == 5 || code == 6)
+            pen->blink = true;
+        else if (code == 25)
+            pen->blink = false;
+        else if (code == 7)
+            pen->reverse = true;
+        else if (code == 27)
+            pen->reverse = false;
+        else if (code >= 30 && code <= 37)
+            pen->fg = code - 30;
+        else if (code == 38)
+            pen->fg = extended_colour(p, &i);
+        else if (code == 39)
+            pen->fg = -1;
+        else if (code >= 40 && code <= 47)
+            pen->bg = code - 40;
+        else if (code == 48)
+            pen->bg = extended_colour(p, &i);
+        else if (code == 49)
+            pen->bg = -1;
+        else if (code >= 90 && code <= 97)
+            pen->fg = code - 90 + 8;
+        else if (code >= 100 && code <= 107)
+            pen->bg = code - 100 + 8;
     }
 }
 

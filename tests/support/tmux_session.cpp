@@ -186,12 +186,27 @@ TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)) {
     socket_ = dir_ + "/tmux.sock";
     status_file_ = dir_ + "/exit_status";
     if (options_.working_dir.empty()) options_.working_dir = std::filesystem::current_path().string();
-    std::vector<std::string> args = {
-        "start-server", ";",
-        "set-option", "-g", "status", "off", ";",
-        "set-option", "-g", "default-terminal", literal(options_.term), ";",
-        "new-session", "-d", "-s", SESSION, "-x", std::to_string(options_.cols),
-        "-y", std::to_string(options_.rows), "--"};
+    std::vector<std::string> args = {"start-server",
+                                     ";",
+                                     "set-option",
+                                     "-g",
+                                     "status",
+                                     "off",
+                                     ";",
+                                     "set-option",
+                                     "-g",
+                                     "default-terminal",
+                                     literal(options_.term),
+                                     ";",
+                                     "new-session",
+                                     "-d",
+                                     "-s",
+                                     SESSION,
+                                     "-x",
+                                     std::to_string(options_.cols),
+                                     "-y",
+                                     std::to_string(options_.rows),
+                                     "--"};
     for (const std::string& arg : launch_command()) args.push_back(literal(arg));
     run_tmux(args);
     started_ = true;
@@ -250,7 +265,9 @@ void TmuxSession::send_keys(const std::vector<std::string>& names) {
     run_tmux(args);
 }
 
-void TmuxSession::send_text(const std::string& text) { run_tmux({"send-keys", "-l", "-t", SESSION, "--", literal(text)}); }
+void TmuxSession::send_text(const std::string& text) {
+    run_tmux({"send-keys", "-l", "-t", SESSION, "--", literal(text)});
+}
 
 void TmuxSession::send_bytes(const std::vector<unsigned char>& bytes) {
     std::vector<std::string> args = {"send-keys", "-t", SESSION, "-H"};
@@ -289,7 +306,8 @@ testing::AssertionResult TmuxSession::wait_until(const std::function<bool(const 
         std::vector<std::string> shown = lines();
         if (done(shown)) return testing::AssertionSuccess();
         if (std::chrono::steady_clock::now() > deadline)
-            return testing::AssertionFailure() << "gave up waiting for " << what << "; the screen:\n" << numbered(shown);
+            return testing::AssertionFailure() << "gave up waiting for " << what << "; the screen:\n"
+                                               << numbered(shown);
         std::this_thread::sleep_for(POLL_INTERVAL);
     }
 }
@@ -304,7 +322,8 @@ testing::AssertionResult TmuxSession::wait_for(const std::string& text, std::chr
         "\"" + text + "\"", timeout);
 }
 
-testing::AssertionResult TmuxSession::wait_for_row(int row, const std::string& text, std::chrono::milliseconds timeout) {
+testing::AssertionResult TmuxSession::wait_for_row(int row, const std::string& text,
+                                                   std::chrono::milliseconds timeout) {
     return wait_until(
         [&](const std::vector<std::string>& shown) {
             return row >= 1 && row <= int(shown.size()) && shown[size_t(row - 1)].find(text) != std::string::npos;

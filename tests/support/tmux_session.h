@@ -45,8 +45,8 @@ inline constexpr std::chrono::milliseconds SCREEN_TIMEOUT{10000};
 std::string built_program(const std::string& name);
 
 struct TmuxOptions {
-    std::vector<std::string> command;  // the program and its arguments, run without a shell
-    std::string working_dir;           // empty: the test's current directory
+    std::vector<std::string> command;                      // the program and its arguments, run without a shell
+    std::string working_dir;                               // empty: the test's current directory
     std::vector<std::pair<std::string, std::string>> env;  // added to, or replacing, the defined ones
     std::string term = "tmux-256color";
     std::string fake_time;             // FAKETIME for libfaketime, e.g. FIXED_CLOCK; empty: real time
@@ -65,7 +65,7 @@ public:
     // Keys by tmux name: "Enter", "Escape", "Tab", "BSpace", "F1".."F10", "Up", "Down",
     // "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC", "C-c", or a character.
     void send_keys(const std::vector<std::string>& names);
-    void send_text(const std::string& text);  // typed literally, UTF-8
+    void send_text(const std::string& text);                   // typed literally, UTF-8
     void send_bytes(const std::vector<unsigned char>& bytes);  // exactly these bytes, e.g. {0x08}
 
     std::vector<std::string> lines();  // the visible screen, trailing blanks dropped

@@ -30,8 +30,7 @@ bool log_checkpoints_to_its_end(const std::string& database_path) {
     // A first read opens the log, without which there is nothing to checkpoint.
     int log = -1, done = -1;
     int result = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
+    if (result == SQLITE_OK) result = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
     sqlite3_close(db);
     std::error_code error;
     auto size = std::filesystem::file_size(database_path + "-wal", error);

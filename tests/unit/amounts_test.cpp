@@ -22,8 +22,17 @@ TEST(Amounts, RoundedToCentsAsTheFormattedOutputRoundsThem) {
         double amount;
         double cents;
     } cases[] = {
-        {3.14159, 3.14}, {1.999, 2.00}, {12.34, 12.34}, {-4.5, -4.5},   {2.675, 2.67},  {1.005, 1.00},
-        {0.125, 0.12},   {0.375, 0.38}, {7.425, 7.42},  {-7.425, -7.42}, {99999999.994, 99999999.99},
+        {3.14159, 3.14},
+        {1.999, 2.00},
+        {12.34, 12.34},
+        {-4.5, -4.5},
+        {2.675, 2.67},
+        {1.005, 1.00},
+        {0.125, 0.12},
+        {0.375, 0.38},
+        {7.425, 7.42},
+        {-7.425, -7.42},
+        {99999999.994, 99999999.99},
     };
     for (const auto& c : cases) {
         double in_place = c.amount;
@@ -52,12 +61,9 @@ TEST(Amounts, ExtensionAndTaxOfALineAreNotRounded) {
         double extension, tax;
         const char* tax_shown;  // "%7.2f", as the tax field offers it
     } cases[] = {
-        {3, 45, 5.5, 135, 7.425, "   7.42"},
-        {1.5, 19.99, 6.25, 29.985, 1.8740625, "   1.87"},
-        {1, 45, 8.25, 45, 3.7125, "   3.71"},
-        {2, 6.17, 100, 12.34, 12.34, "  12.34"},
-        {-2, 45, 5, -90, -4.5, "  -4.50"},
-        {2.5, 85, 0, 212.5, 0, "   0.00"},
+        {3, 45, 5.5, 135, 7.425, "   7.42"},  {1.5, 19.99, 6.25, 29.985, 1.8740625, "   1.87"},
+        {1, 45, 8.25, 45, 3.7125, "   3.71"}, {2, 6.17, 100, 12.34, 12.34, "  12.34"},
+        {-2, 45, 5, -90, -4.5, "  -4.50"},    {2.5, 85, 0, 212.5, 0, "   0.00"},
         {0, 85, 5.5, 0, 0, "   0.00"},
     };
     for (const auto& c : cases) {
@@ -78,8 +84,14 @@ TEST(Amounts, WideFieldsHoldElevenCharacters) {
         double amount;
         bool fits;
     } cases[] = {
-        {99999999.99, true}, {100000000.00, false}, {-9999999.99, true}, {-10000000.00, false},
-        {0, true},           {-0.01, true},         {12345.67, true},    {std::nan(""), false},
+        {99999999.99, true},
+        {100000000.00, false},
+        {-9999999.99, true},
+        {-10000000.00, false},
+        {0, true},
+        {-0.01, true},
+        {12345.67, true},
+        {std::nan(""), false},
         {std::numeric_limits<double>::infinity(), false},
     };
     for (const auto& c : cases) EXPECT_EQ(fits_wide_field(c.amount), c.fits) << c.amount;

@@ -84,18 +84,8 @@ TEST_F(Balances, APaymentWithItsDiscountAndTheNewBalance) {
     } cases[] = {
         {"in full", {}, 262.43, 0, 0, {{0, RECEIPT_PAYMENT, 262.43, 0}}},
         {"part", {}, 100, 0, 162.43, {{0, RECEIPT_PAYMENT, 100, 0}}},
-        {"with a discount",
-         {},
-         257.18,
-         5.25,
-         0,
-         {{0, RECEIPT_PAYMENT, 257.18, 0}, {1, RECEIPT_DISCOUNT, 5.25, 0}}},
-        {"after earlier ones",
-         {0, 1},
-         50,
-         2.5,
-         209.93,
-         {{2, RECEIPT_PAYMENT, 50, 0}, {3, RECEIPT_DISCOUNT, 2.5, 0}}},
+        {"with a discount", {}, 257.18, 5.25, 0, {{0, RECEIPT_PAYMENT, 257.18, 0}, {1, RECEIPT_DISCOUNT, 5.25, 0}}},
+        {"after earlier ones", {0, 1}, 50, 2.5, 209.93, {{2, RECEIPT_PAYMENT, 50, 0}, {3, RECEIPT_DISCOUNT, 2.5, 0}}},
         {"overpaid", {}, 300, 0, -37.57, {{0, RECEIPT_PAYMENT, 300, 0}}},
     };
     long number = 300;
@@ -168,10 +158,8 @@ TEST_F(Allocation, BothSidesOfACreditAreWritten) {
         double credit_balance, target_balance, amount;
         double credit_after, target_after;
     } cases[] = {
-        {"part of the credit", 202, -100, 300, 60, -40, 240},
-        {"the whole target", 202, -100, 45.5, 45.5, -54.5, 0},
-        {"the whole credit", 202, -80.1, 100.1, 80.1, 0, 20},
-        {"a check", 0, -100, 0, 100, 0, 0},
+        {"part of the credit", 202, -100, 300, 60, -40, 240}, {"the whole target", 202, -100, 45.5, 45.5, -54.5, 0},
+        {"the whole credit", 202, -80.1, 100.1, 80.1, 0, 20}, {"a check", 0, -100, 0, 100, 0, 0},
         {"part by check", 0, -100, 0, 33.33, -66.67, 0},
     };
     for (const auto& c : cases) {

@@ -83,8 +83,8 @@ TEST_F(BillTotals, ABillIsEditableWhileItsBalanceIsItsAmount) {
         double amount, balance;
         bool editable;
     } cases[] = {
-        {0, 0, true},     {262.43, 262.43, true}, {-45, -45, true},        {262.43, 200, false},
-        {262.43, 0, false}, {100, 100.01, false}, {-45, 0, false},
+        {0, 0, true},       {262.43, 262.43, true}, {-45, -45, true}, {262.43, 200, false},
+        {262.43, 0, false}, {100, 100.01, false},   {-45, 0, false},
     };
     for (const auto& c : cases) {
         BillHeaderRec bill{};

@@ -51,32 +51,31 @@ TEST_F(Configuration, WithoutAFileTheDefaultsStay) {
 }
 
 TEST_F(Configuration, SeparatorsCaseCommentsAndRepeats) {
-    write("work",
-          "C_MENUS=4\n"
-          "c_select = 2\n"
-          "C_MAINT 6\n"
-          "// C_HELP=1\n"
-          "//C_HDGTXT=9\n"
-          "C_ERRORS\n"
-          "C_REPORT=abc\n"
-          "C_MUTXT= -3x\n"
-          "C_DSKTOP=1\n"
-          "C_DSKTOP=2\n"
-          "C_EDITTXT\t=9\n"
-          "UNKNOWN=5\n"
-          "\n"
-          "COMPANY=XYZ\n");
+    write("work", "C_MENUS=4\n"
+                  "c_select = 2\n"
+                  "C_MAINT 6\n"
+                  "// C_HELP=1\n"
+                  "//C_HDGTXT=9\n"
+                  "C_ERRORS\n"
+                  "C_REPORT=abc\n"
+                  "C_MUTXT= -3x\n"
+                  "C_DSKTOP=1\n"
+                  "C_DSKTOP=2\n"
+                  "C_EDITTXT\t=9\n"
+                  "UNKNOWN=5\n"
+                  "\n"
+                  "COMPANY=XYZ\n");
     read_configuration();
     EXPECT_EQ(scheme.C_MENUS, 4);
     EXPECT_EQ(scheme.C_SELECT, 2);
     EXPECT_EQ(scheme.C_MAINT, 6);
-    EXPECT_EQ(scheme.C_HELP, 5);     // comment
-    EXPECT_EQ(scheme.C_HDGTXT, 0);   // "//C_HDGTXT" is a token of its own, matching no key
-    EXPECT_EQ(scheme.C_ERRORS, 4);   // no value
-    EXPECT_EQ(scheme.C_REPORT, 0);   // no digits read as 0
+    EXPECT_EQ(scheme.C_HELP, 5);    // comment
+    EXPECT_EQ(scheme.C_HDGTXT, 0);  // "//C_HDGTXT" is a token of its own, matching no key
+    EXPECT_EQ(scheme.C_ERRORS, 4);  // no value
+    EXPECT_EQ(scheme.C_REPORT, 0);  // no digits read as 0
     EXPECT_EQ(scheme.C_MUTXT, -3);
-    EXPECT_EQ(scheme.C_DSKTOP, 2);   // the last one wins
-    EXPECT_EQ(scheme.C_EDITTXT, 15); // a tab is no separator: the token matches no key
+    EXPECT_EQ(scheme.C_DSKTOP, 2);    // the last one wins
+    EXPECT_EQ(scheme.C_EDITTXT, 15);  // a tab is no separator: the token matches no key
     EXPECT_STREQ(configured_company_code, "XYZ");
     EXPECT_EQ(video_mode, 3);
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "day_numbers.h"
-#include "platform/fixed_clock.h"
 #include "platform/engine.h"
+#include "platform/fixed_clock.h"
 #include "values/amounts.h"
 #include "values/dates.h"
 
@@ -88,8 +88,8 @@ using FormatDate = Today;
 using TodaysDate = Today;
 
 TEST_F(ParseDate, AcceptedFormsOfTheSevenOfJanuary1993) {
-    for (const char* text : {"01/07/93", "010793", "1/7/93", "1-7-93", "01.07.93", "01 07 93", "01,07,93",
-                             "01/07/1993", "01071993", "01/07/93 "}) {
+    for (const char* text : {"01/07/93", "010793", "1/7/93", "1-7-93", "01.07.93", "01 07 93", "01,07,93", "01/07/1993",
+                             "01071993", "01/07/93 "}) {
         int32_t date = 0;
         EXPECT_EQ(parse_date(text, &date), 1) << text;
         EXPECT_EQ(date, 727570) << text;
@@ -115,7 +115,7 @@ TEST_F(ParseDate, LeapDaysAndFourDigitYears) {
 }
 
 struct DateCase {
-    int today;             // today's year; today is June 15 of it
+    int today;  // today's year; today is June 15 of it
     const char* typed;
     int month, day, year;  // year 0: the text is refused
     const char* shown;     // format_date of the date read

@@ -65,8 +65,8 @@ std::string sessions_on(const std::string& connection, const std::string& beside
     std::string pids;
     on_server(connection,
               "SELECT COALESCE(string_agg(pid::text, ','), '') FROM pg_stat_activity WHERE datname = current_database()"
-              " AND backend_type = 'client backend' AND pid <> pg_backend_pid() AND pid <> ALL ('{" + besides +
-                  "}'::int[])",
+              " AND backend_type = 'client backend' AND pid <> pg_backend_pid() AND pid <> ALL ('{" +
+                  besides + "}'::int[])",
               &pids);
     return pids;
 }
@@ -216,8 +216,8 @@ public:
     }
     // The program lives on, without its connection to the books on a server.
     void lose_connection() {
-        EXPECT_EQ(on_server(server_, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid IN (" +
-                                         sessions_ + ")"),
+        EXPECT_EQ(on_server(server_,
+                            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid IN (" + sessions_ + ")"),
                   "");
         wait_until_sessions_end(server_, sessions_);
     }
@@ -592,8 +592,8 @@ TEST_F(Claims, WhatCannotBeClaimedIsRefusedAndSaysWhy) {
     }
 
     ASSERT_EQ(join(dir.path()), ENGINE_OK);
-    const std::pair<int, int32_t> outside[] = {{-1, 1}, {ENGINE_CLAIM_KINDS, 1}, {BILL, -1},
-                                                {BILL, ENGINE_CLAIM_NUMBERS}};
+    const std::pair<int, int32_t> outside[] = {
+        {-1, 1}, {ENGINE_CLAIM_KINDS, 1}, {BILL, -1}, {BILL, ENGINE_CLAIM_NUMBERS}};
     for (const auto& [kind, number] : outside)
         EXPECT_EQ(engine_claim_record(kind, number, nullptr), ENGINE_BAD_FIELD) << kind << " " << number;
     EXPECT_EQ(engine_claim_record(ENGINE_CLAIM_KINDS - 1, ENGINE_CLAIM_NUMBERS - 1, nullptr), ENGINE_OK);

@@ -80,20 +80,20 @@ TEST_P(EngineCountInRange, CountsTheRecordsOfTheRangeAndThoseNotZero) {
     EXPECT_EQ(nonzero, c.nonzero);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EngineCounts, EngineCountInRange,
-    testing::Values(RangeCase{"key_numbers_of_a_range", 1, 5, 40, 5, ENGINE_OK, 4, 3},
-                    RangeCase{"the_whole_range", 1, 1, 99999, 5, ENGINE_OK, 6, 4},
-                    RangeCase{"one_number", 1, 12, 12, 5, ENGINE_OK, 1, 0},
-                    RangeCase{"a_range_with_no_record", 1, 13, 39, 5, ENGINE_OK, 0, 0},
-                    RangeCase{"a_text_without_a_number_is_0", 1, 0, 0, 5, ENGINE_OK, 1, 1},
-                    RangeCase{"none_not_zero_asked", 1, 1, 99999, 0, ENGINE_OK, 6, 0},
-                    RangeCase{"an_integer_field", 4, 50, 120, 5, ENGINE_OK, 3, 2},
-                    RangeCase{"an_integer_field_as_not_zero", 1, 1, 40, 4, ENGINE_OK, 5, 5},
-                    RangeCase{"a_real_field_has_no_whole_number", 5, 0, 10, 0, ENGINE_BAD_FIELD, 0, 0},
-                    RangeCase{"a_text_is_not_a_number", 1, 0, 10, 2, ENGINE_BAD_FIELD, 0, 0},
-                    RangeCase{"no_field_0", 0, 0, 10, 0, ENGINE_BAD_FIELD, 0, 0},
-                    RangeCase{"no_field_past_the_last", 7, 0, 10, 0, ENGINE_BAD_FIELD, 0, 0}),
-    [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EngineCounts, EngineCountInRange,
+                         testing::Values(RangeCase{"key_numbers_of_a_range", 1, 5, 40, 5, ENGINE_OK, 4, 3},
+                                         RangeCase{"the_whole_range", 1, 1, 99999, 5, ENGINE_OK, 6, 4},
+                                         RangeCase{"one_number", 1, 12, 12, 5, ENGINE_OK, 1, 0},
+                                         RangeCase{"a_range_with_no_record", 1, 13, 39, 5, ENGINE_OK, 0, 0},
+                                         RangeCase{"a_text_without_a_number_is_0", 1, 0, 0, 5, ENGINE_OK, 1, 1},
+                                         RangeCase{"none_not_zero_asked", 1, 1, 99999, 0, ENGINE_OK, 6, 0},
+                                         RangeCase{"an_integer_field", 4, 50, 120, 5, ENGINE_OK, 3, 2},
+                                         RangeCase{"an_integer_field_as_not_zero", 1, 1, 40, 4, ENGINE_OK, 5, 5},
+                                         RangeCase{"a_real_field_has_no_whole_number", 5, 0, 10, 0, ENGINE_BAD_FIELD, 0,
+                                                   0},
+                                         RangeCase{"a_text_is_not_a_number", 1, 0, 10, 2, ENGINE_BAD_FIELD, 0, 0},
+                                         RangeCase{"no_field_0", 0, 0, 10, 0, ENGINE_BAD_FIELD, 0, 0},
+                                         RangeCase{"no_field_past_the_last", 7, 0, 10, 0, ENGINE_BAD_FIELD, 0, 0}),
+                         [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -36,9 +36,8 @@ private:
 
 // Fields of "T": 1 key, 2 name, 3 count (short), 4 total (long), 5 amount (number), 6 day (date).
 inline const std::vector<FieldDef> test_fields = {
-    {"key", FieldType::alpha, 8},      {"name", FieldType::alpha, 20},
-    {"count", FieldType::short_int, 0}, {"total", FieldType::long_int, 0},
-    {"amount", FieldType::number, 0},  {"day", FieldType::date, 0},
+    {"key", FieldType::alpha, 8},      {"name", FieldType::alpha, 20},   {"count", FieldType::short_int, 0},
+    {"total", FieldType::long_int, 0}, {"amount", FieldType::number, 0}, {"day", FieldType::date, 0},
 };
 
 class EngineTest : public ::testing::Test {
@@ -129,11 +128,11 @@ public:
         if (std::getline(named, connection)) {
             server_ = PQconnectdb(connection.c_str());
             if (PQstatus(server_) != CONNECTION_OK) throw std::runtime_error("cannot reach the test database");
-            PQsetNoticeProcessor(server_, [](void*, const char*) {}, nullptr);
+            PQsetNoticeProcessor(
+                server_, [](void*, const char*) {}, nullptr);
             return;
         }
-        if (sqlite3_open_v2(engine_database_path(directory).c_str(), &db_, SQLITE_OPEN_READWRITE,
-                            nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(engine_database_path(directory).c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the database");
     }
     ~OtherConnection() {
@@ -170,10 +169,11 @@ public:
     std::string text(const std::string& sqlite, const std::string& server) { return text(server_ ? server : sqlite); }
     // The tables of the books that the program's layouts could name, in name order.
     std::string tables() {
-        return text("SELECT group_concat(name) FROM (SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name)",
-                    "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class WHERE relkind = 'r'"
-                    " AND relnamespace = to_regnamespace(current_schema())"
-                    " AND relname NOT IN ('tallyon_engine', 'tallyon_confirmations')");
+        return text(
+            "SELECT group_concat(name) FROM (SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name)",
+            "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class WHERE relkind = 'r'"
+            " AND relnamespace = to_regnamespace(current_schema())"
+            " AND relname NOT IN ('tallyon_engine', 'tallyon_confirmations')");
     }
     // Takes the books' write lock, as another program in a transaction that writes holds it,
     // until exec("ROLLBACK").
@@ -186,11 +186,12 @@ public:
             sqlite3_busy_timeout(db_, 0);
             return exec("BEGIN IMMEDIATE");
         }
-        PGresult* result = PQexec(server_, "SET lock_timeout = 1; BEGIN; SELECT changes FROM tallyon_engine FOR UPDATE");
+        PGresult* result = PQexec(server_,
+                                  "SET lock_timeout = 1; BEGIN; SELECT changes FROM tallyon_engine FOR UPDATE");
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        int status = PQresultStatus(result) == PGRES_TUPLES_OK  ? SQLITE_OK
-                     : state && std::string(state) == "55P03" ? SQLITE_BUSY
-                                                              : SQLITE_ERROR;
+        int status = PQresultStatus(result) == PGRES_TUPLES_OK ? SQLITE_OK
+                     : state && std::string(state) == "55P03"  ? SQLITE_BUSY
+                                                               : SQLITE_ERROR;
         PQclear(result);
         return status;
     }

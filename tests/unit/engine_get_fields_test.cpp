@@ -77,7 +77,7 @@ TEST_F(EngineGetFields, EveryFieldComesAsItsOwnGetReadsIt) {
 TEST_F(EngineGetFields, BlankFieldsAndFieldsOfAnotherKindComeBlank) {
     engine_empty_record(r);
     std::vector<FieldPlace> crossed = places;
-    crossed[2] = {FieldType::number, offsetof(TestRecord, amount), sizeof(double)};  // an integer column
+    crossed[2] = {FieldType::number, offsetof(TestRecord, amount), sizeof(double)};    // an integer column
     crossed[4] = {FieldType::long_int, offsetof(TestRecord, total), sizeof(int32_t)};  // a real column
     TestRecord record = filled();
     ASSERT_EQ(engine_get_fields(r, crossed, &record), ENGINE_OK);

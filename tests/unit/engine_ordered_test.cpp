@@ -61,8 +61,10 @@ protected:
             if (inside) inside();
             return true;
         });
-        if (status) *status = result;
-        else EXPECT_EQ(result, ENGINE_OK);
+        if (status)
+            *status = result;
+        else
+            EXPECT_EQ(result, ENGINE_OK);
         return seen;
     }
 
@@ -112,9 +114,9 @@ TEST_F(EngineOrdered, EachRecordHasTheChildrenOfItsKeyRangeInKeyOrder) {
     child("00201");
     child("00200");
     child("01000");
-    child("0020");     // below the range of 2
-    child("002AA");    // above it
-    child("00300");    // of no record
+    child("0020");   // below the range of 2
+    child("002AA");  // above it
+    child("00300");  // of no record
     OrderedRead read;
     read.order = {{6, KeyPartForm::number, 4}};
     EXPECT_EQ(read_all(with_children(read)), "2[00200,00201] 10[01000] 7[]");
@@ -176,9 +178,10 @@ TEST_F(EngineOrdered, AFilterLeavesOutTheRecordsOutsideItsRangeAlsoAfterAKeyWait
     read.filter_low = 20;
     read.filter_high = 50;
     int visits = 0;
-    EXPECT_EQ(read_all(with_children(read), nullptr, [&] {
-                  if (++visits == 1) console_wait_key();
-              }),
+    EXPECT_EQ(read_all(with_children(read), nullptr,
+                       [&] {
+                           if (++visits == 1) console_wait_key();
+                       }),
               "2[00200] 3[00300,00301] 4[] 5[]");
     // The whole number of a text field, as a number part reads it.
     read.filter_field = 1;
@@ -200,11 +203,10 @@ TEST_F(EngineOrdered, ReadsMayStopAndPartsMustFitTheirFields) {
     EXPECT_EQ(engine_read_in_order(t, r, OrderedRead{}, cr, [&] { return ++visits < 1; }), ENGINE_OK);
     EXPECT_EQ(visits, 1);
     const std::vector<KeyPart> wrong[] = {
-        {{7, KeyPartForm::text, 3}},   // no such field
-        {{0, KeyPartForm::text, 3}},
-        {{6, KeyPartForm::text, 3}},   // a date as a text
-        {{5, KeyPartForm::number, 3}}, // a number field's value
-        {{2, KeyPartForm::text, 0}},   // no width
+        {{7, KeyPartForm::text, 3}},                                 // no such field
+        {{0, KeyPartForm::text, 3}},   {{6, KeyPartForm::text, 3}},  // a date as a text
+        {{5, KeyPartForm::number, 3}},                               // a number field's value
+        {{2, KeyPartForm::text, 0}},                                 // no width
     };
     for (const auto& parts : wrong) {
         OrderedRead read;
@@ -214,10 +216,11 @@ TEST_F(EngineOrdered, ReadsMayStopAndPartsMustFitTheirFields) {
         EXPECT_EQ(status, ENGINE_BAD_FIELD) << parts[0].field;
     }
     int16_t inner = ENGINE_OK;
-    EXPECT_EQ(engine_read_in_order(t, r, OrderedRead{}, cr, [&] {
-                  inner = engine_read_in_order(t, r, OrderedRead{}, cr, [] { return true; });
-                  return false;
-              }),
+    EXPECT_EQ(engine_read_in_order(t, r, OrderedRead{}, cr,
+                                   [&] {
+                                       inner = engine_read_in_order(t, r, OrderedRead{}, cr, [] { return true; });
+                                       return false;
+                                   }),
               ENGINE_OK);
     EXPECT_EQ(inner, ENGINE_EXISTS);
     EXPECT_EQ(engine_next_child(cr), ENGINE_NO_RECORD);

@@ -153,9 +153,7 @@ TEST_F(EngineReads, ScansAndPositionsFollowEveryWrite) {
         std::advance(it, long(random() % model.size()));
         return it->first;
     };
-    auto position = [&](const std::string& key) {
-        return int32_t(std::distance(model.begin(), model.find(key))) + 1;
-    };
+    auto position = [&](const std::string& key) { return int32_t(std::distance(model.begin(), model.find(key))) + 1; };
     auto find_with = [&](int16_t handle, int16_t record, const std::string& key) {
         engine_empty_record(record);
         engine_put_alpha(record, 1, key.c_str());

@@ -24,15 +24,15 @@ protected:
     // Ends the engine's session on the server and waits until it is gone.
     void cut() {
         ASSERT_EQ(::on_server(server->connection(),
-                            "SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity WHERE datname = "
-                            "current_database() AND pid <> pg_backend_pid()"),
+                              "SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity WHERE datname = "
+                              "current_database() AND pid <> pg_backend_pid()"),
                   "");
     }
     // Whether the server takes new connections to the books' database.
     void let_in(bool allowed) {
-        ASSERT_EQ(on_test_server("ALTER DATABASE " + server->name() + " ALLOW_CONNECTIONS " +
-                                 (allowed ? "true" : "false")),
-                  "");
+        ASSERT_EQ(
+            on_test_server("ALTER DATABASE " + server->name() + " ALLOW_CONNECTIONS " + (allowed ? "true" : "false")),
+            "");
     }
     bool stored(const std::string& id) {
         bool there = false;
@@ -107,8 +107,7 @@ TEST_F(ServerLost, BooksWithoutTheConfirmationsTableGetIt) {
     open_t();
     EXPECT_EQ(count(), 2);
     std::string there;
-    ASSERT_EQ(::on_server(server->connection(), "SELECT to_regclass('tallyon_confirmations') IS NOT NULL", &there),
-              "");
+    ASSERT_EQ(::on_server(server->connection(), "SELECT to_regclass('tallyon_confirmations') IS NOT NULL", &there), "");
     EXPECT_EQ(there, "t");
     const std::string id = engine_confirmation_id();
     ASSERT_EQ(engine_begin_batch(), ENGINE_OK);

@@ -111,8 +111,7 @@ TEST_F(EngineTest, InsertSurvivesKillingTheProcessRightAfter) {
             _exit(1);
         for (int i = 0; i < 100000; ++i) {
             engine_put_alpha(record, 1, std::to_string(i).c_str());
-            if (engine_insert_record(table, record) || write(acknowledgements[1], "+", 1) != 1)
-                _exit(1);
+            if (engine_insert_record(table, record) || write(acknowledgements[1], "+", 1) != 1) _exit(1);
         }
         _exit(0);
     }

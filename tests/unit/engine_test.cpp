@@ -39,8 +39,7 @@ TEST_F(EngineTest, OpeningNeverCreatesAnything) {
 
     for (const char* name : {"MISSING", "T; DROP TABLE T", "sqlite_schema", ""})
         EXPECT_EQ(engine_open_table(path(name).c_str(), &handle, 0, 1), ENGINE_NO_SUCH_TABLE) << name;
-    EXPECT_EQ(engine_open_table((dir.path() + "/nowhere/T").c_str(), &handle, 0, 1),
-              ENGINE_NO_SUCH_TABLE);
+    EXPECT_EQ(engine_open_table((dir.path() + "/nowhere/T").c_str(), &handle, 0, 1), ENGINE_NO_SUCH_TABLE);
     OtherConnection other(dir.path());
     EXPECT_EQ(other.tables(), "T");
 }
@@ -83,7 +82,8 @@ TEST_F(EngineTest, ShapesOtherThanTheEnginesAreRefused) {
                   SQLITE_OK);
         refused = {
             {"ROWIDS", "Table ROWIDS: column 1 \"n\" is declared INTEGER, the key must be TEXT"},
-            {"WIDE", "Table WIDE: column 2 \"note\" is declared VARCHAR(10), the engine keeps only TEXT, INTEGER and REAL"},
+            {"WIDE",
+             "Table WIDE: column 2 \"note\" is declared VARCHAR(10), the engine keeps only TEXT, INTEGER and REAL"},
             {"NOKEY", "Table NOKEY: column 1 \"k\" is not its primary key"},
         };
     }
@@ -103,9 +103,10 @@ TEST_F(EngineTest, CreateDeclaresExactTypesAndRefusesRepeats) {
               ENGINE_BAD_FIELD);
     OtherConnection other(dir.path());
     if (other.on_server()) {
-        EXPECT_EQ(other.text("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) FROM pg_attribute"
-                             " WHERE attrelid = '\"T\"'::regclass AND attnum > 0"),
-                  "text,text,bigint,bigint,double precision,bigint");
+        EXPECT_EQ(
+            other.text("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) FROM pg_attribute"
+                       " WHERE attrelid = '\"T\"'::regclass AND attnum > 0"),
+            "text,text,bigint,bigint,double precision,bigint");
         EXPECT_EQ(other.text("SELECT collname FROM pg_collation c JOIN pg_attribute a ON a.attcollation = c.oid"
                              " WHERE a.attrelid = '\"T\"'::regclass AND a.attnum = 1"),
                   "C");
@@ -175,9 +176,9 @@ TEST_F(EngineTest, NegativeZeroIsStoredAsAPlainZero) {
     engine_put_number(r, 5, -0.0);
     ASSERT_EQ(engine_update_record(t, r), ENGINE_OK);
     OtherConnection other(dir.path());
-    EXPECT_EQ(other.text("SELECT group_concat(typeof(amount)) FROM T",
-                         "SELECT string_agg(amount::text, ',') FROM \"T\""),
-              other.on_server() ? "0,0" : "real,real");
+    EXPECT_EQ(
+        other.text("SELECT group_concat(typeof(amount)) FROM T", "SELECT string_agg(amount::text, ',') FROM \"T\""),
+        other.on_server() ? "0,0" : "real,real");
     EXPECT_EQ(other.text("SELECT count(*) FROM \"T\" WHERE amount = 0"), "2");
 }
 
@@ -294,8 +295,8 @@ TEST_F(EngineTest, ScanEndsOnTheLastRecord) {
 
 TEST_F(EngineTest, KeysCompareAsBytes) {
     open_t();
-    std::vector<std::string> keys = {"  10", "   9", "  100", " 99", "0012301", "0012300",
-                                     "a", "B", "\xE9t\xE9", "~", " ", "1"};
+    std::vector<std::string> keys = {"  10", "   9", "  100",     " 99", "0012301", "0012300",
+                                     "a",    "B",    "\xE9t\xE9", "~",   " ",       "1"};
     insert_all(keys);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(scan(), keys);
@@ -336,8 +337,7 @@ TEST_F(EngineTest, GotoOutsideTheTableLeavesTheRecord) {
     open_t();
     insert_all({"a", "b", "c"});
     ASSERT_EQ(engine_goto_record(t, 2), ENGINE_OK);
-    for (int32_t number : {0, -1, 4})
-        EXPECT_EQ(engine_goto_record(t, number), ENGINE_NO_RECORD) << number;
+    for (int32_t number : {0, -1, 4}) EXPECT_EQ(engine_goto_record(t, number), ENGINE_NO_RECORD) << number;
     EXPECT_EQ(current_key(), "b");
 }
 

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 // A room is a folder of src/ (tools/ for tools); a room inside another one's folder,
 // such as billing/rules, is a room of its own.
 const std::map<std::string, int> room_rank = {
-    {"platform", 0},      {"values", 1},  {"ui", 2},      {"store", 3},  {"maint", 4},
-    {"billing/rules", 4}, {"billing", 5}, {"reports", 6}, {"utils", 6}, {"app", 7}, {"tools", 7},
+    {"platform", 0}, {"values", 1},  {"ui", 2},    {"store", 3}, {"maint", 4}, {"billing/rules", 4},
+    {"billing", 5},  {"reports", 6}, {"utils", 6}, {"app", 7},   {"tools", 7},
 };
 
 // Rooms below a room that it still may not include.
@@ -51,9 +51,9 @@ bool never_includes(const std::string& room, const std::string& target) {
 
 // System headers that only the platform layer may include.
 const char* const platform_only_headers[] = {
-    "sqlite3.h", "curses.h", "ncurses.h", "ncursesw/", "term.h", "unistd.h", "fcntl.h", "sys/",
-    "strings.h", "signal.h", "dirent.h", "termios.h", "pwd.h", "pthread.h", "langinfo.h", "pty.h",
-    "poll.h", "dlfcn.h", "wchar.h", "cairo", "fontconfig/", "ft2build.h", "hpdf",
+    "sqlite3.h", "curses.h", "ncurses.h", "ncursesw/", "term.h",      "unistd.h",   "fcntl.h",    "sys/",
+    "strings.h", "signal.h", "dirent.h",  "termios.h", "pwd.h",       "pthread.h",  "langinfo.h", "pty.h",
+    "poll.h",    "dlfcn.h",  "wchar.h",   "cairo",     "fontconfig/", "ft2build.h", "hpdf",
 };
 
 struct Include {

@@ -24,9 +24,7 @@ protected:
         company_rec = kept;
         return next;
     }
-    void set_stored_next_bill(long next) const {
-        sql("UPDATE COMPANY SET next_bill_number = " + std::to_string(next));
-    }
+    void set_stored_next_bill(long next) const { sql("UPDATE COMPANY SET next_bill_number = " + std::to_string(next)); }
 };
 
 // The stored next number, passed over any number on file, up to 99999 and no further.
@@ -36,18 +34,9 @@ TEST_F(NewBill, TheNumberIsTheStoredNextOnePastTheNumbersOnFile) {
         std::vector<long> on_file;
         long number;  // 0: none is free
     } cases[] = {
-        {101, {}, 101},
-        {101, {101, 102}, 103},
-        {101, {102, 103}, 101},
-        {101, {99, 100, 101, 103}, 102},
-        {1, {1}, 2},
-        {99998, {}, 99998},
-        {99998, {99998}, 99999},
-        {99999, {}, 99999},
-        {99999, {99999}, 0},
-        {99998, {99998, 99999}, 0},
-        {100000, {}, 0},
-        {0, {}, 0},
+        {101, {}, 101},      {101, {101, 102}, 103},     {101, {102, 103}, 101},  {101, {99, 100, 101, 103}, 102},
+        {1, {1}, 2},         {99998, {}, 99998},         {99998, {99998}, 99999}, {99999, {}, 99999},
+        {99999, {99999}, 0}, {99998, {99998, 99999}, 0}, {100000, {}, 0},         {0, {}, 0},
         {-3, {}, 0},
     };
     for (const auto& c : cases) {

@@ -22,15 +22,15 @@ TEST(PaperPages, LineEndsCarriageReturnsAndFormFeedsMoveTheCarriageAsOnAPrinter)
         std::vector<Lines> pages;
     } cases[] = {
         {"", {}},
-        {"\r\n\n\f\r", {{}}},                      // a form feed ejects the page, empty or not
+        {"\r\n\n\f\r", {{}}},  // a form feed ejects the page, empty or not
         {"ONE\n\rTWO\n\r", {{"ONE", "TWO"}}},
         {"\n\n\rTHIRD\n\r", {{"", "", "THIRD"}}},
-        {"A\nB\rC", {{"A", "CB"}}},                  // a line feed keeps the column
-        {"ABCDEF\rxy\n\r", {{"xyCDEF"}}},            // a carriage return goes back over the line
+        {"A\nB\rC", {{"A", "CB"}}},                   // a line feed keeps the column
+        {"ABCDEF\rxy\n\r", {{"xyCDEF"}}},             // a carriage return goes back over the line
         {"P1   \n\r  \f\rP2\f\r", {{"P1"}, {"P2"}}},  // trailing blanks, the empty page after the last form feed
         {"P1\f\f\rP3", {{"P1"}, {}, {"P3"}}},         // a page with nothing on it between two form feeds
         {"  \f\r  ", {{}}},
-        {"AB\fCD", {{"AB"}, {"  CD"}}},               // a form feed keeps the column too
+        {"AB\fCD", {{"AB"}, {"  CD"}}},  // a form feed keeps the column too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));

@@ -23,7 +23,8 @@ class PdfDocument : public ::testing::Test {
 protected:
     void SetUp() override {
         static int serial = 0;
-        folder_ = fs::temp_directory_path() / ("tallyon-pdf-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        folder_ = fs::temp_directory_path() /
+                  ("tallyon-pdf-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

@@ -26,8 +26,8 @@ class PdfPrinter : public ::testing::Test {
 protected:
     void SetUp() override {
         static int serial = 0;
-        root_ = fs::temp_directory_path() / ("tallyon-pdf-printer-" + std::to_string(getpid()) + "-" +
-                                             std::to_string(serial++));
+        root_ = fs::temp_directory_path() /
+                ("tallyon-pdf-printer-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
         fs::remove_all(root_);
         fs::create_directories(root_);
         old_cwd_ = fs::current_path();
@@ -56,7 +56,8 @@ protected:
 
     // Bytes sent one by one, each of them taken.
     static void send(const std::string& bytes) {
-        for (char c : bytes) ASSERT_EQ(printer_print(static_cast<unsigned char>(c)), PRINTER_READY) << printer_failure();
+        for (char c : bytes)
+            ASSERT_EQ(printer_print(static_cast<unsigned char>(c)), PRINTER_READY) << printer_failure();
     }
     // A whole job: the documents of an invoice run, one bill each, then the end of the job.
     static void print_invoices(const std::vector<std::pair<long, std::string>>& bills) {
@@ -105,9 +106,9 @@ TEST_F(PdfPrinter, StatementsByCustomerAndReportsByTheirNameAndTime) {
     send("\r01/07/93   Harbor Light Services   Page  1\n\r\f");
     ASSERT_EQ(printer_finish_job(), PRINTER_READY);
     printer_end_job();
-    EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"accounts-receivable-aging-1993-01-07-1015.pdf",
-                                                             "statement-0002-1993-01-07.pdf",
-                                                             "statement-0005-1993-01-07.pdf"}));
+    EXPECT_EQ(names_in(folder()),
+              (std::vector<std::string>{"accounts-receivable-aging-1993-01-07-1015.pdf",
+                                        "statement-0002-1993-01-07.pdf", "statement-0005-1993-01-07.pdf"}));
     EXPECT_EQ(pdf_page_texts(folder() / "statement-0005-1993-01-07.pdf"), (PageTexts{{" STATEMENT 5"}}));
     const std::string info = pdf_info(folder() / "accounts-receivable-aging-1993-01-07-1015.pdf");
     EXPECT_NE(info.find("Title:           Accounts Receivable Aging\n"), std::string::npos) << info;
@@ -190,9 +191,9 @@ TEST_F(PdfPrinter, ANameAlreadyTakenGetsTheNextSuffix) {
     std::ofstream(folder() / "invoice-00001-2.pdf") << "theirs too";
     fs::create_symlink(root_ / "elsewhere.pdf", folder() / "invoice-00001-3.pdf");
     print_invoices({{1, "BILL 1"}, {1, "BILL 1 AGAIN"}});
-    EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"invoice-00001-2.pdf", "invoice-00001-3.pdf",
-                                                             "invoice-00001-4.pdf", "invoice-00001-5.pdf",
-                                                             "invoice-00001.pdf"}));
+    EXPECT_EQ(names_in(folder()),
+              (std::vector<std::string>{"invoice-00001-2.pdf", "invoice-00001-3.pdf", "invoice-00001-4.pdf",
+                                        "invoice-00001-5.pdf", "invoice-00001.pdf"}));
     EXPECT_EQ(file_text((folder() / "invoice-00001.pdf").string()), "theirs");
     EXPECT_EQ(file_text((folder() / "invoice-00001-2.pdf").string()), "theirs too");
     EXPECT_FALSE(fs::exists(root_ / "elsewhere.pdf"));

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "fifo_reader.h"
 #include "platform/console.h"
 #include "platform/printer_capture.h"
 #include "platform/script_console.h"
-#include "fifo_reader.h"
 #include "process_group.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +29,8 @@ class PrinterPort : public ::testing::Test {
 protected:
     void SetUp() override {
         static int serial = 0;
-        root_ = fs::temp_directory_path() / ("tallyon-printer-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        root_ = fs::temp_directory_path() /
+                ("tallyon-printer-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
         fs::remove_all(root_);
         fs::create_directories(root_);
         old_cwd_ = fs::current_path();
@@ -64,8 +65,7 @@ protected:
     // takes its time; the status it ended with.
     static int finish() {
         int status;
-        while ((status = printer_finish_job()) != PRINTER_READY && printer_failure().empty())
-            printer_wait(100);
+        while ((status = printer_finish_job()) != PRINTER_READY && printer_failure().empty()) printer_wait(100);
         return status;
     }
 
@@ -360,15 +360,14 @@ TEST_F(PrinterPort, APrinterFileGetsTheModeOfTheBooksWhateverTheUmask) {
         int existing;  // -1: no printer file yet
         int expected;
     } cases[] = {
-        {0600, -1, 0600}, {0660, -1, 0660}, {0640, -1, 0640}, {-1, -1, 0600},
-        {0600, 0644, 0644}, {0660, 0600, 0600},
+        {0600, -1, 0600}, {0660, -1, 0660}, {0640, -1, 0640}, {-1, -1, 0600}, {0600, 0644, 0644}, {0660, 0600, 0600},
     };
     const mode_t old_umask = umask(0);
     fs::create_directories(root_ / "elsewhere");
     for (const auto& c : cases) {
         for (const fs::path& file : {root_ / "PRINTER.TXT", root_ / "elsewhere" / "out.prn"}) {
-            SCOPED_TRACE(testing::Message() << file << " database " << std::oct << c.database << " existing "
-                                            << c.existing);
+            SCOPED_TRACE(testing::Message()
+                         << file << " database " << std::oct << c.database << " existing " << c.existing);
             fs::remove(root_ / "tallyon.db");
             fs::remove(file);
             if (c.database >= 0) {

@@ -131,8 +131,10 @@ TEST_F(ReportOutput, ThePrinterOrTheScreenIsChosenWithItsKeys) {
         int result;
         int printer;
     } cases[] = {
-        {"p", 1, 1}, {"P", 1, 1}, {"s", 1, 0}, {"S", 1, 0}, {"{Enter}", 1, 0},
-        {"x{F1}{Down}7s", 1, 0}, {"{Esc}", 0, -1}, {"q{PgDn}{Esc}", 0, -1},
+        {"p", 1, 1},       {"P", 1, 1},
+        {"s", 1, 0},       {"S", 1, 0},
+        {"{Enter}", 1, 0}, {"x{F1}{Down}7s", 1, 0},
+        {"{Esc}", 0, -1},  {"q{PgDn}{Esc}", 0, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -166,9 +168,14 @@ TEST_F(ReportOutput, TheOutputDialogStandsOnRow23AndLeavesTheScreenAsItWas) {
 }
 
 TEST_F(ReportOutput, OnlyAStatusOfExactly0x90ChoosesThePrinter) {
-    const int refused[] = {0x00, PRINTER_SELECTED, PRINTER_NOT_BUSY, PRINTER_READY | PRINTER_TIME_OUT,
-                           PRINTER_READY | PRINTER_IO_ERROR, PRINTER_READY | PRINTER_OUT_OF_PAPER,
-                           PRINTER_READY | 0x40, PRINTER_READY | 0x02};
+    const int refused[] = {0x00,
+                           PRINTER_SELECTED,
+                           PRINTER_NOT_BUSY,
+                           PRINTER_READY | PRINTER_TIME_OUT,
+                           PRINTER_READY | PRINTER_IO_ERROR,
+                           PRINTER_READY | PRINTER_OUT_OF_PAPER,
+                           PRINTER_READY | 0x40,
+                           PRINTER_READY | 0x02};
     size_t dump = 0;
     for (int status : refused) {
         SCOPED_TRACE(status);
@@ -204,8 +211,8 @@ TEST_F(ReportOutput, ThePageLineCarriesEightyColumnsWithTwoBlanksAfterItsLineEnd
     page_number = 100;
     printed_.clear();
     print_page_heading();
-    EXPECT_EQ(printed_, "01/07/93" + std::string(14, ' ') + "Northern Maine Landscaping & Supply" + std::string(12, ' ') +
-                            "Page 100\n\r\n\r " + std::string(37, ' ') + "TITLE\n\r");
+    EXPECT_EQ(printed_, "01/07/93" + std::string(14, ' ') + "Northern Maine Landscaping & Supply" +
+                            std::string(12, ' ') + "Page 100\n\r\n\r " + std::string(37, ' ') + "TITLE\n\r");
 }
 
 TEST_F(ReportOutput, TheFirstReportLineFollowsTheHeadingLinesUpToTheFirstEmptyOne) {
@@ -484,8 +491,7 @@ TEST_F(ReportOutput, AJobThatFailsIsNamedInTheRunsWindowAndEscapeLeaves) {
         for (size_t dump : {dumps, dumps + 1}) {
             EXPECT_EQ(dumped(dump, w.top + 7, w.left + 4, int(w.width)),
                       padded(std::string("** PRINTING FAILED -- PRESS ESC TO LEAVE **").substr(0, w.width), w.width));
-            EXPECT_EQ(dumped(dump, w.top + 8, w.left + 4, int(w.width)),
-                      padded(failure.substr(0, w.width), w.width));
+            EXPECT_EQ(dumped(dump, w.top + 8, w.left + 4, int(w.width)), padded(failure.substr(0, w.width), w.width));
         }
         dumps += 2;
 

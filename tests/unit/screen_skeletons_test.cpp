@@ -14,9 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Rule {
-    const char* text;                   // what only the allowed files may hold
-    std::vector<std::string> allowed;   // paths inside src/, or folders ending in "/"
-    const char* home;                   // where it belongs instead
+    const char* text;                  // what only the allowed files may hold
+    std::vector<std::string> allowed;  // paths inside src/, or folders ending in "/"
+    const char* home;                  // where it belongs instead
 };
 
 const Rule rules[] = {

@@ -44,8 +44,7 @@ std::string numbered_key(int n) {
 
 std::vector<std::string> names_in(const fs::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -93,8 +92,7 @@ std::vector<int32_t> read_back() {
     return numbers;
 }
 
-std::vector<std::string> keys_of(const std::vector<int32_t>& numbers,
-                                 const std::vector<std::string>& keys) {
+std::vector<std::string> keys_of(const std::vector<int32_t>& numbers, const std::vector<std::string>& keys) {
     std::vector<std::string> result;
     for (int32_t n : numbers) result.push_back(folded(keys.at(n - 1)));
     return result;
@@ -199,8 +197,7 @@ TEST_F(SortTest, ExactlyOneBlockIsWrittenAsOneRunAndMerged) {
 
     ASSERT_EQ(sort_finish(), 0);
     EXPECT_EQ(temp_kinds(), Names{"merge"});
-    EXPECT_EQ(fs::file_size(temp_file("merge")),
-              static_cast<uintmax_t>(SMALL_CAPACITY * RECORD));
+    EXPECT_EQ(fs::file_size(temp_file("merge")), static_cast<uintmax_t>(SMALL_CAPACITY * RECORD));
     std::vector<int32_t> numbers = read_back();
     EXPECT_EQ(keys_of(numbers, keys), expected_order(keys));
     sort_end();
@@ -250,8 +247,7 @@ TEST_F(SortTest, KeysCompareByCodeWithLettersFoldedAndShorterFirst) {
         {"shorter first", {"ABC", "AB", "", "A", "ABD"}, {"", "A", "AB", "ABC", "ABD"}},
         {"codes", {"b", "~", "A", "_", "1", " "}, {" ", "1", "A", "B", "_", "~"}},
         {"high codes after letters", {"\x80", "z", "\x82", "\x90"}, {"Z", "\x80", "\x82", "\x90"}},
-        {"case ignored", {"abd", "ABC", "abc", "ABD", "Abc", "ab"},
-         {"AB", "ABC", "ABC", "ABC", "ABD", "ABD"}},
+        {"case ignored", {"abd", "ABC", "abc", "ABD", "Abc", "ab"}, {"AB", "ABC", "ABC", "ABC", "ABD", "ABD"}},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,14 +348,12 @@ TEST_F(SortTest, FilesGoToTmpElseTheCurrentDirectory) {
     const struct {
         TmpSetting tmp;
         fs::path used;
-    } cases[] = {{TmpSetting::names_directory, tmp_dir},
-                 {TmpSetting::unset, cwd},
-                 {TmpSetting::names_missing_directory, cwd}};
+    } cases[] = {
+        {TmpSetting::names_directory, tmp_dir}, {TmpSetting::unset, cwd}, {TmpSetting::names_missing_directory, cwd}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.used.string());
         if (c.tmp == TmpSetting::unset) unsetenv("TMP");
-        if (c.tmp == TmpSetting::names_missing_directory)
-            setenv("TMP", (scratch / "missing").c_str(), 1);
+        if (c.tmp == TmpSetting::names_missing_directory) setenv("TMP", (scratch / "missing").c_str(), 1);
         begin_small();
         add_keys(sequential_keys(SMALL_CAPACITY + 1));
         EXPECT_EQ(kinds_in(c.used), Names{"sort"});

@@ -19,8 +19,7 @@ std::string table_problem;  // why the last open refused its table
 
 template <typename Handle>
 int16_t count_open(const std::vector<std::unique_ptr<Handle>>& handles) {
-    return int16_t(std::count_if(handles.begin(), handles.end(),
-                                 [](const auto& handle) { return handle != nullptr; }));
+    return int16_t(std::count_if(handles.begin(), handles.end(), [](const auto& handle) { return handle != nullptr; }));
 }
 
 // The lowest free handle number; the caller has checked the limit.
@@ -83,8 +82,7 @@ int16_t engine_exit() {
     return ENGINE_OK;
 }
 
-int16_t engine_open_table(const char* path, int16_t* table, int index, int,
-                          const std::vector<FieldDef>* layout) {
+int16_t engine_open_table(const char* path, int16_t* table, int index, int, const std::vector<FieldDef>* layout) {
     table_problem.clear();
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;

@@ -115,7 +115,8 @@ public:
     // The records of a table whose field's whole number lies in a range, and those of them
     // whose number field is not 0 (none asked when nonzero is past the columns).
     virtual int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
-                                   size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) = 0;
+                                   size_t nonzero, int64_t low, int64_t high, int64_t* count,
+                                   int64_t* nonzero_count) = 0;
     // Inside the reads' transaction or the batch.
     virtual int16_t books_version(int32_t* version) = 0;
     virtual int16_t set_books_version(int32_t version) = 0;
@@ -140,8 +141,7 @@ int busy_wait();
 void set_busy_wait(int milliseconds);
 
 // The database file at path; with create set it is made, its owner's alone, when missing.
-std::unique_ptr<Backend> open_sqlite_books(const std::string& path, bool create, int16_t* status,
-                                           std::string* problem);
+std::unique_ptr<Backend> open_sqlite_books(const std::string& path, bool create, int16_t* status, std::string* problem);
 // A database file opened for reading alone, such as a backup to copy from.
 std::unique_ptr<Backend> read_sqlite_file(const std::string& path, int16_t* status, std::string* problem);
 // The books in the database a connection string names. Without create, a database that
@@ -157,16 +157,15 @@ std::unique_ptr<Backend> open_server_books(const std::string& connection, bool c
 // same moment. Unless copied, the reason is in problem; when the copy failed the batch
 // was undone, when it differs it was committed.
 enum class CopyOutcome { copied, failed, differs };
-CopyOutcome copy_books(Backend& from, Backend& to, const std::vector<TableLayout>& tables, bool replace,
-                       long* records, std::string* problem);
+CopyOutcome copy_books(Backend& from, Backend& to, const std::vector<TableLayout>& tables, bool replace, long* records,
+                       std::string* problem);
 // The number of programs connected to the database of a connection string
 // (engine_programs_on_server); -1 with the reason in problem.
 int programs_on_server(const std::string& connection, std::string* problem);
 
 // Why a table of this shape cannot be opened as one of the engine's (with the layout, when
 // given): one plain line naming the table, empty when it can.
-std::string table_shape_problem(const TableShape& shape, const Dialect& dialect,
-                                const std::vector<FieldDef>* layout);
+std::string table_shape_problem(const TableShape& shape, const Dialect& dialect, const std::vector<FieldDef>* layout);
 // The SQL of an ordered read's parts in a dialect: each part of a record of the alias as a
 // text, and the parts joined, cut and folded as the order compares them.
 struct KeyPartSql {
@@ -223,7 +222,5 @@ public:
 // advisory locks of a connection of their own to the books on a server (see
 // engine_server_claims.cpp). ENGINE_NO_SUCH_TABLE when there are no books, ENGINE_IO_ERROR
 // when the claims cannot be kept; either with the reason in problem.
-std::unique_ptr<BackendClaims> open_sqlite_claims(const std::string& directory, int16_t* status,
-                                                  std::string* problem);
-std::unique_ptr<BackendClaims> open_server_claims(const std::string& connection, int16_t* status,
-                                                  std::string* problem);
+std::unique_ptr<BackendClaims> open_sqlite_claims(const std::string& directory, int16_t* status, std::string* problem);
+std::unique_ptr<BackendClaims> open_server_claims(const std::string& connection, int16_t* status, std::string* problem);

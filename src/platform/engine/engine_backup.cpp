@@ -209,8 +209,10 @@ bool engine_backup_books(const std::string& directory, const std::string& file, 
     if (written) {
         Connection copy;
         std::vector<std::string> problems;
-        if (copy.open_read_only(file) != SQLITE_OK) problems.push_back(sqlite_problem(copy.get(), file));
-        else problems = integrity_problems(copy.get(), file);
+        if (copy.open_read_only(file) != SQLITE_OK)
+            problems.push_back(sqlite_problem(copy.get(), file));
+        else
+            problems = integrity_problems(copy.get(), file);
         if (!problems.empty()) {
             *problem = problems.front();
             written = false;
@@ -235,15 +237,18 @@ bool engine_check_database_file(const std::string& file, const std::vector<Table
         int16_t status = describe_sqlite_table(connection.get(), table.name, &shape);
         std::string problem = status ? "" : table_shape_problem(shape, sqlite_dialect(), table.fields);
         if (status == ENGINE_NO_SUCH_TABLE && table.optional) continue;
-        if (status == ENGINE_NO_SUCH_TABLE) problems->push_back(file + ": the table " + table.name + " is missing");
-        else if (status != ENGINE_OK) problems->push_back(sqlite_problem(connection.get(), file));
-        else if (!problem.empty()) problems->push_back(file + ": " + problem);
+        if (status == ENGINE_NO_SUCH_TABLE)
+            problems->push_back(file + ": the table " + table.name + " is missing");
+        else if (status != ENGINE_OK)
+            problems->push_back(sqlite_problem(connection.get(), file));
+        else if (!problem.empty())
+            problems->push_back(file + ": " + problem);
     }
     return problems->empty();
 }
 
-bool engine_restore_books(const std::string& directory, const std::string& file,
-                          const std::vector<TableLayout>& tables, std::string* problem) {
+bool engine_restore_books(const std::string& directory, const std::string& file, const std::vector<TableLayout>& tables,
+                          std::string* problem) {
     const BooksPlace place = engine_books_place(directory);
     if (!place.problem.empty()) {
         *problem = place.problem;

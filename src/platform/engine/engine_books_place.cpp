@@ -88,7 +88,8 @@ bool engine_name_server(const std::string& directory, const std::string& connect
         return false;
     }
     const std::string text = connection + "\n";
-    bool written = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
+    bool written = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
+                   fsync(fd) == 0;
     if (!written) *problem = file + ": " + std::strerror(errno);
     close(fd);
     if (!written) unlink(file.c_str());
@@ -187,7 +188,8 @@ bool engine_books_usable(const std::string& directory, const std::vector<TableLa
         if (!shared) {
             release_database(database);
             if (status == ENGINE_NO_SUCH_TABLE && table.optional) continue;
-            if (status == ENGINE_NO_SUCH_TABLE) *problem = "the table " + table.name + " is missing";
+            if (status == ENGINE_NO_SUCH_TABLE)
+                *problem = "the table " + table.name + " is missing";
             else if (status != ENGINE_BAD_TABLE)
                 *problem = "the table " + table.name + " cannot be read (status " + std::to_string(status) + ")";
             return false;

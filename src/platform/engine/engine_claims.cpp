@@ -15,8 +15,8 @@
 namespace {
 
 struct Claims {
-    pid_t process = 0;   // the process that joined the books
-    std::string place;   // the claims file, or the server's connection string
+    pid_t process = 0;  // the process that joined the books
+    std::string place;  // the claims file, or the server's connection string
     std::unique_ptr<BackendClaims> locks;
     std::map<std::pair<int, int32_t>, int> records;  // each record held, and how often it was taken
     int books = 0;                                   // how often the whole book was taken
@@ -57,8 +57,7 @@ bool valid_claim(int kind, int32_t number) {
 }
 
 // Where the claims of a directory's books are kept, as one text for each place.
-int16_t claims_place(const std::string& directory, const BooksPlace& books, std::string* place,
-                     std::string* problem) {
+int16_t claims_place(const std::string& directory, const BooksPlace& books, std::string* place, std::string* problem) {
     if (!books.problem.empty()) {
         *problem = books.problem;
         return ENGINE_NO_SUCH_TABLE;

@@ -90,8 +90,7 @@ std::string folder_of(const std::string& file) {
 
 }  // namespace
 
-int16_t claims_file_path(const std::string& directory, std::string* path, std::string* database,
-                         std::string* problem) {
+int16_t claims_file_path(const std::string& directory, std::string* path, std::string* database, std::string* problem) {
     if (!canonical_database_path(directory, database)) {
         *problem = (directory.empty() ? "." : directory) + ": " + std::strerror(errno);
         return ENGINE_NO_SUCH_TABLE;

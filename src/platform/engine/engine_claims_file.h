@@ -31,8 +31,7 @@ struct ClaimsFile {
 // The claims file of the books of a directory, through the database file's resolved
 // path, and that file itself (the model of its mode). ENGINE_NO_SUCH_TABLE without a
 // database, with the reason in problem.
-int16_t claims_file_path(const std::string& directory, std::string* path, std::string* database,
-                         std::string* problem);
+int16_t claims_file_path(const std::string& directory, std::string* path, std::string* database, std::string* problem);
 // Opens the file, made like the database when it is missing, and takes a slot in it.
 int16_t open_claims_file(const std::string& directory, ClaimsFile* file, std::string* problem);
 // Every lock of the file goes with it.

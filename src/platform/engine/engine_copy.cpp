@@ -198,8 +198,8 @@ bool write_copy(Backend& from, Backend& to, const std::vector<TableLayout>& tabl
 
 }  // namespace
 
-CopyOutcome copy_books(Backend& from, Backend& to, const std::vector<TableLayout>& tables, bool replace,
-                       long* records, std::string* problem) {
+CopyOutcome copy_books(Backend& from, Backend& to, const std::vector<TableLayout>& tables, bool replace, long* records,
+                       std::string* problem) {
     *records = 0;
     bool others_wrote = false;
     if (int16_t status = from.begin_reads(&others_wrote)) {
@@ -216,8 +216,9 @@ CopyOutcome copy_books(Backend& from, Backend& to, const std::vector<TableLayout
         bool compared = to.begin_reads(&others_wrote) == ENGINE_OK;
         if (!compared) *problem = "the copy cannot be read back";
         for (size_t i = 0; compared && i < tables.size(); ++i)
-            compared = from_names[i].empty() || (checked_table(to, tables[i], "target", &to_names[i], problem) &&
-                                                 compare_table(from, to, tables[i], from_names[i], to_names[i], problem));
+            compared = from_names[i].empty() ||
+                       (checked_table(to, tables[i], "target", &to_names[i], problem) &&
+                        compare_table(from, to, tables[i], from_names[i], to_names[i], problem));
         to.end_reads();
         if (compared) outcome = CopyOutcome::copied;
     }

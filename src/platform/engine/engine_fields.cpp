@@ -125,17 +125,11 @@ int16_t engine_put_alpha(int16_t record, int field, const char* text) {
     return ENGINE_OK;
 }
 
-int16_t engine_put_short(int16_t record, int field, int16_t value) {
-    return put_integer(record, field, value);
-}
+int16_t engine_put_short(int16_t record, int field, int16_t value) { return put_integer(record, field, value); }
 
-int16_t engine_put_long(int16_t record, int field, int32_t value) {
-    return put_integer(record, field, value);
-}
+int16_t engine_put_long(int16_t record, int field, int32_t value) { return put_integer(record, field, value); }
 
-int16_t engine_put_date(int16_t record, int field, int32_t value) {
-    return put_integer(record, field, value);
-}
+int16_t engine_put_date(int16_t record, int field, int32_t value) { return put_integer(record, field, value); }
 
 int16_t engine_put_number(int16_t record, int field, double number) {
     Value* value;

@@ -22,10 +22,9 @@ void KeyIndex::clear() {
 // The first block whose last key is not below the key; the last block when every key
 // is below it, so that a new largest key joins the end.
 size_t KeyIndex::block_for(std::string_view key) const {
-    auto it = std::lower_bound(blocks_.begin(), blocks_.end(), key,
-                               [](const std::vector<std::string>& block, std::string_view k) {
-                                   return std::string_view(block.back()) < k;
-                               });
+    auto it = std::lower_bound(
+        blocks_.begin(), blocks_.end(), key,
+        [](const std::vector<std::string>& block, std::string_view k) { return std::string_view(block.back()) < k; });
     size_t block = size_t(it - blocks_.begin());
     return block < blocks_.size() ? block : blocks_.size() - 1;
 }

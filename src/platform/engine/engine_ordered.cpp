@@ -113,10 +113,10 @@ struct OrderedState {
     std::vector<Row> children;
     size_t next_child = 0;
     const Table* child_table = nullptr;
-    std::deque<Group> ahead;   // read on before the statement was let go
+    std::deque<Group> ahead;  // read on before the statement was let go
     Moment read_on_at;
-    bool live = true;          // the statement runs and has not been let go
-    bool resume = false;       // the statement goes on after the last group read from it
+    bool live = true;     // the statement runs and has not been let go
+    bool resume = false;  // the statement goes on after the last group read from it
     std::string last_order, last_key;
 };
 

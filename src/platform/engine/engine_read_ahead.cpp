@@ -90,8 +90,10 @@ int16_t read_ahead_for_find(ReadAhead& block, const Table& table, const std::str
 void put_ahead(const Table& table, const Row& row) {
     const std::string& key = row_key(row);
     change_blocks(table, key, [&](std::deque<Row>& rows, std::deque<Row>::iterator at) {
-        if (at != rows.end() && row_key(*at) == key) *at = row;
-        else rows.insert(at, row);
+        if (at != rows.end() && row_key(*at) == key)
+            *at = row;
+        else
+            rows.insert(at, row);
     });
 }
 

@@ -70,8 +70,10 @@ void move_off(TableHandle& handle, const std::string& key) {
     }
     Row row;
     if (status == ENGINE_NOT_FOUND) status = table.sql->before(key, &row);
-    if (status == ENGINE_OK) make_current(handle, std::move(row));
-    else if (status == ENGINE_NOT_FOUND) handle.current_key.reset();
+    if (status == ENGINE_OK)
+        make_current(handle, std::move(row));
+    else if (status == ENGINE_NOT_FOUND)
+        handle.current_key.reset();
 }
 
 // Finds in key order in a row that make it worth reading a block again after one that was
@@ -101,9 +103,7 @@ Ahead found_ahead(TableHandle& handle, const std::string& key, const Row** row, 
     return answer;
 }
 
-const std::string* buffer_key(const RecordBuffer& record) {
-    return std::get_if<std::string>(&record.values[0]);
-}
+const std::string* buffer_key(const RecordBuffer& record) { return std::get_if<std::string>(&record.values[0]); }
 
 int16_t written(Database& database, int16_t status) {
     if (status) after_write_failure(database);
@@ -222,8 +222,8 @@ int16_t engine_record_count(int16_t table, int32_t* count) {
     return ENGINE_OK;
 }
 
-int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field,
-                              int32_t* count, int32_t* nonzero) {
+int16_t engine_count_in_range(int16_t table, int field, int64_t low, int64_t high, int nonzero_field, int32_t* count,
+                              int32_t* nonzero) {
     TableHandle* handle;
     if (int16_t status = use_table(table, &handle)) return status;
     Table& shared = *handle->table;

@@ -39,8 +39,10 @@ std::string one_line(const char* message) {
             if (!line.empty() && std::strchr(".:;?!", line.back()) == nullptr) line += '.';
         }
         bool blank = *c == ' ' || *c == '\n' || *c == '\t' || *c == '\r';
-        if (!blank) line += *c;
-        else if (!line.empty() && line.back() != ' ') line += ' ';
+        if (!blank)
+            line += *c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
     }
     while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
     return line;
@@ -177,8 +179,10 @@ bool run_together(PGconn* connection, const std::vector<Step>& steps, std::vecto
             PQclear(result);
             break;
         }
-        if (status != PGRES_PIPELINE_ABORTED && next < results->size()) (*results)[next].reset(result);
-        else PQclear(result);
+        if (status != PGRES_PIPELINE_ABORTED && next < results->size())
+            (*results)[next].reset(result);
+        else
+            PQclear(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) all = false;
         ++next;
     }
@@ -210,12 +214,12 @@ void read_server_row(const PGresult* result, int row, const std::vector<Column>&
         int length = PQgetlength(result, row, column);
         switch (columns[i].kind) {
         case ColumnKind::text:
-            if (auto* held = std::get_if<std::string>(&value)) held->assign(bytes, size_t(length));
-            else value = std::string(bytes, size_t(length));
+            if (auto* held = std::get_if<std::string>(&value))
+                held->assign(bytes, size_t(length));
+            else
+                value = std::string(bytes, size_t(length));
             break;
-        case ColumnKind::integer:
-            value = integer_of(bytes, length);
-            break;
+        case ColumnKind::integer: value = integer_of(bytes, length); break;
         case ColumnKind::real: {
             double number = 0;
             if (length == 8) {

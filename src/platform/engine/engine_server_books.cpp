@@ -83,7 +83,9 @@ std::string assignment_list(const std::vector<Column>& columns, size_t first = 0
     return list;
 }
 
-int64_t rows_changed(const PGresult* result) { return std::strtoll(PQcmdTuples(const_cast<PGresult*>(result)), nullptr, 10); }
+int64_t rows_changed(const PGresult* result) {
+    return std::strtoll(PQcmdTuples(const_cast<PGresult*>(result)), nullptr, 10);
+}
 
 // The status of the first statement of a round trip that failed.
 int16_t first_failure(const std::vector<Result>& results) {
@@ -108,8 +110,8 @@ std::string number_part(const std::string& whole, int width, bool zero_padded) {
     const std::string w = std::to_string(width);
     if (!zero_padded) return "format('%" + w + "s', " + whole + ")";
     const std::string digits = "abs(" + whole + ")::text";
-    return "(CASE WHEN " + whole + " < 0 THEN '-' ELSE '' END || lpad(" + digits + ", greatest(" + w + " - (" +
-           whole + " < 0)::int, length(" + digits + ")), '0'))";
+    return "(CASE WHEN " + whole + " < 0 THEN '-' ELSE '' END || lpad(" + digits + ", greatest(" + w + " - (" + whole +
+           " < 0)::int, length(" + digits + ")), '0'))";
 }
 
 std::string order_text(const std::string& joined, size_t length) {
@@ -121,7 +123,8 @@ const KeyPartSql server_parts{whole_number, text_part, number_part, order_text};
 
 std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
     std::string list;
-    for (const Column& column : columns) list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
+    for (const Column& column : columns)
+        list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
     return list;
 }
 
@@ -298,7 +301,8 @@ public:
     // table layer never meets, since it sets the wait outside transactions.
     void set_busy_wait(int milliseconds) override {
         busy_wait_ms_ = milliseconds;
-        run_text(db(), "SELECT pg_catalog.set_config('lock_timeout', $1, false)", {std::to_string(milliseconds) + "ms"});
+        run_text(db(), "SELECT pg_catalog.set_config('lock_timeout', $1, false)",
+                 {std::to_string(milliseconds) + "ms"});
     }
 
     int16_t describe(const std::string& name, TableShape* shape) override {
@@ -308,7 +312,8 @@ public:
         shape->name = PQgetvalue(found.get(), 0, 1);
         shape->key_collation = PQgetvalue(found.get(), 0, 2);
         if (std::strcmp(PQgetvalue(found.get(), 0, 3), "t") != 0)
-            shape->other_problem = std::string("other programs' writes to it would not be seen, since no trigger calls ") +
+            shape->other_problem = std::string(
+                                       "other programs' writes to it would not be seen, since no trigger calls ") +
                                    COUNT_FUNCTION + "() after every statement that writes to it";
         Result columns = run_text(db(), TABLE_COLUMNS, {PQgetvalue(found.get(), 0, 0)});
         if (!succeeded(columns.get())) return status_from_server(columns.get());
@@ -341,14 +346,14 @@ public:
         return ENGINE_OK;
     }
 
-    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
-                           size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
-        const std::string whole =
-            whole_number("p." + quote_identifier(columns[field].name), columns[field].kind == ColumnKind::text);
+    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field, size_t nonzero,
+                           int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
+        const std::string whole = whole_number("p." + quote_identifier(columns[field].name),
+                                               columns[field].kind == ColumnKind::text);
         const std::string counted = nonzero >= columns.size()
                                         ? "0::bigint"
-                                        : "count(*) FILTER (WHERE coalesce(p." + quote_identifier(columns[nonzero].name) +
-                                              ", 0) <> 0)";
+                                        : "count(*) FILTER (WHERE coalesce(p." +
+                                              quote_identifier(columns[nonzero].name) + ", 0) <> 0)";
         const std::string sql = "SELECT count(*), " + counted + " FROM " + quote_identifier(table) + " AS p WHERE " +
                                 whole + " BETWEEN $1 AND $2";
         Parameters parameters;
@@ -391,7 +396,10 @@ public:
             return ENGINE_OK;
         }
         if (!run_together(db(),
-                          {{"", "BEGIN"}, {statement("lock")}, {name, nullptr, &parameters}, {statement("changes")},
+                          {{"", "BEGIN"},
+                           {statement("lock")},
+                           {name, nullptr, &parameters},
+                           {statement("changes")},
                            {"", "COMMIT"}},
                           &results))
             return failed(results);
@@ -550,10 +558,10 @@ private:
     std::string connection_string_;
     ServerConnection connection_;
     std::vector<PreparedStatement> statements_;  // prepared again on a new connection
-    int busy_wait_ms_ = -1;             // -1: never set
+    int busy_wait_ms_ = -1;                      // -1: never set
     bool confirmations_there_ = false;
-    std::string schema_;              // the connection's schema, as an identifier
-    std::string engine_statements_;   // prefix of the engine table's statements; empty before it is there
+    std::string schema_;             // the connection's schema, as an identifier
+    std::string engine_statements_;  // prefix of the engine table's statements; empty before it is there
     int prepared_ = 0;
     int64_t seen_ = 0;
     bool stale_ = false;
@@ -579,9 +587,11 @@ int16_t ServerBooks::create_table(const std::string& name, const std::vector<Fie
         "INSERT INTO " + engine_table + " (version, changes) VALUES (0, 0)",
         // Once a transaction: every further update of the one row inside the same
         // transaction would leave a version behind that the next one has to pass over.
-        "CREATE OR REPLACE FUNCTION " + schema_ + "." + COUNT_FUNCTION + "() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$BEGIN IF pg_catalog.current_setting('tallyon.counted', true) IS DISTINCT FROM 'on' THEN UPDATE " +
-            engine_table + " SET changes = changes + 1; PERFORM pg_catalog.set_config('tallyon.counted', 'on', true);"
+        "CREATE OR REPLACE FUNCTION " + schema_ + "." + COUNT_FUNCTION +
+            "() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$BEGIN IF pg_catalog.current_setting('tallyon.counted', true) IS DISTINCT FROM 'on' THEN UPDATE " +
+            engine_table +
+            " SET changes = changes + 1; PERFORM pg_catalog.set_config('tallyon.counted', 'on', true);"
             " END IF; RETURN NULL; END$$",
     };
     const bool new_books = engine_statements_.empty();
@@ -622,15 +632,16 @@ int16_t ServerOrderedRead::prepare() {
         if (status) return status;
         const std::string child_key = "c." + quote_identifier(query_.child_columns[0].name);
         select += ", " + aliased_columns(query_.child_columns, "c");
-        from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
-                prefix + ") || $3::text AND (" + prefix + ") || $4::text";
+        from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" + prefix +
+                ") || $3::text AND (" + prefix + ") || $4::text";
         ordering += ", " + child_key;
     }
     if (!order.empty()) select += ", " + order;
     const std::string filter = filter_sql(read, query_.columns, "p", server_parts, &status);
     if (status) return status;
-    std::string after = order.empty() ? " WHERE ($2::text IS NULL OR " + key + " > $2::text)"
-                                      : " WHERE ($2::text IS NULL OR (" + order + ", " + key + ") > ($1::text, $2::text))";
+    std::string after = order.empty()
+                            ? " WHERE ($2::text IS NULL OR " + key + " > $2::text)"
+                            : " WHERE ($2::text IS NULL OR (" + order + ", " + key + ") > ($1::text, $2::text))";
     std::vector<Oid> types{TEXT_TYPE, TEXT_TYPE, TEXT_TYPE, TEXT_TYPE};
     if (!filter.empty()) {
         after += " AND " + filter + " BETWEEN $5 AND $6";
@@ -641,10 +652,14 @@ int16_t ServerOrderedRead::prepare() {
 
 int16_t ServerOrderedRead::start(const std::string* after_order, const std::string* after_key) {
     Parameters parameters;
-    if (after_key && !query_.read->order.empty()) parameters.add_text(*after_order);
-    else parameters.add_null();
-    if (after_key) parameters.add_text(*after_key);
-    else parameters.add_null();
+    if (after_key && !query_.read->order.empty())
+        parameters.add_text(*after_order);
+    else
+        parameters.add_null();
+    if (after_key)
+        parameters.add_text(*after_key);
+    else
+        parameters.add_null();
     parameters.add_text(query_.read->child_low);
     parameters.add_text(query_.read->child_high);
     if (query_.read->filter_field) {
@@ -684,11 +699,13 @@ int16_t ServerTable::prepare(const std::string& table_name) {
         {"count", "SELECT count(*) FROM " + table, {}},
         // A failed statement would undo a whole batch on the server, so a key that is
         // there already makes the insert and the update write nothing instead.
-        {"insert", "INSERT INTO " + table + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) +
-                       ") ON CONFLICT DO NOTHING",
+        {"insert",
+         "INSERT INTO " + table + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) +
+             ") ON CONFLICT DO NOTHING",
          row_types},
-        {"update", "UPDATE " + table + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key +
-                       " AND NOT EXISTS (SELECT FROM " + table + " WHERE " + key + " = $1)",
+        {"update",
+         "UPDATE " + table + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key +
+             " AND NOT EXISTS (SELECT FROM " + table + " WHERE " + key + " = $1)",
          moved_types},
         {"update_fields", "UPDATE " + table + " SET " + assignment_list(columns_, 1) + " WHERE " + key + " = $1",
          row_types},
@@ -754,14 +771,15 @@ int16_t ServerTable::update(const Row& row, const std::string& old_key) {
     parameters.add_row(row);
     if (!same_key) parameters.add_text(old_key);
     int64_t changed = 0;
-    if (int16_t status = books_.write(name(same_key ? "update_fields" : "update"), parameters, &changed))
-        return status;
+    if (int16_t status = books_.write(name(same_key ? "update_fields" : "update"), parameters, &changed)) return status;
     if (changed > 0) return ENGINE_OK;
     if (same_key) return ENGINE_NO_RECORD;
     // Nothing was written: the record is gone, or its new key is another record's.
     Row other;
     int16_t status = fetch_near("row", row_key(row), &other);
-    return status == ENGINE_OK ? int16_t(ENGINE_DUPLICATE_KEY) : status == ENGINE_NOT_FOUND ? int16_t(ENGINE_NO_RECORD) : status;
+    return status == ENGINE_OK          ? int16_t(ENGINE_DUPLICATE_KEY)
+           : status == ENGINE_NOT_FOUND ? int16_t(ENGINE_NO_RECORD)
+                                        : status;
 }
 
 int16_t ServerTable::erase(const std::string& key) {

@@ -39,11 +39,10 @@ const char* const BOOKS_KEY =
 
 // The session names its program, and ends within about a minute when the program's machine
 // vanishes from the network (the settings do nothing over a Unix socket).
-const char* const NAME_SESSION =
-    "SELECT pg_catalog.set_config('application_name', $1, false),"
-    " pg_catalog.set_config('tcp_keepalives_idle', '30', false),"
-    " pg_catalog.set_config('tcp_keepalives_interval', '10', false),"
-    " pg_catalog.set_config('tcp_keepalives_count', '3', false)";
+const char* const NAME_SESSION = "SELECT pg_catalog.set_config('application_name', $1, false),"
+                                 " pg_catalog.set_config('tcp_keepalives_idle', '30', false),"
+                                 " pg_catalog.set_config('tcp_keepalives_interval', '10', false),"
+                                 " pg_catalog.set_config('tcp_keepalives_count', '3', false)";
 // A clerk who leaves a record open for an hour keeps it; servers before version 14 know no
 // such setting and end no idle session anyway.
 const char* const NEVER_IDLE_OUT = "SELECT pg_catalog.set_config('idle_session_timeout', '0', false)";
@@ -58,16 +57,15 @@ const char* const TRY_WHOLE =
 const char* const UNLOCK = "SELECT pg_catalog.pg_advisory_unlock($1::pg_catalog.int4, $2::pg_catalog.int4)";
 const char* const UNLOCK_SHARED =
     "SELECT pg_catalog.pg_advisory_unlock_shared($1::pg_catalog.int4, $2::pg_catalog.int4)";
-const char* const UNLOCK_BOTH =
-    "SELECT pg_catalog.pg_advisory_unlock($1::pg_catalog.int4, $2::pg_catalog.int4),"
-    " pg_catalog.pg_advisory_unlock_shared($1::pg_catalog.int4, $2::pg_catalog.int4)";
+const char* const UNLOCK_BOTH = "SELECT pg_catalog.pg_advisory_unlock($1::pg_catalog.int4, $2::pg_catalog.int4),"
+                                " pg_catalog.pg_advisory_unlock_shared($1::pg_catalog.int4, $2::pg_catalog.int4)";
 const char* const UNLOCK_ALL = "SELECT pg_catalog.pg_advisory_unlock_all()";
 
 // Other sessions' granted locks of a key; $1 the first key as an oid, $2 the second.
-#define OTHERS_LOCKS                                                                               \
-    " FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' AND l.database = (SELECT d.oid"     \
-    " FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())"              \
-    " AND l.classid = $1::pg_catalog.oid AND l.objid = $2::pg_catalog.oid AND l.objsubid = 2"      \
+#define OTHERS_LOCKS                                                                           \
+    " FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' AND l.database = (SELECT d.oid" \
+    " FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database())"          \
+    " AND l.classid = $1::pg_catalog.oid AND l.objid = $2::pg_catalog.oid AND l.objsubid = 2"  \
     " AND l.granted AND l.pid <> pg_catalog.pg_backend_pid()"
 const char* const HOLDER =
     "SELECT a.application_name FROM pg_catalog.pg_stat_activity a WHERE a.pid = (SELECT l.pid" OTHERS_LOCKS
@@ -84,8 +82,7 @@ std::string program_name() {
 
 // A connection to the books for the claims, named for the program, and the first key of
 // the books' locks.
-ServerConnection connect_claims(const std::string& connection, uint32_t* books, int16_t* status,
-                                std::string* problem) {
+ServerConnection connect_claims(const std::string& connection, uint32_t* books, int16_t* status, std::string* problem) {
     *status = ENGINE_IO_ERROR;
     ServerConnection server = connect_to_server(connection, problem);
     if (!server) return nullptr;
@@ -116,17 +113,23 @@ public:
     // Given up at once, rather than when the server notices the session's end; a forked
     // process that ends without a word about claims leaves its parent's alone.
     ~ServerClaims() override {
-        if (process_ != getpid()) forsake();
-        else if (server_) run_text(server_.get(), UNLOCK_ALL);
+        if (process_ != getpid())
+            forsake();
+        else if (server_)
+            run_text(server_.get(), UNLOCK_ALL);
     }
 
     ClaimLock hold_book(BookHold hold) override {
         if (hold == hold_) return ClaimLock::taken;
         ClaimLock lock = ClaimLock::taken;
-        if (hold == BookHold::whole) lock = attempt(hold_ == BookHold::none ? TRY_WHOLE : TRY_LOCK, BOOK_NUMBER);
-        else if (hold == BookHold::shared && hold_ == BookHold::none) lock = attempt(TRY_SHARED, BOOK_NUMBER);
-        else if (hold == BookHold::shared) attempt(UNLOCK, BOOK_NUMBER);
-        else attempt(hold_ == BookHold::whole ? UNLOCK_BOTH : UNLOCK_SHARED, BOOK_NUMBER);
+        if (hold == BookHold::whole)
+            lock = attempt(hold_ == BookHold::none ? TRY_WHOLE : TRY_LOCK, BOOK_NUMBER);
+        else if (hold == BookHold::shared && hold_ == BookHold::none)
+            lock = attempt(TRY_SHARED, BOOK_NUMBER);
+        else if (hold == BookHold::shared)
+            attempt(UNLOCK, BOOK_NUMBER);
+        else
+            attempt(hold_ == BookHold::whole ? UNLOCK_BOTH : UNLOCK_SHARED, BOOK_NUMBER);
         if (lock == ClaimLock::taken) hold_ = hold;
         return lock;
     }
@@ -158,8 +161,10 @@ public:
     void forsake() override {
         if (!server_) return;
         int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nothing >= 0 && dup2(nothing, PQsocket(server_.get())) >= 0) server_.reset();
-        else (void)server_.release();
+        if (nothing >= 0 && dup2(nothing, PQsocket(server_.get())) >= 0)
+            server_.reset();
+        else
+            (void)server_.release();
         if (nothing >= 0) close(nothing);
     }
 
@@ -217,7 +222,7 @@ private:
     pid_t process_ = getpid();  // the one whose session it is
     std::string connection_;
     ServerConnection server_;
-    uint32_t books_;            // the oid of tallyon_engine
+    uint32_t books_;             // the oid of tallyon_engine
     std::set<int32_t> records_;  // the second keys of the records held
     BookHold hold_ = BookHold::none;
 };

@@ -45,8 +45,7 @@ int Connection::open_read_only(const std::string& path) {
 
 Statement::~Statement() { sqlite3_finalize(statement_); }
 
-Statement::Statement(Statement&& other) noexcept
-    : statement_(std::exchange(other.statement_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     std::swap(statement_, other.statement_);
@@ -56,8 +55,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 int Statement::prepare(sqlite3* db, const std::string& sql) {
     sqlite3_finalize(statement_);
     statement_ = nullptr;
-    return sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                              &statement_, nullptr);
+    return sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
 }
 
 StatementRun::~StatementRun() {
@@ -79,20 +77,15 @@ int16_t status_from_sqlite(int result) {
     switch (result) {
     case SQLITE_OK:
     case SQLITE_DONE:
-    case SQLITE_ROW:
-        return ENGINE_OK;
+    case SQLITE_ROW: return ENGINE_OK;
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-    case SQLITE_CONSTRAINT_UNIQUE:
-        return ENGINE_DUPLICATE_KEY;
-    case SQLITE_CONSTRAINT_NOTNULL:
-        return ENGINE_BAD_FIELD;
+    case SQLITE_CONSTRAINT_UNIQUE: return ENGINE_DUPLICATE_KEY;
+    case SQLITE_CONSTRAINT_NOTNULL: return ENGINE_BAD_FIELD;
     }
     switch (result & 0xff) {
-    case SQLITE_CANTOPEN:
-        return ENGINE_NO_SUCH_TABLE;
+    case SQLITE_CANTOPEN: return ENGINE_NO_SUCH_TABLE;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ENGINE_BUSY;
+    case SQLITE_LOCKED: return ENGINE_BUSY;
     }
     return ENGINE_IO_ERROR;
 }
@@ -122,8 +115,7 @@ void bind_number(sqlite3_stmt* statement, int index, double number) {
 // Books written before negative zeros were stored as 0.0 hold them as eight bytes too;
 // they read back as 0.0 like every zero.
 double read_number(sqlite3_stmt* statement, int column) {
-    if (sqlite3_column_type(statement, column) != SQLITE_BLOB ||
-        sqlite3_column_bytes(statement, column) != 8)
+    if (sqlite3_column_type(statement, column) != SQLITE_BLOB || sqlite3_column_bytes(statement, column) != 8)
         return sqlite3_column_double(statement, column);
     const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
     uint64_t bits = 0;
@@ -149,12 +141,8 @@ void read_value(sqlite3_stmt* statement, int column, ColumnKind kind, Value* val
             *value = std::string(text, size);
         break;
     }
-    case ColumnKind::integer:
-        *value = int64_t(sqlite3_column_int64(statement, column));
-        break;
-    case ColumnKind::real:
-        *value = read_number(statement, column);
-        break;
+    case ColumnKind::integer: *value = int64_t(sqlite3_column_int64(statement, column)); break;
+    case ColumnKind::real: *value = read_number(statement, column); break;
     }
 }
 
@@ -184,18 +172,16 @@ void read_row(sqlite3_stmt* statement, const std::vector<Column>& columns, Row* 
 
 void read_row_from(sqlite3_stmt* statement, int first, const std::vector<Column>& columns, Row* row) {
     row->resize(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i)
-        read_value(statement, first + int(i), columns[i].kind, &(*row)[i]);
+    for (size_t i = 0; i < columns.size(); ++i) read_value(statement, first + int(i), columns[i].kind, &(*row)[i]);
 }
 
 namespace {
 
 int16_t schema_name(sqlite3* db, const std::string& name, std::string* found) {
     Statement lookup;
-    int result = lookup.prepare(db,
-                                "SELECT name FROM sqlite_schema WHERE type = 'table'"
-                                " AND name = ?1 COLLATE NOCASE"
-                                " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    int result = lookup.prepare(db, "SELECT name FROM sqlite_schema WHERE type = 'table'"
+                                    " AND name = ?1 COLLATE NOCASE"
+                                    " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (result != SQLITE_OK) return status_from_sqlite(result);
     StatementRun run(lookup);
     bind_text(run.get(), 1, name);
@@ -208,8 +194,7 @@ int16_t schema_name(sqlite3* db, const std::string& name, std::string* found) {
 
 int16_t read_declared(sqlite3* db, const std::string& name, std::vector<DeclaredColumn>* columns) {
     Statement info;
-    int result = info.prepare(db,
-                              "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
+    int result = info.prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid");
     if (result != SQLITE_OK) return status_from_sqlite(result);
     StatementRun run(info);
     bind_text(run.get(), 1, name);
@@ -227,10 +212,9 @@ int16_t read_declared(sqlite3* db, const std::string& name, std::vector<Declared
 // The collation of the primary key's first column, empty when the table has no key index.
 int16_t key_collation(sqlite3* db, const std::string& name, std::string* collation) {
     Statement lookup;
-    int result = lookup.prepare(db,
-                                "SELECT x.coll FROM pragma_index_list(?1) AS l"
-                                " JOIN pragma_index_xinfo(l.name) AS x"
-                                " WHERE l.origin = 'pk' AND x.cid = 0 AND x.key = 1");
+    int result = lookup.prepare(db, "SELECT x.coll FROM pragma_index_list(?1) AS l"
+                                    " JOIN pragma_index_xinfo(l.name) AS x"
+                                    " WHERE l.origin = 'pk' AND x.cid = 0 AND x.key = 1");
     if (result != SQLITE_OK) return status_from_sqlite(result);
     StatementRun run(lookup);
     bind_text(run.get(), 1, name);

@@ -177,7 +177,8 @@ const KeyPartSql sqlite_parts{whole_number, text_part, number_part, order_text};
 
 std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
     std::string list;
-    for (const Column& column : columns) list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
+    for (const Column& column : columns)
+        list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
     return list;
 }
 
@@ -211,9 +212,10 @@ public:
         if (!order.empty()) select += ", " + order;
         const std::string filter = filter_sql(read, query_.columns, "p", sqlite_parts, &status);
         if (status) return status;
-        const std::string text_key =
-            " WHERE " + key + " < x''" + (filter.empty() ? "" : " AND " + filter + " BETWEEN ?5 AND ?6");
-        const std::string after = order.empty() ? " AND " + key + " > ?2" : " AND (" + order + ", " + key + ") > (?1, ?2)";
+        const std::string text_key = " WHERE " + key + " < x''" +
+                                     (filter.empty() ? "" : " AND " + filter + " BETWEEN ?5 AND ?6");
+        const std::string after = order.empty() ? " AND " + key + " > ?2"
+                                                : " AND (" + order + ", " + key + ") > (?1, ?2)";
         if (int result = first_.prepare(db_, select + from + text_key + ordering)) return status_from_sqlite(result);
         if (int result = after_.prepare(db_, select + from + text_key + after + ordering))
             return status_from_sqlite(result);
@@ -250,7 +252,8 @@ public:
         if (same_as) {
             const auto* key = static_cast<const char*>(sqlite3_column_blob(running_, 0));
             const size_t length = size_t(sqlite3_column_bytes(running_, 0));
-            *same = length == same_as->size() && (length == 0 || (key && std::memcmp(key, same_as->data(), length) == 0));
+            *same = length == same_as->size() &&
+                    (length == 0 || (key && std::memcmp(key, same_as->data(), length) == 0));
         }
         if (!*same) read_columns(0, query_.columns, record);
         int column = int(query_.columns.size());
@@ -395,14 +398,14 @@ public:
         return ENGINE_OK;
     }
 
-    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field,
-                           size_t nonzero, int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
-        const std::string whole =
-            whole_number("p." + quote_identifier(columns[field].name), columns[field].kind == ColumnKind::text);
-        const std::string counted = nonzero >= columns.size() ? "0"
-                                                              : "count(CASE WHEN coalesce(p." +
-                                                                    quote_identifier(columns[nonzero].name) +
-                                                                    ", 0) <> 0 THEN 1 END)";
+    int16_t count_in_range(const std::string& table, const std::vector<Column>& columns, size_t field, size_t nonzero,
+                           int64_t low, int64_t high, int64_t* count, int64_t* nonzero_count) override {
+        const std::string whole = whole_number("p." + quote_identifier(columns[field].name),
+                                               columns[field].kind == ColumnKind::text);
+        const std::string counted = nonzero >= columns.size()
+                                        ? "0"
+                                        : "count(CASE WHEN coalesce(p." + quote_identifier(columns[nonzero].name) +
+                                              ", 0) <> 0 THEN 1 END)";
         Statement statement;
         int result = statement.prepare(db(), "SELECT count(*), " + counted + " FROM " + quote_identifier(table) +
                                                  " AS p WHERE p." + quote_identifier(columns[0].name) + " < x'' AND " +

@@ -44,9 +44,7 @@ public:
     }
 
     std::string book_holder() override { return holder_of(file_, book_byte()); }
-    std::string record_holder(int kind, int32_t number) override {
-        return holder_of(file_, record_byte(kind, number));
-    }
+    std::string record_holder(int kind, int32_t number) override { return holder_of(file_, record_byte(kind, number)); }
     int programs_holding_claims() override { return ::programs_holding_claims(file_); }
 
     // The parent's locks are its own: closing the file in the child takes none of them.
@@ -58,8 +56,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BackendClaims> open_sqlite_claims(const std::string& directory, int16_t* status,
-                                                  std::string* problem) {
+std::unique_ptr<BackendClaims> open_sqlite_claims(const std::string& directory, int16_t* status, std::string* problem) {
     ClaimsFile file;
     *status = open_claims_file(directory, &file, problem);
     if (*status != ENGINE_OK) return nullptr;

@@ -91,8 +91,7 @@ bool split_table_path(const char* path, TablePath* parts) {
 int16_t use_table(int16_t handle, TableHandle** table) {
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;
-    if (handle < 1 || size_t(handle) > state.tables.size() || !state.tables[handle - 1])
-        return ENGINE_BAD_HANDLE;
+    if (handle < 1 || size_t(handle) > state.tables.size() || !state.tables[handle - 1]) return ENGINE_BAD_HANDLE;
     *table = state.tables[handle - 1].get();
     return ENGINE_OK;
 }
@@ -100,8 +99,7 @@ int16_t use_table(int16_t handle, TableHandle** table) {
 int16_t use_record(int16_t handle, RecordBuffer** record) {
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;
-    if (handle < 1 || size_t(handle) > state.records.size() || !state.records[handle - 1])
-        return ENGINE_BAD_HANDLE;
+    if (handle < 1 || size_t(handle) > state.records.size() || !state.records[handle - 1]) return ENGINE_BAD_HANDLE;
     *record = state.records[handle - 1].get();
     return ENGINE_OK;
 }
@@ -195,8 +193,10 @@ void extend_index(Table& table, const ReadAhead& block) {
     if (block.after && (!through || *block.after > *through)) return;
     for (const Row& row : block.rows)
         if (!through || row_key(row) > *through) table.index.push_back(row_key(row));
-    if (block.to_end) table.index_whole = true;
-    else if (!through || block.through > *through) table.index_through = block.through;
+    if (block.to_end)
+        table.index_whole = true;
+    else if (!through || block.through > *through)
+        table.index_through = block.through;
 }
 
 void index_insert(Table& table, const std::string& key) {

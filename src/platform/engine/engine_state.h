@@ -49,8 +49,8 @@ struct Database {
     bool on_server = false;
     std::pair<dev_t, ino_t> file_id{};  // the SQLite file the connection was opened on
     std::unique_ptr<Backend> backend;   // declared first: the tables' statements go before it closes
-    bool in_batch = false;  // holds the open transaction of a batch
-    bool reading = false;   // holds a read transaction shared by the reads that follow
+    bool in_batch = false;              // holds the open transaction of a batch
+    bool reading = false;               // holds a read transaction shared by the reads that follow
     int users = 0;
     std::map<std::string, std::unique_ptr<Table>> tables;
 };
@@ -116,8 +116,8 @@ Database* acquire_database(const std::string& directory, bool create, int16_t* s
 void release_database(Database* database);
 // Checks the table's columns against the engine's rules and, when given, the layout;
 // ENGINE_BAD_TABLE with a plain line in problem when they differ.
-Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout,
-                     int16_t* status, std::string* problem);
+Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout, int16_t* status,
+                     std::string* problem);
 void release_table(Table* table);
 // True when the table is in the database's schema (any case of its name).
 bool table_exists(Database& database, const std::string& name, int16_t* status);

@@ -111,8 +111,8 @@ bool same_columns(const std::vector<Column>& a, const std::vector<Column>& b) {
 // The table's shape when it can be opened as one of this engine's tables and with the
 // layout when one is given; otherwise ENGINE_BAD_TABLE with a plain line in problem, or
 // the status of the lookup.
-int16_t inspect_table(Backend& backend, const std::string& name, const std::vector<FieldDef>* layout,
-                      TableShape* shape, std::string* problem) {
+int16_t inspect_table(Backend& backend, const std::string& name, const std::vector<FieldDef>* layout, TableShape* shape,
+                      std::string* problem) {
     if (int16_t status = backend.describe(name, shape)) return status;
     std::string difference = table_shape_problem(*shape, backend.dialect(), layout);
     if (difference.empty()) return ENGINE_OK;
@@ -145,8 +145,8 @@ bool table_exists(Database& database, const std::string& name, int16_t* status) 
     return found;
 }
 
-Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout,
-                     int16_t* status, std::string* problem) {
+Table* acquire_table(Database& database, const std::string& name, const std::vector<FieldDef>* layout, int16_t* status,
+                     std::string* problem) {
     TableShape shape;
     if ((*status = inspect_table(*database.backend, name, layout, &shape, problem))) return nullptr;
     std::vector<Column> columns = engine_columns(shape.columns, database.backend->dialect());
