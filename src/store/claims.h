@@ -14,8 +14,7 @@
 // A refused claim is error 41 "UNABLE TO LOCK RECORD" with who has the record written on
 // the error window's message row beside it; the screen then goes back to where the clerk
 // asked for it. Once a record is held, the reads that follow see it as it is stored now.
-// Without books joined (books on a server, whose claims come later, or a screen run inside
-// a test) every claim is granted.
+// Without books joined (a screen run inside a test) every claim is granted.
 #pragma once
 
 #include <cstdint>
