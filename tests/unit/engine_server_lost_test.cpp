@@ -1,6 +1,10 @@
 // Books on a server whose connection breaks: reads and batches begun afterwards connect
 // again by themselves, a batch under way is lost with its connection and nothing of it
 // stays, and a confirmation's id tells afterwards whether its commit went through.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "engine_fixture.h"
@@ -97,6 +101,22 @@ TEST_F(ServerLost, WhileTheServerTakesNoConnectionTheBooksStayLost) {
     let_in(true);
     ASSERT_EQ(engine_reconnect(), ENGINE_OK);
     EXPECT_EQ(count(), 2);
+}
+
+// The goodbye of a forked process's books connection would end the parent's session with
+// its batch under way.
+TEST_F(ServerLost, AForkedProcessThatEndsLeavesTheParentsConnectionAlone) {
+    ASSERT_EQ(engine_begin_batch(), ENGINE_OK);
+    ASSERT_EQ(insert("c"), ENGINE_OK);
+    pid_t child = fork();
+    if (child == 0) std::exit(0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(insert("d"), ENGINE_OK);
+    EXPECT_EQ(engine_end_batch(true), ENGINE_OK);
+    EXPECT_FALSE(engine_server_lost());
+    EXPECT_EQ(scan(), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 // Books made before confirmations were noted get their table when they are opened.

@@ -1,5 +1,9 @@
 #include "platform/engine/engine_server.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/engine.h"
@@ -24,6 +28,10 @@ int64_t integer_of(const char* bytes, int length) {
 }
 
 std::string application_name = "tallyon";
+
+// libpq waits for a server that does not answer without end unless told otherwise; a few
+// seconds let the screen say that the server is not reachable and let the clerk give up.
+const char* const CONNECT_TIMEOUT_SECONDS = "5";
 
 }  // namespace
 
@@ -57,10 +65,16 @@ ServerConnection connect_to_server(const std::string& connection, std::string* p
         return nullptr;
     }
     std::vector<const char*> keywords, values;
+    bool timeout_named = std::getenv("PGCONNECT_TIMEOUT") && *std::getenv("PGCONNECT_TIMEOUT");
     for (const PQconninfoOption* option = options; option->keyword; ++option) {
         if (!option->val || !*option->val) continue;
         keywords.push_back(option->keyword);
         values.push_back(option->val);
+        if (std::strcmp(option->keyword, "connect_timeout") == 0) timeout_named = true;
+    }
+    if (!timeout_named) {
+        keywords.push_back("connect_timeout");
+        values.push_back(CONNECT_TIMEOUT_SECONDS);
     }
     // The server's list of sessions tells the program from the tools by this name.
     for (const auto& [keyword, value] : {std::pair{"fallback_application_name", application_name.c_str()},
@@ -78,6 +92,18 @@ ServerConnection connect_to_server(const std::string& connection, std::string* p
     }
     PQsetNoticeProcessor(server.get(), keep_notices_quiet, nullptr);
     return server;
+}
+
+// The socket is the parent's too: the child's goodbye goes to nothing, so that the server
+// never hears it.
+void forsake_connection(ServerConnection& server) {
+    if (!server) return;
+    int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nothing >= 0 && dup2(nothing, PQsocket(server.get())) >= 0)
+        server.reset();
+    else
+        (void)server.release();
+    if (nothing >= 0) close(nothing);
 }
 
 Oid server_type(ColumnKind kind) {

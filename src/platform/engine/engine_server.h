@@ -26,8 +26,12 @@ using ServerConnection = std::unique_ptr<PGconn, ConnectionFree>;
 
 // Connects with the options of a connection string as libpq reads it, none of them taken
 // as another connection string, and with the texts passed as bytes. nullptr with libpq's
-// reason in problem, on one line, when it fails.
+// reason in problem, on one line, when it fails. A server that does not answer is given a
+// few seconds unless the connection string or PGCONNECT_TIMEOUT names a connect_timeout.
 ServerConnection connect_to_server(const std::string& connection, std::string* problem);
+// In a process forked from the one that connected: closes the connection without a word to
+// the server, whose session goes on as the parent's.
+void forsake_connection(ServerConnection& server);
 // libpq's message of a failure on one line.
 std::string one_line(const char* message);
 

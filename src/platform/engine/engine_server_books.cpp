@@ -12,6 +12,8 @@
 // batch, and a write outside one, locks it first, so that writers go one at a time as on
 // SQLite, and the counter read under the lock tells this connection's changes from
 // others'.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -207,8 +209,14 @@ private:
 
 class ServerBooks : public Backend {
 public:
+    // A forked process that ends normally leaves its parent's session alone.
+    ~ServerBooks() override {
+        if (process_ != getpid()) forsake_connection(connection_);
+    }
+
     int16_t open(const std::string& connection, bool create, std::string* problem) {
         connection_string_ = connection;
+        process_ = getpid();
         connection_ = connect_to_server(connection, problem);
         if (!connection_) return ENGINE_IO_ERROR;
         const char* encoding = PQparameterStatus(db(), "server_encoding");
@@ -429,6 +437,8 @@ public:
         std::string problem;
         ServerConnection again = connect_to_server(connection_string_, &problem);
         if (!again) return ENGINE_SERVER_LOST;
+        if (process_ != getpid()) forsake_connection(connection_);
+        process_ = getpid();
         connection_ = std::move(again);
         batch_ = false;
         made_in_batch_ = false;
@@ -556,6 +566,7 @@ private:
     }
 
     std::string connection_string_;
+    pid_t process_ = 0;  // the one whose session the connection is
     ServerConnection connection_;
     std::vector<PreparedStatement> statements_;  // prepared again on a new connection
     int busy_wait_ms_ = -1;                      // -1: never set

@@ -13,7 +13,6 @@
 //
 // The holder of a lock is its session in pg_locks, named by the application_name ("user on
 // terminal") its program gave the connection, which pg_stat_activity shows to every role.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -156,17 +155,7 @@ public:
     }
     int programs_holding_claims() override { return std::atoi(first_value(HOLDERS, BOOK_NUMBER).c_str()); }
 
-    // The connection's socket is the parent's too: the child's end of the session goes to
-    // nothing, so that the server never hears it.
-    void forsake() override {
-        if (!server_) return;
-        int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nothing >= 0 && dup2(nothing, PQsocket(server_.get())) >= 0)
-            server_.reset();
-        else
-            (void)server_.release();
-        if (nothing >= 0) close(nothing);
-    }
+    void forsake() override { forsake_connection(server_); }
 
 private:
     static int32_t record_number(int kind, int32_t number) { return kind * ENGINE_CLAIM_NUMBERS + number; }
