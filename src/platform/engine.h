@@ -192,6 +192,9 @@ struct OrderedRead {
     // bytes with a to z as A to Z, records of equal texts in key order; none: key order.
     std::vector<KeyPart> order;
     size_t length = 0;
+    // Only these fields of the records and of their children are read (numbered from 1; the
+    // key always; empty: every field), the others coming blank, for a read that needs few.
+    std::vector<int> fields, child_fields;
     // No parts: the records have no children.
     std::vector<KeyPart> child_prefix;
     std::string child_low, child_high;
