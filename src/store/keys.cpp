@@ -2,17 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "values/texts.h"
 
-void cut_copy(char* key, size_t size, const char* text) {
-    if (size == 0) return;
-    size_t length = 0;
-    while (length + 1 < size && text[length] != '\0') {
-        key[length] = text[length];
-        ++length;
-    }
-    key[length] = '\0';
-}
+namespace {
 
 // The number's digits right-aligned in width with pad before them, as "%*ld" or "%0*ld"
 // writes a number that is not negative (wider ones whole); the end of the text returned.
@@ -37,7 +29,7 @@ void make_number_key(char* key, size_t size, long number, int width) {
         put_digits(text, number, width, ' ');
     else
         std::snprintf(text, sizeof text, "%*ld", width, number);
-    cut_copy(key, size, text);
+    copy_text(key, size, text);
 }
 
 }  // namespace
@@ -54,5 +46,5 @@ void make_sequence_key(char* key, size_t size, long bill, int sequence) {
         put_digits(put_digits(text, bill, 5, '0'), sequence, 2, '0');
     else
         std::snprintf(text, sizeof text, "%05ld%02d", bill, sequence);
-    cut_copy(key, size, text);
+    copy_text(key, size, text);
 }
