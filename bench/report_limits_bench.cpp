@@ -2,11 +2,12 @@
 // database file and plain C formatting of the very same bytes into a file, which must equal
 // the program's output byte for byte. The program runs the report through its menu action
 // on a generated book of 90,000 bills, printed to a file and through a print command
-// (TALLYON_PRINTER='|cat > FILE'); the limit writes its bytes the same two ways. Medians of
-// paired runs and their ratios are printed.
+// (TALLYON_PRINTER='|cat > FILE'), and the program itself on a pseudo-terminal, its keys
+// typed there, printing to a file; the limit writes its bytes to a file or a command. Medians
+// of paired runs and their ratios are printed.
 //
 // Usage: report_limits_bench [bills [runs [TEXT]]]: only the reports whose name has TEXT in
-// it when given; tallyon-setup is taken from beside this program.
+// it when given; tallyon-setup and tallyon are taken from beside this program.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "bench_support.h"
 #include "platform/engine.h"
 #include "platform/script_console.h"
+#include "pty_program.h"
 #include "reports/aging.h"
 #include "reports/income_distribution.h"
 #include "reports/period_reports.h"
@@ -561,13 +563,52 @@ struct Case {
     std::string name;
     void (*report)();
     std::string keys;
+    std::string menu_keys;  // from the main menu to the report, on the terminal
     std::function<std::string()> limit;
 };
+
+// The keys of a script as a terminal sends them.
+std::string terminal_keys(const std::string& keys) {
+    const std::string enter = "{Enter}";
+    std::string typed;
+    for (size_t at = 0; at < keys.size();) {
+        if (keys.compare(at, enter.size(), enter) == 0) {
+            typed += '\r';
+            at += enter.size();
+        } else {
+            typed += keys[at++];
+        }
+    }
+    return typed;
+}
+
+// The program on a pseudo-terminal: started, taken from its title to the report and through
+// the report's dialogs; timed from the key that starts the report until every byte is in
+// the file and the program waits for a key again.
+double run_on_terminal(const fs::path& program, const fs::path& dir, const Case& c, const fs::path& printed,
+                       uintmax_t bytes) {
+    PtyProgram terminal(program, dir);
+    terminal.wait_until_quiet();
+    terminal.type(" ");
+    terminal.wait_until_quiet();
+    terminal.type(c.menu_keys);
+    terminal.wait_until_quiet();
+    const std::string keys = terminal_keys(c.keys);
+    terminal.type(keys.substr(0, keys.size() - 1));
+    terminal.wait_until_quiet();
+    Timer timer;
+    terminal.type(keys.substr(keys.size() - 1));
+    if (!terminal.wait_for_file(printed, bytes)) fail(c.name + ": the report on the terminal did not end");
+    terminal.wait_for_key_wait();
+    const double seconds = timer.seconds();
+    if (!terminal.end()) fail(c.name + ": the program on the terminal did not end with status 0");
+    return seconds;
+}
 
 void print_row(const char* work, const std::vector<double>& program, const std::vector<double>& limit) {
     std::vector<double> ratios;
     for (size_t i = 0; i < program.size(); ++i) ratios.push_back(program[i] / limit[i]);
-    std::printf("%-52s %9.3f %9.3f %8.2f\n", work, median(program), median(limit), median(ratios));
+    std::printf("%-64s %9.3f %9.3f %8.2f\n", work, median(program), median(limit), median(ratios));
 }
 
 }  // namespace
@@ -583,6 +624,7 @@ int main(int argc, char** argv) {
     if (!generate_book(argv[0], book, bills)) fail("could not generate the book with tallyon-setup");
     const fs::path program_file = work / "program.txt";
     const fs::path limit_file = work / "limit.txt";
+    const fs::path program = fs::absolute(fs::path(argv[0])).parent_path() / "tallyon";
 
     take_todays_date();
     // Aged a year back, so that receipts after that day are added back; the period takes
@@ -593,9 +635,9 @@ int main(int argc, char** argv) {
     engine_encode_date(12, 31, 2099, &last_day);
     const std::string period_keys = "01/01/1900{Enter}12/31/2099{Enter}";
     const Case cases[] = {
-        {"aging by customer", aging_report, std::string("p").append(key_date(aging_date)).append("{Enter}2"),
+        {"aging by customer", aging_report, std::string("p").append(key_date(aging_date)).append("{Enter}2"), "oa",
          [&] { return aging_limit(book, aging_date); }},
-        {"period billing detail", period_billing_report, std::string("py").append(period_keys),
+        {"period billing detail", period_billing_report, std::string("py").append(period_keys), "ob",
          [&] { return period_detail_limit(book, first_day, last_day); }},
         {"statements of every customer", statements,
          std::string("p{Enter}{Enter}")
@@ -603,16 +645,16 @@ int main(int argc, char** argv) {
              .append("{Enter}")
              .append(key_date(today_date))
              .append("{Enter}"),
-         [&] { return statements_limit(book, first_day, today_date); }},
-        {"income distribution (profit)", income_distribution_report, std::string("pp").append(period_keys),
+         "s", [&] { return statements_limit(book, first_day, today_date); }},
+        {"income distribution (profit)", income_distribution_report, std::string("pp").append(period_keys), "oi",
          [&] { return income_profit_limit(book, first_day, last_day); }},
     };
     std::printf("medians of %d paired runs on %ld bills; the program's bytes equal the limit's\n", runs, bills);
-    std::printf("%-52s %9s %9s %8s\n", "work", "program s", "limit s", "ratio");
+    std::printf("%-64s %9s %9s %8s\n", "work", "program s", "limit s", "ratio");
     const std::string only = argc > 3 ? argv[3] : "";
     for (const Case& c : cases) {
         if (c.name.find(only) == std::string::npos) continue;
-        std::vector<double> program_times[2], limit_times[2];
+        std::vector<double> program_times[3], limit_times[3];
         uintmax_t bytes = 0;
         for (int run = 0; run < runs; ++run) {
             for (int through_command = 0; through_command < 2; ++through_command) {
@@ -630,10 +672,19 @@ int main(int argc, char** argv) {
                          (through_command ? " (through a command)" : " (to a file)"));
                 bytes = printed.size();
             }
+            fs::remove(program_file);
+            setenv("TALLYON_PRINTER", program_file.string().c_str(), 1);
+            program_times[2].push_back(run_on_terminal(program, book, c, program_file, bytes));
+            Timer timer;
+            write_out(c.limit(), limit_file, false);
+            limit_times[2].push_back(timer.seconds());
+            if (file_contents(program_file) != file_contents(limit_file))
+                fail(c.name + ": the program's bytes on the terminal and the limit's differ");
         }
         print_row((c.name + ", to a file (" + std::to_string(bytes) + " bytes)").c_str(), program_times[0],
                   limit_times[0]);
         print_row((c.name + ", through |cat > FILE").c_str(), program_times[1], limit_times[1]);
+        print_row((c.name + ", on a pseudo-terminal, to a file").c_str(), program_times[2], limit_times[2]);
     }
     std::error_code ignored;
     fs::remove_all(work, ignored);

@@ -137,6 +137,10 @@ struct FieldPlace {
 // the place's type reads it; a field that get could not read is left as it gives it (blank,
 // 0). ENGINE_BAD_FIELD, and nothing written, when the places are not one a field.
 int16_t engine_get_fields(int16_t record, const std::vector<FieldPlace>& places, void* base);
+// The reverse: every field of the buffer from its place, as the put of the place's type
+// writes it, a text up to its terminator or the end of its buffer. ENGINE_BAD_FIELD, and
+// nothing written, when the places are not one a field of its column's kind.
+int16_t engine_put_fields(int16_t record, const std::vector<FieldPlace>& places, const void* base);
 
 // Mode 0 with one key field: the record whose field 1 equals field 1 of the buffer
 // becomes current. When there is none the status is nonzero (ENGINE_NOT_FOUND) and
@@ -188,6 +192,9 @@ struct OrderedRead {
     // bytes with a to z as A to Z, records of equal texts in key order; none: key order.
     std::vector<KeyPart> order;
     size_t length = 0;
+    // Only these fields of the records and of their children are read (numbered from 1; the
+    // key always; empty: every field), the others coming blank, for a read that needs few.
+    std::vector<int> fields, child_fields;
     // No parts: the records have no children.
     std::vector<KeyPart> child_prefix;
     std::string child_low, child_high;

@@ -74,7 +74,10 @@ ServiceIncome* service_of_line(std::vector<ServiceIncome>& services) {
 // false when Escape abandoned the report.
 bool add_period_sales(std::vector<ServiceIncome>& services, bool profit) {
     bool abandoned = false;
-    const OrderedRead read = bills_dated(with_bill_children(OrderedRead{}), date_from, date_to);
+    OrderedRead read = bills_dated(with_bill_children(OrderedRead{}), date_from, date_to);
+    // A bill's number and date and its lines' figures are all it adds up.
+    read.fields = {BILL_NUMBER_FIELD, BILL_DATE_FIELD};
+    read.child_fields = {LINE_SERVICE_FIELD, LINE_QUANTITY_FIELD, LINE_TAX_FIELD, LINE_EXTENSION_FIELD};
     for_each_in_order(SLOT_BILL_HEADER, read, SLOT_BILL_LINE, [&] {
         abandoned = report_aborted;
         if (abandoned) return false;

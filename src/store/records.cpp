@@ -147,27 +147,7 @@ void get_fields(int slot, void* instance) {
 }
 
 void put_fields(int slot, const void* instance) {
-    const unsigned char* base = static_cast<const unsigned char*>(instance);
-    int16_t record = record_handles[slot];
-    int number = 1;
-    for (const FieldBinding& f : *tables[slot].fields) {
-        const void* at = base + f.offset;
-        switch (f.type) {
-        case FieldType::alpha: {
-            // The instance's text is terminated within its buffer; never read past it.
-            char text[128];
-            std::memcpy(text, at, f.size);
-            text[f.size - 1] = '\0';
-            engine_put_alpha(record, number, text);
-            break;
-        }
-        case FieldType::short_int: engine_put_short(record, number, *static_cast<const int16_t*>(at)); break;
-        case FieldType::long_int: engine_put_long(record, number, *static_cast<const int32_t*>(at)); break;
-        case FieldType::number: engine_put_number(record, number, *static_cast<const double*>(at)); break;
-        case FieldType::date: engine_put_date(record, number, *static_cast<const int32_t*>(at)); break;
-        }
-        ++number;
-    }
+    engine_put_fields(record_handles[slot], field_places(slot), instance);
 }
 
 }  // namespace

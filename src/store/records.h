@@ -23,6 +23,11 @@ constexpr int BILL_NUMBER_FIELD = 1;
 constexpr int BILL_CUSTOMER_FIELD = 2;
 constexpr int BILL_DATE_FIELD = 10;
 constexpr int BILL_BALANCE_FIELD = 14;
+// Fields of a bill line that a report may read alone.
+constexpr int LINE_SERVICE_FIELD = 2;
+constexpr int LINE_QUANTITY_FIELD = 3;
+constexpr int LINE_TAX_FIELD = 7;
+constexpr int LINE_EXTENSION_FIELD = 8;
 
 extern const char SERVICE_TABLE[10];
 extern const char CUSTOMER_TABLE[10];

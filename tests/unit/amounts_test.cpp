@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "values/amounts.h"
 
@@ -39,6 +41,40 @@ TEST(Amounts, RoundedToCentsAsTheFormattedOutputRoundsThem) {
         round_to_cents(&in_place);
         EXPECT_EQ(in_place, c.cents) << c.amount;
         EXPECT_EQ(rounded_to_cents(c.amount), c.cents) << c.amount;
+    }
+}
+
+double cents_of_text(double amount) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%17.2f", amount);
+    return std::strtod(text, nullptr);
+}
+
+// Every amount rounds to the very double its formatted text reads back as: thousandths and
+// eighths of a cent around every size of amount, half cents among them, and odd fractions.
+TEST(Amounts, RoundedToCentsIsTheFormattedTextReadBack) {
+    std::vector<double> amounts = {0.0,
+                                   -0.0,
+                                   0.005,
+                                   -0.005,
+                                   0.015,
+                                   1e9 - 0.005,
+                                   1e9 + 0.005,
+                                   1e15 + 0.125,
+                                   std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::max()};
+    for (double scale : {1.0, 1000.0, 1e6, 99999999.0})
+        for (int n = -4000; n <= 4000; ++n) {
+            amounts.push_back(scale + n / 1000.0);
+            amounts.push_back(-scale + n / 800.0);
+            amounts.push_back(scale * (1 + n / 3e5) / 7);
+        }
+    for (double amount : amounts) {
+        double in_place = amount;
+        round_to_cents(&in_place);
+        const double expected = cents_of_text(amount);
+        EXPECT_EQ(in_place, expected) << std::hexfloat << amount;
+        EXPECT_EQ(std::signbit(in_place), std::signbit(expected)) << std::hexfloat << amount;
     }
 }
 

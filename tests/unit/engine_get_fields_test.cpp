@@ -1,4 +1,5 @@
-// Every field of a record into a structure in one call, as each field's own get reads it.
+// Every field of a record into a structure in one call, as each field's own get reads it,
+// and from one, as each field's own put writes it.
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -100,6 +101,68 @@ TEST_F(EngineGetFields, PlacesThatAreNotOneAFieldWriteNothing) {
     }
     TestRecord record = filled();
     EXPECT_EQ(engine_get_fields(int16_t(r + 7), places, &record), ENGINE_BAD_HANDLE);
+}
+
+using EnginePutFields = EngineGetFields;
+
+// A text fills its field up to its terminator or, without one, to the end of its buffer.
+TEST_F(EnginePutFields, EveryFieldGoesAsItsOwnPutWritesIt) {
+    engine_empty_record(r);
+    engine_put_alpha(r, 2, "a longer name held before");
+    TestRecord record = filled();
+    std::memcpy(record.key, "  42", 5);
+    std::memcpy(record.name, "Harbor", 6);
+    record.count = -7;
+    record.total = 123456;
+    record.amount = 12.5;
+    record.day = 33000;
+    ASSERT_EQ(engine_put_fields(r, places, &record), ENGINE_OK);
+    ASSERT_EQ(engine_insert_record(t, r), ENGINE_OK);
+    engine_empty_record(r);
+    engine_put_alpha(r, 1, "  42");
+    ASSERT_EQ(engine_search_key(t, r, 1, 0), ENGINE_OK);
+    ASSERT_EQ(engine_get_record(t, r), ENGINE_OK);
+
+    char text[40];
+    int16_t count = 0;
+    int32_t total = 0, day = 0;
+    double amount = 0;
+    engine_get_alpha(r, 1, sizeof text, text);
+    EXPECT_STREQ(text, "  42");
+    engine_get_alpha(r, 2, sizeof text, text);
+    EXPECT_STREQ(text, "Harbo");
+    engine_get_short(r, 3, &count);
+    engine_get_long(r, 4, &total);
+    engine_get_number(r, 5, &amount);
+    engine_get_date(r, 6, &day);
+    EXPECT_EQ(count, -7);
+    EXPECT_EQ(total, 123456);
+    EXPECT_EQ(amount, 12.5);
+    EXPECT_EQ(day, 33000);
+}
+
+TEST_F(EnginePutFields, PlacesThatAreNotOneAFieldOfItsKindWriteNothing) {
+    std::vector<FieldPlace> short_of_one(places.begin(), places.end() - 1);
+    std::vector<FieldPlace> wrong_size = places;
+    wrong_size[3].size = sizeof(int64_t);
+    std::vector<FieldPlace> crossed = places;
+    crossed[4] = {FieldType::long_int, offsetof(TestRecord, total), sizeof(int32_t)};  // a real column
+    TestRecord record = filled();
+    record.key[0] = '\0';
+    record.name[0] = '\0';
+    for (const auto& wrong : {short_of_one, wrong_size, crossed}) {
+        engine_empty_record(r);
+        engine_put_alpha(r, 1, "kept");
+        engine_put_number(r, 5, 2.5);
+        EXPECT_EQ(engine_put_fields(r, wrong, &record), ENGINE_BAD_FIELD);
+        char key[9];
+        double amount = 0;
+        engine_get_alpha(r, 1, sizeof key, key);
+        engine_get_number(r, 5, &amount);
+        EXPECT_STREQ(key, "kept");
+        EXPECT_EQ(amount, 2.5);
+    }
+    EXPECT_EQ(engine_put_fields(int16_t(r + 7), places, &record), ENGINE_BAD_HANDLE);
 }
 
 }  // namespace

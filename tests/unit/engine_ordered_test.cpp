@@ -2,6 +2,7 @@
 // each with the records of another table whose keys it begins, in one statement, going on
 // after the record visited when a key wait ends the reads' transaction.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -224,6 +225,41 @@ TEST_F(EngineOrdered, ReadsMayStopAndPartsMustFitTheirFields) {
               ENGINE_OK);
     EXPECT_EQ(inner, ENGINE_EXISTS);
     EXPECT_EQ(engine_next_child(cr), ENGINE_NO_RECORD);
+}
+
+// A read of a few fields gives those and the key, the others blank, the children's too;
+// a field the table lacks is refused.
+TEST_F(EngineOrdered, AReadOfSomeFieldsLeavesTheOthersBlank) {
+    parent("  1", "a", 40);
+    child("00101");
+    OrderedRead read = with_children(OrderedRead{});
+    read.fields = {6};
+    read.child_fields = {1};
+    std::string seen;
+    ASSERT_EQ(engine_read_in_order(t, r, read, cr,
+                                   [&] {
+                                       int32_t day = 0;
+                                       engine_get_date(r, 6, &day);
+                                       seen += alpha(1) + "/" + alpha(2) + "/" + std::to_string(day);
+                                       while (engine_next_child(cr) == ENGINE_OK) {
+                                           char key[16], text[16];
+                                           engine_get_alpha(cr, 1, sizeof key, key);
+                                           engine_get_alpha(cr, 2, sizeof text, text);
+                                           seen += std::string(" ") + key + "/" + text;
+                                       }
+                                       return true;
+                                   }),
+              ENGINE_OK);
+    EXPECT_EQ(seen, "  1//40 00101/");
+    read.child_fields = {2};
+    EXPECT_EQ(read_all(read), "1[00101]");
+    for (const auto& [fields, child] : {std::pair<std::vector<int>, std::vector<int>>{{7}, {}}, {{0}, {}}, {{}, {3}}}) {
+        read.fields = fields;
+        read.child_fields = child;
+        int16_t status = ENGINE_OK;
+        read_all(read, &status);
+        EXPECT_EQ(status, ENGINE_BAD_FIELD);
+    }
 }
 
 TEST_F(EngineOrdered, TheTablesCurrentRecordStays) {

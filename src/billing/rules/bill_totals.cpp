@@ -1,20 +1,19 @@
 #include "billing/rules/bill_totals.h"
 
-#include <cstdio>
-
 #include "billing/rules/lookups.h"
 #include "store/keys.h"
 #include "store/ordered_read.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "values/error_numbers.h"
+#include "values/texts.h"
 
 bool bill_is_editable(const BillHeaderRec& bill) { return bill.bill_amount == bill.balance_due; }
 
 void take_service_into_line() {
     BillLineRec& line = bill_line_rec;
-    std::snprintf(line.description, sizeof line.description, "%s", service_rec.description);
-    std::snprintf(line.unit, sizeof line.unit, "%s", service_rec.unit);
+    copy_text(line.description, sizeof line.description, service_rec.description);
+    copy_text(line.unit, sizeof line.unit, service_rec.unit);
     line.price = service_rec.price;
     line.tax = line.extension = 0;
 }

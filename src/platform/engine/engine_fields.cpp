@@ -108,6 +108,40 @@ void get_into(const Value& value, ColumnKind kind, const FieldPlace& place, unsi
     }
 }
 
+// One field from its place; a text ends at its terminator or at the end of its buffer.
+void put_from(const FieldPlace& place, const unsigned char* at, Value* value) {
+    switch (place.type) {
+    case FieldType::alpha: {
+        const char* text = reinterpret_cast<const char*>(at);
+        const size_t length = strnlen(text, place.size - 1);
+        if (auto* held = std::get_if<std::string>(value))
+            held->assign(text, length);
+        else
+            *value = std::string(text, length);
+        return;
+    }
+    case FieldType::number: {
+        double number;
+        std::memcpy(&number, at, sizeof number);
+        *value = number;
+        return;
+    }
+    case FieldType::short_int: {
+        int16_t whole;
+        std::memcpy(&whole, at, sizeof whole);
+        *value = int64_t(whole);
+        return;
+    }
+    case FieldType::long_int:
+    case FieldType::date: {
+        int32_t whole;
+        std::memcpy(&whole, at, sizeof whole);
+        *value = int64_t(whole);
+        return;
+    }
+    }
+}
+
 }  // namespace
 
 int16_t engine_empty_record(int16_t record) {
@@ -176,5 +210,17 @@ int16_t engine_get_fields(int16_t record, const std::vector<FieldPlace>& places,
     unsigned char* structure = static_cast<unsigned char*>(base);
     for (size_t i = 0; i < places.size(); ++i)
         get_into(buffer->values[i], buffer->table->columns[i].kind, places[i], structure + places[i].offset);
+    return ENGINE_OK;
+}
+
+int16_t engine_put_fields(int16_t record, const std::vector<FieldPlace>& places, const void* base) {
+    RecordBuffer* buffer;
+    if (int16_t status = use_record(record, &buffer)) return status;
+    if (!base || places.size() != buffer->values.size() || !std::all_of(places.begin(), places.end(), fits))
+        return ENGINE_BAD_FIELD;
+    for (size_t i = 0; i < places.size(); ++i)
+        if (buffer->table->columns[i].kind != kind_of(places[i].type)) return ENGINE_BAD_FIELD;
+    const unsigned char* structure = static_cast<const unsigned char*>(base);
+    for (size_t i = 0; i < places.size(); ++i) put_from(places[i], structure + places[i].offset, &buffer->values[i]);
     return ENGINE_OK;
 }

@@ -47,6 +47,24 @@ std::string filter_sql(const OrderedRead& read, const std::vector<Column>& colum
     return dialect.whole(alias + "." + quote_identifier(column.name), column.kind == ColumnKind::text);
 }
 
+std::string read_columns_sql(const std::vector<Column>& columns, const std::vector<int>& only, const std::string& alias,
+                             int16_t* status) {
+    *status = ENGINE_OK;
+    std::vector<bool> read(columns.size(), only.empty());
+    if (!read.empty()) read[0] = true;
+    for (int field : only) {
+        if (field < 1 || size_t(field) > columns.size()) {
+            *status = ENGINE_BAD_FIELD;
+            return "";
+        }
+        read[size_t(field) - 1] = true;
+    }
+    std::string list;
+    for (size_t i = 0; i < columns.size(); ++i)
+        list += (i ? ", " : "") + (read[i] ? alias + "." + quote_identifier(columns[i].name) : std::string("NULL"));
+    return list;
+}
+
 namespace {
 
 // One record and its children, with the row that follows them when it was read.

@@ -175,13 +175,6 @@ std::string order_text(const std::string& joined, size_t length) {
 
 const KeyPartSql sqlite_parts{whole_number, text_part, number_part, order_text};
 
-std::string aliased_columns(const std::vector<Column>& columns, const std::string& alias) {
-    std::string list;
-    for (const Column& column : columns)
-        list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(column.name);
-    return list;
-}
-
 // ?1 and ?2 the order text and key a read goes on after, ?3 and ?4 the ends of the
 // children's key range after their prefix.
 class SqliteOrderedRead : public BackendOrderedRead {
@@ -197,14 +190,16 @@ public:
             order = order_text(key_parts_sql(read.order, query_.columns, "p", sqlite_parts, &status), read.length);
             if (status) return status;
         }
-        std::string select = "SELECT " + aliased_columns(query_.columns, "p");
+        std::string select = "SELECT " + read_columns_sql(query_.columns, read.fields, "p", &status);
+        if (status) return status;
         std::string from = " FROM " + quote_identifier(query_.table) + " AS p";
         std::string ordering = " ORDER BY " + (order.empty() ? "" : order + ", ") + key;
         if (!query_.child_table.empty()) {
             std::string prefix = key_parts_sql(read.child_prefix, query_.columns, "p", sqlite_parts, &status);
             if (status) return status;
             const std::string child_key = "c." + quote_identifier(query_.child_columns[0].name);
-            select += ", " + aliased_columns(query_.child_columns, "c");
+            select += ", " + read_columns_sql(query_.child_columns, read.child_fields, "c", &status);
+            if (status) return status;
             from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
                     prefix + ") || ?3 AND (" + prefix + ") || ?4";
             ordering += ", " + child_key;
