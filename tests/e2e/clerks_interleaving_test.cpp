@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +85,7 @@ struct BookFacts {
 
 std::vector<std::string> column(const DataDir& data, const std::string& query) {
     std::vector<std::string> values;
-    std::istringstream rows(data.query("SELECT group_concat(v, '|') FROM (" + query + ")"));
+    std::istringstream rows(data.query("SELECT group_concat(v, '|') FROM (" + query + ") AS chosen"));
     std::string value;
     while (std::getline(rows, value, '|')) values.push_back(value);
     return values;
@@ -472,11 +473,11 @@ std::string bills_off_their_lines(const StoredBooks& books) {
 
 const char* const BALANCES_OFF =
     "SELECT count(*) FROM TK_SCBHD h WHERE abs(h.balance_due - (h.bill_amount - "
-    "(SELECT total(r.amount) FROM TK_SCREC r "
+    "(SELECT coalesce(sum(r.amount), 0) FROM TK_SCREC r "
     "WHERE CAST(substr(r.receipt_key, 1, 5) AS INTEGER) = CAST(h.bill_number AS INTEGER)))) > 0.005";
 
 TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirmationInThem) {
-    DataDir data("Harbor Light Services", "--demo");
+    DataDir data("Harbor Light Services", "--demo", TestBooks::on_test_server);
     ASSERT_EQ(data.query(BALANCES_OFF), "0") << "the demo book's balances follow its receipts";
     BookFacts facts = facts_of(data);
     add_credit_bills(data, &facts);
@@ -494,8 +495,8 @@ TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirm
     for (auto& clerk : clerks) at_work.emplace_back([&clerk, rounds] { clerk->work(rounds); });
     for (std::thread& clerk : at_work) clerk.join();
 
-    ASSERT_EQ(integrity_check(data.database()), "ok");
-    const StoredBooks books = read_stored_books(data.database());
+    ASSERT_EQ(data.integrity(), "ok");
+    const StoredBooks books = data.stored();
     ASSERT_TRUE(books.opened);
     EXPECT_EQ(bills_off_their_lines(books), "") << "bills whose header is not the total of their lines";
     EXPECT_TRUE(books.stray_lines.empty());
@@ -523,7 +524,10 @@ TEST(ClerksInterleaved, SeveralClerksAtRandomWorkLeaveSoundBooksWithEveryConfirm
             const size_t bar = line.find('|'), second = line.find('|', bar + 1);
             const std::string table = line.substr(0, bar), key = line.substr(bar + 1, second - bar - 1),
                               action = line.substr(second + 1);
-            const std::string stored = data.query("SELECT count(*) FROM TK_SCAUD WHERE table_name = '" + table +
+            // In lower case, since the server's SQL takes a table's name in capitals for the table.
+            std::string lower = table;
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            const std::string stored = data.query("SELECT count(*) FROM TK_SCAUD WHERE lower(table_name) = '" + lower +
                                                   "' AND record_key LIKE '" + key + "' AND substr(action, 1, " +
                                                   std::to_string(action.size()) + ") = '" + action + "'");
             EXPECT_GE(std::atoi(stored.c_str()), count) << "confirmed but not in the books: " << line;

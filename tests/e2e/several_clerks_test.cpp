@@ -84,7 +84,7 @@ testing::AssertionResult leave(TmuxSession& tm, const RecordScreen& screen) {
 
 class SeveralClerks : public testing::TestWithParam<RecordScreen> {
 protected:
-    DataDir data_{"Harbor Light Services", "--demo"};
+    DataDir data_{"Harbor Light Services", "--demo", TestBooks::on_test_server};
 
     std::unique_ptr<TmuxSession> clerk() {
         auto tm = std::make_unique<TmuxSession>(program_in(data_));
@@ -147,7 +147,7 @@ testing::AssertionResult new_bill_offered(TmuxSession& tm, std::string* number) 
 // Two clerks who start a bill at the same moment are offered different numbers, and a
 // number given up before its bill is stored is offered again.
 TEST(SeveralClerksBills, NewBillsStartedTogetherGetNumbersOfTheirOwn) {
-    DataDir data("Harbor Light Services", "--demo");
+    DataDir data("Harbor Light Services", "--demo", TestBooks::on_test_server);
     auto first = clerk_at_main_menu(data), second = clerk_at_main_menu(data), third = clerk_at_main_menu(data);
     for (TmuxSession* tm : {first.get(), second.get()}) ASSERT_TRUE(type_step(*tm, {"b", "BILL NUMBER:"}));
     first->send_keys({"Enter"});
@@ -175,7 +175,7 @@ TEST(SeveralClerksBills, NewBillsStartedTogetherGetNumbersOfTheirOwn) {
 // A purge has the whole book: refused while another clerk is in bill entry with a bill
 // open, and bill entry is refused while the purge runs.
 TEST(SeveralClerksBills, APurgeAndBillEntryKeepOutOfEachOthersWay) {
-    DataDir data("Harbor Light Services", "--demo");
+    DataDir data("Harbor Light Services", "--demo", TestBooks::on_test_server);
     auto clerk = clerk_at_main_menu(data), purger = clerk_at_main_menu(data);
     ASSERT_TRUE(type_step(*clerk, {"b", "BILL NUMBER:"}));
     ASSERT_TRUE(type_step(*clerk, {"\n", "CUSTOMER NUMBER: \u2588"}));
@@ -209,7 +209,7 @@ TEST(SeveralClerksBills, APurgeAndBillEntryKeepOutOfEachOthersWay) {
 // Marking bill by bill passes over the bill another clerk has open and names it at the
 // end; marking all of them is refused while he has it, and does not start.
 TEST(SeveralClerksBills, MarkingPassesOverABillOpenElsewhereAndMarkingAllWaitsForTheBook) {
-    DataDir data("Harbor Light Services", "--demo");
+    DataDir data("Harbor Light Services", "--demo", TestBooks::on_test_server);
     data.sql("DELETE FROM TK_SCBHD WHERE bill_number NOT IN ('  248', '  249', '  250');"
              "UPDATE TK_SCBHD SET printed = 0");
     auto clerk = clerk_at_main_menu(data), marker = clerk_at_main_menu(data);
@@ -238,7 +238,7 @@ TEST(SeveralClerksBills, MarkingPassesOverABillOpenElsewhereAndMarkingAllWaitsFo
 // Invoice printing passes over a bill another clerk has open, prints the others and marks
 // them printed, and names the one passed over at the end.
 TEST(SeveralClerksBills, InvoicePrintingPassesOverABillOpenElsewhere) {
-    DataDir data("Harbor Light Services", "--demo");
+    DataDir data("Harbor Light Services", "--demo", TestBooks::on_test_server);
     data.sql("DELETE FROM TK_SCBHD WHERE bill_number NOT IN ('  248', '  249', '  250');"
              "UPDATE TK_SCBHD SET printed = 0");
     const std::string printed = data.path().string() + "-printed.txt";
@@ -262,7 +262,7 @@ TEST(SeveralClerksBills, InvoicePrintingPassesOverABillOpenElsewhere) {
 // Repeat billing customer by customer passes over a customer another clerk has open and
 // names him at the end; for all customers it does not start while he has him.
 TEST(SeveralClerksBills, RepeatBillingPassesOverACustomerOpenElsewhere) {
-    DataDir data("Harbor Light Services", "--demo");
+    DataDir data("Harbor Light Services", "--demo", TestBooks::on_test_server);
     data.sql("UPDATE TK_SCCUS SET repeat_service_code = '' WHERE trim(number) NOT IN ('5', '7')");
     const std::string bills_before = data.query("SELECT count(*) FROM TK_SCBHD");
     auto clerk = clerk_at_main_menu(data), biller = clerk_at_main_menu(data);
@@ -315,7 +315,7 @@ TEST(SeveralClerksBooks, BooksOfAnEarlierVersionAreMendedOnlyWhileNoOtherClerkIs
 // the stored next bill number in its own transaction; the company written afterwards keeps
 // the number as the other clerk left it, not the one the screen read.
 TEST(SeveralClerksBooks, TheCompanyWrittenAfterAnotherClerksBillKeepsHisNextNumber) {
-    DataDir data("Harbor Light Services", "--demo");
+    DataDir data("Harbor Light Services", "--demo", TestBooks::on_test_server);
     auto keeper = clerk_at_main_menu(data), clerk = clerk_at_main_menu(data);
     ASSERT_TRUE(type_step(*keeper, {"m", "COMPANY MAINTENANCE"}));
     ASSERT_TRUE(type_step(*keeper, {"o", "Next Bill Number: 253"}));
@@ -336,7 +336,7 @@ TEST(SeveralClerksBooks, TheCompanyWrittenAfterAnotherClerksBillKeepsHisNextNumb
     for (int field = 0; field < 11; ++field) keeper->send_keys({"Enter"});  // every field as it stands
     ASSERT_TRUE(keeper->wait_gone("Company Maintenance"));
     EXPECT_EQ(data.query("SELECT next_bill_number FROM COMPANY"), "254");
-    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCAUD WHERE table_name = 'COMPANY'"), "1");
+    EXPECT_EQ(data.query("SELECT count(*) FROM TK_SCAUD WHERE lower(table_name) = 'company'"), "1");
 }
 
 }  // namespace
