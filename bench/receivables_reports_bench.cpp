@@ -8,11 +8,9 @@
 // program.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "platform/engine.h"
 #include "platform/printer_capture.h"
 #include "platform/script_console.h"
+#include "report_runs.h"
 #include "reports/aging.h"
 #include "reports/statements.h"
 #include "store/company.h"
@@ -111,72 +110,6 @@ double run_query(const fs::path& dir, const char* sql, const std::vector<int32_t
     }
     sqlite3_finalize(statement);
     return timer.seconds();
-}
-
-std::vector<std::string> printed_lines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::istringstream in(file_contents(file));
-    for (std::string line; std::getline(in, line);) {
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string amounts_of(std::istringstream& in) {
-    std::string result;
-    for (double amount; in >> amount;) {
-        char text[32];
-        std::snprintf(text, sizeof text, " %.2f", amount);
-        result += text;
-    }
-    return result;
-}
-
-constexpr size_t AGING_LINE_WIDTH = 79;
-
-// The customer lines of the printed aging report by customer: number and five amounts.
-std::vector<std::string> aging_figures(const fs::path& file) {
-    std::vector<std::string> rows;
-    for (const std::string& line : printed_lines(file)) {
-        if (line.size() != AGING_LINE_WIDTH || line[4] < '0' || line[4] > '9') continue;
-        std::istringstream amounts(line.substr(20));
-        rows.push_back(line.substr(1, 4) + amounts_of(amounts));
-    }
-    return rows;
-}
-
-// The totals lines of the printed statements, with the customer number each follows.
-std::vector<std::string> statement_figures(const fs::path& file) {
-    std::vector<std::string> rows;
-    std::string customer;
-    for (const std::string& line : printed_lines(file)) {
-        if (line.size() > 11 && line.compare(5, 6, "      ") == 0 && line[4] != ' ' && line[11] != ' ')
-            customer = line.substr(1, 4);
-        if (line.compare(0, 6, "TOTALS") != 0) continue;
-        std::istringstream amounts(line.substr(6));
-        rows.push_back(customer + amounts_of(amounts));
-    }
-    return rows;
-}
-
-void same_figures(const char* what, const std::vector<std::string>& report, const std::vector<std::string>& sql) {
-    if (report != sql) {
-        size_t i = 0;
-        while (i < report.size() && i < sql.size() && report[i] == sql[i]) ++i;
-        fail(std::string(what) + ": the report and SQL differ at row " + std::to_string(i + 1) + " (report " +
-             (i < report.size() ? report[i] : "none") + ", SQL " + (i < sql.size() ? sql[i] : "none") + ")");
-    }
-    std::printf("  %s: both give the same %zu customer rows\n", what, report.size());
-}
-
-std::string date_text(int32_t date) {
-    int month, day, year;
-    engine_decode_date(date, &month, &day, &year);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year);
-    return text;
 }
 
 void print_row(const std::string& work, double report, double sql, const char* sql_way) {
