@@ -16,6 +16,14 @@
 
 namespace {
 
+// The values of a table's rows joined into one text in the order of a column, said so that
+// SQLite and the server both keep that order (an aggregate alone follows the rows as stored).
+std::string joined_in_order(const std::string& value, const std::string& separator, const std::string& table,
+                            const std::string& order) {
+    return "SELECT group_concat(v, " + separator + ") FROM (SELECT " + value + " AS v FROM " + table + " ORDER BY " +
+           order + ") AS ordered";
+}
+
 // Something typed, and what the screen shows once the program has taken it: the menus
 // empty the type-ahead before each key, so each key waits for its answer.
 struct Step {
@@ -229,9 +237,9 @@ TEST(SeveralClerksBills, MarkingPassesOverABillOpenElsewhereAndMarkingAllWaitsFo
     ASSERT_TRUE(type_step(*marker, {"y", "*** COMPLETED ***"}));
     EXPECT_NE(marker->screen().find("IN USE, PASSED OVER: 250"), std::string::npos) << marker->screen();
     EXPECT_NE(marker->screen().find("Bills Processed =     2   Bills Marked =     2"), std::string::npos);
-    EXPECT_EQ(data.query("SELECT group_concat(trim(bill_number) || ':' || printed, ' ') FROM TK_SCBHD"),
+    EXPECT_EQ(data.query(joined_in_order("trim(bill_number) || ':' || printed", "' '", "TK_SCBHD", "bill_number")),
               "248:1 249:1 250:0");
-    EXPECT_EQ(data.query("SELECT group_concat(trim(record_key) || ' ' || action, ', ') FROM TK_SCAUD"),
+    EXPECT_EQ(data.query(joined_in_order("trim(record_key) || ' ' || action", "', '", "TK_SCAUD", "entry")),
               "248 BILL MARKED PRINTED, 249 BILL MARKED PRINTED");
 }
 
@@ -254,7 +262,7 @@ TEST(SeveralClerksBills, InvoicePrintingPassesOverABillOpenElsewhere) {
     ASSERT_TRUE(type_step(printer, {"y", "READY PRINTER"}));
     ASSERT_TRUE(type_step(printer, {"\n", "** COMPLETED:      2 BILLS PRINTED"}));
     EXPECT_NE(printer.screen().find("IN USE, PASSED OVER: 250"), std::string::npos) << printer.screen();
-    EXPECT_EQ(data.query("SELECT group_concat(trim(bill_number) || ':' || printed, ' ') FROM TK_SCBHD"),
+    EXPECT_EQ(data.query(joined_in_order("trim(bill_number) || ':' || printed", "' '", "TK_SCBHD", "bill_number")),
               "248:1 249:1 250:0");
     std::filesystem::remove(printed);
 }
