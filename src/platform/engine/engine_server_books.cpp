@@ -61,30 +61,6 @@ const char* const CONFIRMATIONS_COLUMNS = " (id text COLLATE \"C\" NOT NULL PRIM
                                           " noted timestamp with time zone NOT NULL DEFAULT now())";
 const char* const CONFIRMATIONS_KEPT = "7 days";
 
-std::string column_list(const std::vector<Column>& columns) {
-    std::string list;
-    for (const Column& column : columns) {
-        if (!list.empty()) list += ", ";
-        list += quote_identifier(column.name);
-    }
-    return list;
-}
-
-std::string parameter_list(size_t count) {
-    std::string list;
-    for (size_t i = 1; i <= count; ++i) list += (i > 1 ? ", $" : "$") + std::to_string(i);
-    return list;
-}
-
-// From the column first on; a table of the key alone assigns the key to itself.
-std::string assignment_list(const std::vector<Column>& columns, size_t first = 0) {
-    if (first >= columns.size()) first = 0;
-    std::string list;
-    for (size_t i = first; i < columns.size(); ++i)
-        list += (i > first ? ", " : "") + quote_identifier(columns[i].name) + " = $" + std::to_string(i + 1);
-    return list;
-}
-
 int64_t rows_changed(const PGresult* result) {
     return std::strtoll(PQcmdTuples(const_cast<PGresult*>(result)), nullptr, 10);
 }
@@ -706,14 +682,14 @@ int16_t ServerTable::prepare(const std::string& table_name) {
         // A failed statement would undo a whole batch on the server, so a key that is
         // there already makes the insert and the update write nothing instead.
         {"insert",
-         "INSERT INTO " + table + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) +
+         "INSERT INTO " + table + " (" + columns + ") VALUES (" + parameter_list(columns_.size(), '$') +
              ") ON CONFLICT DO NOTHING",
          row_types},
         {"update",
-         "UPDATE " + table + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key +
+         "UPDATE " + table + " SET " + assignment_list(columns_, '$') + " WHERE " + key + " = " + old_key +
              " AND NOT EXISTS (SELECT FROM " + table + " WHERE " + key + " = $1)",
          moved_types},
-        {"update_fields", "UPDATE " + table + " SET " + assignment_list(columns_, 1) + " WHERE " + key + " = $1",
+        {"update_fields", "UPDATE " + table + " SET " + assignment_list(columns_, '$', 1) + " WHERE " + key + " = $1",
          row_types},
         {"erase", "DELETE FROM " + table + " WHERE " + key + " = $1", {TEXT_TYPE}},
     };

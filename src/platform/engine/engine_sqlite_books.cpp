@@ -9,30 +9,6 @@
 
 namespace {
 
-std::string column_list(const std::vector<Column>& columns) {
-    std::string list;
-    for (const Column& column : columns) {
-        if (!list.empty()) list += ", ";
-        list += quote_identifier(column.name);
-    }
-    return list;
-}
-
-std::string parameter_list(size_t count) {
-    std::string list;
-    for (size_t i = 1; i <= count; ++i) list += (i > 1 ? ", ?" : "?") + std::to_string(i);
-    return list;
-}
-
-// From the column first on; a table of the key alone assigns the key to itself.
-std::string assignment_list(const std::vector<Column>& columns, size_t first = 0) {
-    if (first >= columns.size()) first = 0;
-    std::string list;
-    for (size_t i = first; i < columns.size(); ++i)
-        list += (i > first ? ", " : "") + quote_identifier(columns[i].name) + " = ?" + std::to_string(i + 1);
-    return list;
-}
-
 // A step that must yield one row, for pragmas and lookups with a single answer.
 int single_row(const Statement& statement, int64_t* value) {
     StatementRun run(statement);
@@ -73,10 +49,12 @@ public:
             // SQLite counts a whole table without reading its records.
             {&count_, "SELECT (SELECT count(*) FROM " + name + ") - (SELECT count(*) FROM " + name + " WHERE " + key +
                           " >= x'')"},
-            {&insert_, "INSERT INTO " + name + " (" + columns + ") VALUES (" + parameter_list(columns_.size()) + ")"},
-            {&update_, "UPDATE " + name + " SET " + assignment_list(columns_) + " WHERE " + key + " = " + old_key},
+            {&insert_,
+             "INSERT INTO " + name + " (" + columns + ") VALUES (" + parameter_list(columns_.size(), '?') + ")"},
+            {&update_, "UPDATE " + name + " SET " + assignment_list(columns_, '?') + " WHERE " + key + " = " + old_key},
             // Leaving the key out lets SQLite change the record in place.
-            {&update_fields_, "UPDATE " + name + " SET " + assignment_list(columns_, 1) + " WHERE " + key + " = ?1"},
+            {&update_fields_,
+             "UPDATE " + name + " SET " + assignment_list(columns_, '?', 1) + " WHERE " + key + " = ?1"},
             {&erase_, "DELETE FROM " + name + " WHERE " + key + " = ?1"},
         };
         for (const auto& [statement, text] : statements)

@@ -27,3 +27,26 @@ std::string quote_identifier(const std::string& name) {
     }
     return quoted + '"';
 }
+
+std::string column_list(const std::vector<Column>& columns) {
+    std::string list;
+    for (const Column& column : columns) {
+        if (!list.empty()) list += ", ";
+        list += quote_identifier(column.name);
+    }
+    return list;
+}
+
+std::string parameter_list(size_t count, char marker) {
+    std::string list;
+    for (size_t i = 1; i <= count; ++i) list += (i > 1 ? ", " : "") + std::string(1, marker) + std::to_string(i);
+    return list;
+}
+
+std::string assignment_list(const std::vector<Column>& columns, char marker, size_t first) {
+    if (first >= columns.size()) first = 0;
+    std::string list;
+    for (size_t i = first; i < columns.size(); ++i)
+        list += (i > first ? ", " : "") + quote_identifier(columns[i].name) + " = " + marker + std::to_string(i + 1);
+    return list;
+}

@@ -32,3 +32,11 @@ double stored_number(double number);
 
 // A name of the program's own layouts or of the database's schema, as an SQL identifier.
 std::string quote_identifier(const std::string& name);
+
+// Parts of the statements both backends prepare, their parameters written with marker
+// ('?' in SQLite, '$' on a server) and numbered from 1: the columns' names, quoted;
+// "?1, ?2, ..." for count parameters; "name = ?n, ..." from the column first on, the
+// parameter of each column its place (a table of the key alone assigns the key to itself).
+std::string column_list(const std::vector<Column>& columns);
+std::string parameter_list(size_t count, char marker);
+std::string assignment_list(const std::vector<Column>& columns, char marker, size_t first = 0);
