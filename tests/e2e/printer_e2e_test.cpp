@@ -112,7 +112,7 @@ TEST(PrinterEndToEnd, AFifoWhoseReaderGoesAwayIsNamedAndTheProgramLivesOn) {
             std::string got;
             ASSERT_TRUE(tm->wait_until(
                 [&](const std::vector<std::string>&) {
-                    got += reader.read_now();
+                    got += reader.read_up_to(read_first - got.size());
                     return got.size() >= read_first;
                 },
                 "the reader's first bytes"));

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 // Close-on-exec, so that no program the test starts holds the FIFO open for reading too.
 FifoReader::FifoReader(const std::filesystem::path& path)
     : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
@@ -21,6 +23,17 @@ std::string FifoReader::read_now() {
         if (n == 0) got += "EOF";
         return got;
     }
+}
+
+std::string FifoReader::read_up_to(size_t limit) {
+    std::string got;
+    char chunk[4096];
+    while (got.size() < limit) {
+        ssize_t n = ::read(fd_, chunk, std::min(sizeof chunk, limit - got.size()));
+        if (n <= 0) break;
+        got.append(chunk, size_t(n));
+    }
+    return got;
 }
 
 void FifoReader::close_now() {
