@@ -184,9 +184,10 @@ std::string key_parts_sql(const std::vector<KeyPart>& parts, const std::vector<C
 std::string filter_sql(const OrderedRead& read, const std::vector<Column>& columns, const std::string& alias,
                        const KeyPartSql& dialect, int16_t* status);
 
-// The select list of a read's columns: each column, or NULL for one the read leaves out
-// (only: the field numbers read; empty, every field; the key always). ENGINE_BAD_FIELD in
-// status for a field the columns do not have.
+// Which columns a read takes (only: the field numbers read; empty, every field; the key
+// always). ENGINE_BAD_FIELD in status for a field the columns do not have.
+std::vector<bool> columns_read(const std::vector<Column>& columns, const std::vector<int>& only, int16_t* status);
+// The select list of a read's columns: each column, or NULL for one the read leaves out.
 std::string read_columns_sql(const std::vector<Column>& columns, const std::vector<int>& only, const std::string& alias,
                              int16_t* status);
 

@@ -4,6 +4,7 @@
 // nothing half read: the read starts again after the record visited. Before the statement
 // is let go the groups that follow are read on into memory; they are visited from there
 // when the books are unchanged after the wait.
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -47,18 +48,24 @@ std::string filter_sql(const OrderedRead& read, const std::vector<Column>& colum
     return dialect.whole(alias + "." + quote_identifier(column.name), column.kind == ColumnKind::text);
 }
 
-std::string read_columns_sql(const std::vector<Column>& columns, const std::vector<int>& only, const std::string& alias,
-                             int16_t* status) {
+std::vector<bool> columns_read(const std::vector<Column>& columns, const std::vector<int>& only, int16_t* status) {
     *status = ENGINE_OK;
     std::vector<bool> read(columns.size(), only.empty());
     if (!read.empty()) read[0] = true;
     for (int field : only) {
         if (field < 1 || size_t(field) > columns.size()) {
             *status = ENGINE_BAD_FIELD;
-            return "";
+            return {};
         }
         read[size_t(field) - 1] = true;
     }
+    return read;
+}
+
+std::string read_columns_sql(const std::vector<Column>& columns, const std::vector<int>& only, const std::string& alias,
+                             int16_t* status) {
+    const std::vector<bool> read = columns_read(columns, only, status);
+    if (*status) return "";
     std::string list;
     for (size_t i = 0; i < columns.size(); ++i)
         list += (i ? ", " : "") + (read[i] ? alias + "." + quote_identifier(columns[i].name) : std::string("NULL"));
@@ -73,6 +80,13 @@ struct Group {
     std::string order;
     std::vector<Row> children;
 };
+
+// A backend may hand a record's children in any order (SQLite, told to order them too,
+// sorts every record's few children in a temporary tree of its own).
+void put_in_key_order(std::vector<Row>& children) {
+    auto by_key = [](const Row& a, const Row& b) { return row_key(a) < row_key(b); };
+    if (!std::is_sorted(children.begin(), children.end(), by_key)) std::sort(children.begin(), children.end(), by_key);
+}
 
 class GroupReader {
 public:
@@ -93,14 +107,16 @@ public:
         // The rows of the same record carry its columns again: only their children are read.
         for (;;) {
             int16_t status = sql_.next(&record_, &child_, &order_, &row_key(group->record), &same);
-            if (status == ENGINE_END_OF_TABLE) return ENGINE_OK;
+            if (status == ENGINE_END_OF_TABLE) break;
             if (status) return status;
             if (!same) {
                 pending_ = true;
-                return ENGINE_OK;
+                break;
             }
             group->children.push_back(std::move(child_));
         }
+        put_in_key_order(group->children);
+        return ENGINE_OK;
     }
     void restart() { pending_ = false; }
 

@@ -175,6 +175,18 @@ void read_row_from(sqlite3_stmt* statement, int first, const std::vector<Column>
     for (size_t i = 0; i < columns.size(); ++i) read_value(statement, first + int(i), columns[i].kind, &(*row)[i]);
 }
 
+void read_selected_from(sqlite3_stmt* statement, int first, const std::vector<Column>& columns,
+                        const std::vector<bool>& read, Row* row) {
+    row->resize(columns.size());
+    int column = first;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (read[i])
+            read_value(statement, column++, columns[i].kind, &(*row)[i]);
+        else
+            (*row)[i] = std::monostate{};
+    }
+}
+
 namespace {
 
 int16_t schema_name(sqlite3* db, const std::string& name, std::string* found) {

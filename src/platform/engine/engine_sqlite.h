@@ -75,6 +75,10 @@ void bind_text(sqlite3_stmt* statement, int index, const std::string& text);
 void read_row(sqlite3_stmt* statement, const std::vector<Column>& columns, Row* row);
 // The same from the result column first on.
 void read_row_from(sqlite3_stmt* statement, int first, const std::vector<Column>& columns, Row* row);
+// The columns marked read from the result column first on, one after another; the others
+// come as NULL.
+void read_selected_from(sqlite3_stmt* statement, int first, const std::vector<Column>& columns,
+                        const std::vector<bool>& read, Row* row);
 
 struct TableShape;
 // The shape of a table as SQLite's schema declares it; ENGINE_NO_SUCH_TABLE when it is not

@@ -1,6 +1,7 @@
 // The books in SQLite's database file in the data directory.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -168,19 +169,22 @@ public:
             order = order_text(key_parts_sql(read.order, query_.columns, "p", sqlite_parts, &status), read.length);
             if (status) return status;
         }
-        std::string select = "SELECT " + read_columns_sql(query_.columns, read.fields, "p", &status);
+        record_read_ = columns_read(query_.columns, read.fields, &status);
         if (status) return status;
+        std::string select = "SELECT " + selected_columns(query_.columns, record_read_, "p");
         std::string from = " FROM " + quote_identifier(query_.table) + " AS p";
+        // The children come in the order of their records alone: ordering them too would
+        // make SQLite sort each record's children in a temporary tree of their own.
         std::string ordering = " ORDER BY " + (order.empty() ? "" : order + ", ") + key;
         if (!query_.child_table.empty()) {
             std::string prefix = key_parts_sql(read.child_prefix, query_.columns, "p", sqlite_parts, &status);
             if (status) return status;
             const std::string child_key = "c." + quote_identifier(query_.child_columns[0].name);
-            select += ", " + read_columns_sql(query_.child_columns, read.child_fields, "c", &status);
+            child_read_ = columns_read(query_.child_columns, read.child_fields, &status);
             if (status) return status;
+            select += ", " + selected_columns(query_.child_columns, child_read_, "c");
             from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
                     prefix + ") || ?3 AND (" + prefix + ") || ?4";
-            ordering += ", " + child_key;
         }
         if (!order.empty()) select += ", " + order;
         const std::string filter = filter_sql(read, query_.columns, "p", sqlite_parts, &status);
@@ -228,11 +232,11 @@ public:
             *same = length == same_as->size() &&
                     (length == 0 || (key && std::memcmp(key, same_as->data(), length) == 0));
         }
-        if (!*same) read_columns(0, query_.columns, record);
-        int column = int(query_.columns.size());
+        if (!*same) read_selected_from(running_, 0, query_.columns, record_read_, record);
+        int column = selected_count(record_read_);
         if (!query_.child_table.empty()) {
-            read_columns(column, query_.child_columns, child);
-            column += int(query_.child_columns.size());
+            read_selected_from(running_, column, query_.child_columns, child_read_, child);
+            column += selected_count(child_read_);
         }
         if (*same) return ENGINE_OK;
         if (!query_.read->order.empty()) {
@@ -250,12 +254,18 @@ public:
     }
 
 private:
-    void read_columns(int first, const std::vector<Column>& columns, Row* row) {
-        read_row_from(running_, first, columns, row);
+    static std::string selected_columns(const std::vector<Column>& columns, const std::vector<bool>& read,
+                                        const std::string& alias) {
+        std::string list;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (read[i]) list += (list.empty() ? "" : ", ") + alias + "." + quote_identifier(columns[i].name);
+        return list;
     }
+    static int selected_count(const std::vector<bool>& read) { return int(std::count(read.begin(), read.end(), true)); }
 
     sqlite3* db_;
     OrderedQuery query_;
+    std::vector<bool> record_read_, child_read_;
     Statement first_, after_;
     sqlite3_stmt* running_ = nullptr;
 };
