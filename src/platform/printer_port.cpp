@@ -21,10 +21,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Bytes are gathered into blocks of this size before they are written: one system call a
-// block, not a byte.
-constexpr size_t WRITE_BLOCK = 8192;
+// block, not a byte, and a block fills a pipe, so that a command reads a pipe-full at a
+// time and not a few thousand bytes at every wake-up.
+constexpr size_t WRITE_BLOCK = 65536;
 // The most the port holds for a destination that takes nothing.
-constexpr size_t HOLD_LIMIT = 32768;
+constexpr size_t HOLD_LIMIT = 131072;
 // The screen is shown again this often while bytes are taken or waited for; the clock is
 // looked at once every CLOCK_EVERY bytes.
 constexpr auto SCREEN_INTERVAL = std::chrono::milliseconds(100);
