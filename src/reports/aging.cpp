@@ -83,6 +83,9 @@ OrderedRead aging_order(bool by_customer) {
     else
         read.order = {{BILL_DATE_FIELD, KeyPartForm::number, 8}, {BILL_NUMBER_FIELD, KeyPartForm::text, 5}};
     read.length = AGING_KEY_LENGTH;
+    // What ages a bill and names it on its line; the receipts' dates and amounts.
+    read.fields = {BILL_NUMBER_FIELD, BILL_CUSTOMER_FIELD, BILL_SHIP_NAME_FIELD, BILL_DATE_FIELD, BILL_BALANCE_FIELD};
+    read.child_fields = {RECEIPT_DATE_FIELD, RECEIPT_AMOUNT_FIELD};
     return with_bill_children(read);
 }
 

@@ -21,6 +21,7 @@ constexpr int SLOT_AUDIT = 6;
 // Fields of a bill header that reports order by, numbered from 1 in table order.
 constexpr int BILL_NUMBER_FIELD = 1;
 constexpr int BILL_CUSTOMER_FIELD = 2;
+constexpr int BILL_SHIP_NAME_FIELD = 3;
 constexpr int BILL_DATE_FIELD = 10;
 constexpr int BILL_BALANCE_FIELD = 14;
 // Fields of a bill line that a report may read alone.
@@ -28,6 +29,9 @@ constexpr int LINE_SERVICE_FIELD = 2;
 constexpr int LINE_QUANTITY_FIELD = 3;
 constexpr int LINE_TAX_FIELD = 7;
 constexpr int LINE_EXTENSION_FIELD = 8;
+// Fields of a receipt that a report may read alone.
+constexpr int RECEIPT_DATE_FIELD = 3;
+constexpr int RECEIPT_AMOUNT_FIELD = 4;
 
 extern const char SERVICE_TABLE[10];
 extern const char CUSTOMER_TABLE[10];
