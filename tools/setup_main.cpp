@@ -174,6 +174,7 @@ void place_the_books(const Options& options) {
                      books_file(options.directory).c_str());
     }
     place_books(options.server);
+    make_new_books_alone();
 }
 
 // The server must take the connection, and its database must not hold books yet.

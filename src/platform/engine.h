@@ -303,6 +303,10 @@ int16_t engine_begin_batch();
 // How long every connection waits for a database held busy before it gives ENGINE_BUSY;
 // 0 or below is the default of about two seconds.
 int16_t engine_set_busy_wait(int milliseconds);
+// For a tool that holds the books alone while it makes them: SQLite books made new from
+// here on are written in SQLite's rollback journal until their first batch is committed,
+// and in the write-ahead log after, so that the batch's pages are written once.
+void engine_make_new_books_alone();
 int16_t engine_end_batch(bool commit);
 // Books on a server whose connection broke (the server stopped, the session ended): the
 // beginning of reads and of a batch connects again by itself, since nothing of theirs is

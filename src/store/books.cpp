@@ -12,6 +12,8 @@ bool name_books_server(const std::string& directory, const std::string& connecti
 
 void place_books(const std::string& connection) { engine_place_books(connection); }
 
+void make_new_books_alone() { engine_make_new_books_alone(); }
+
 std::string books_connection_problem(const std::string& connection, const std::string& from) {
     return engine_connection_problem(connection, from);
 }

@@ -22,6 +22,9 @@ bool name_books_server(const std::string& directory, const std::string& connecti
 // TALLYON_BOOKS and tallyon.books say: the server of a connection string, or with "" the
 // tallyon.db of each directory. For the setup tool, which is told where to make them.
 void place_books(const std::string& connection);
+// For the setup tool, which holds the books alone while it makes them in one transaction:
+// that transaction's pages are written once, not first into SQLite's log.
+void make_new_books_alone();
 // Why a connection string cannot be used, as books_place would say it (from names where
 // it was found); empty when it can.
 std::string books_connection_problem(const std::string& connection, const std::string& from);

@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "books_sql.h"
 #include "data_dir.h"
+#include "killed_run.h"
 #include "platform/books_lock.h"
 #include "platform/engine.h"
 #include "store/records.h"
@@ -226,6 +228,35 @@ TEST(SetupTool, LargeBookHasTheBillsAskedFor) {
                          "(SELECT coalesce(sum(amount), 0) FROM TK_SCREC WHERE substr(receipt_key, 1, 5) = "
                          "printf('%05d', h.bill_number))) > 0.005"),
               "0");
+}
+
+// Books made new are written in SQLite's rollback journal and turned to its log once they
+// are in: killed before any write, between two writes or after the last, the setup leaves
+// either every bill or no table of bills, in a sound file that the log then serves.
+TEST(SetupTool, KilledAnywhereItLeavesWholeBooksOrNone) {
+    const fs::path work = fresh_directory("killed-setup");
+    fs::create_directories(work);
+    const fs::path books = work / "books";
+    const std::vector<std::string> arguments{books.string(), "--company", "Killed Co", "--bills", "300"};
+    const KilledRun whole = run_killed_tool(work.string(), "tallyon-setup", arguments, "", Kill{});
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    ASSERT_GT(whole.steps, 3);
+    EXPECT_EQ(query_on((books / "tallyon.db").string(), "PRAGMA journal_mode"), "wal");
+    EXPECT_FALSE(fs::exists(books / "tallyon.db-journal"));
+    int whole_books = 0;
+    for (long step = 1; step <= whole.steps; ++step) {
+        fs::remove_all(books);
+        const KilledRun run = run_killed_tool(work.string(), "tallyon-setup", arguments, "", {Kill::By::step, step});
+        ASSERT_TRUE(run.killed) << "step " << step;
+        const std::string database = (books / "tallyon.db").string();
+        if (!fs::exists(database)) continue;
+        ASSERT_EQ(integrity_check(database), "ok") << "step " << step << " before " << run.note;
+        const std::string bills = query_on(database, "SELECT count(*) FROM TK_SCBHD");
+        EXPECT_TRUE(bills.empty() || bills == "300") << "step " << step << ": " << bills << " bills";
+        if (bills == "300") ++whole_books;
+    }
+    EXPECT_GT(whole_books, 0);  // the last kills come after the commit
+    fs::remove_all(work);
 }
 
 }  // namespace

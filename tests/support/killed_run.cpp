@@ -56,37 +56,46 @@ struct ChildFiles {
 };
 
 // In the child: only calls that are safe after fork.
-[[noreturn]] void exec_program(const std::string& dir, const ChildFiles& files, const std::string& program,
-                               char* const* env) {
+[[noreturn]] void exec_program(const std::string& dir, const ChildFiles& files, char* const* argv, char* const* env) {
     int in = open(files.keys.c_str(), O_RDONLY);
     int out = open(files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (chdir(dir.c_str()) == 0 && in >= 0 && out >= 0 && err >= 0 && dup2(in, 0) == 0 && dup2(out, 1) == 1 &&
-        dup2(err, 2) == 2) {
-        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, env);
-    }
+        dup2(err, 2) == 2)
+        execve(argv[0], argv, env);
     _exit(127);
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 }  // namespace
 
 KilledRun run_killed(const std::string& dir, const std::string& script, Kill kill,
                      const std::vector<std::string>& extra_env) {
+    return run_killed_tool(dir, "tallyon", {}, script, kill, extra_env);
+}
+
+KilledRun run_killed_tool(const std::string& dir, const std::string& tool, const std::vector<std::string>& arguments,
+                          const std::string& script, Kill kill, const std::vector<std::string>& extra_env) {
     const ChildFiles files{dir + "/keys.txt", dir + "/out.txt", dir + "/err.txt"};
     { std::ofstream(files.keys) << script; }
     std::remove((dir + "/kill_note.txt").c_str());
     std::remove((dir + "/step_count.txt").c_str());
     std::vector<std::string> env_text = child_environment(dir, kill, extra_env);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    const std::string program = built_program("tallyon");
+    std::vector<char*> env = pointers_to(env_text);
+    std::vector<std::string> argv_text{built_program(tool)};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = pointers_to(argv_text);
 
     KilledRun run;
     auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
-    if (pid == 0) exec_program(dir, files, program, env.data());
+    if (pid == 0) exec_program(dir, files, argv.data(), env.data());
     if (pid < 0) return run;
     if (kill.by == Kill::By::delay) {
         usleep(useconds_t(kill.at));

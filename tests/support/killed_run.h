@@ -25,3 +25,7 @@ struct KilledRun {
 // env adds "NAME=value" settings to the program's environment (TALLYON_PRINTER).
 KilledRun run_killed(const std::string& data_dir, const std::string& script, Kill kill,
                      const std::vector<std::string>& env = {});
+// The same for another program built beside the tests (tallyon-setup), with its arguments,
+// run in dir; script is its standard input.
+KilledRun run_killed_tool(const std::string& dir, const std::string& tool, const std::vector<std::string>& arguments,
+                          const std::string& script, Kill kill, const std::vector<std::string>& extra_env = {});

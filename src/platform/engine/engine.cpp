@@ -214,6 +214,8 @@ int16_t engine_set_busy_wait(int milliseconds) {
     return ENGINE_OK;
 }
 
+void engine_make_new_books_alone() { set_new_books_alone(); }
+
 int16_t engine_end_batch(bool commit) {
     EngineState& state = engine();
     if (!state.ready) return ENGINE_NOT_READY;

@@ -139,6 +139,9 @@ public:
 constexpr int DEFAULT_BUSY_WAIT_MS = 2000;
 int busy_wait();
 void set_busy_wait(int milliseconds);
+// Whether SQLite books made new wait for their first batch to take the write-ahead log.
+bool new_books_made_alone();
+void set_new_books_alone();
 
 // The database file at path; with create set it is made, its owner's alone, when missing.
 std::unique_ptr<Backend> open_sqlite_books(const std::string& path, bool create, int16_t* status, std::string* problem);

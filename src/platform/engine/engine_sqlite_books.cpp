@@ -1,7 +1,9 @@
 // The books in SQLite's database file in the data directory.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -285,14 +287,22 @@ int use_write_ahead_log(sqlite3* db) {
 
 class SqliteBooks : public Backend {
 public:
+    ~SqliteBooks() override {
+        if (fresh_ && db()) leave_rollback_journal();
+    }
+
     int open(const std::string& path, bool create) {
+        // A book made new by a tool that holds it alone is written in SQLite's rollback
+        // journal until its first batch is in: pages that were never there need no journal,
+        // where the log would write each page twice, into the log and back into the file.
+        fresh_ = create && new_books_made_alone() && is_missing_or_empty(path);
         int result = connection_.open(path, create);
         if (result != SQLITE_OK) return result;
         sqlite3* db = connection_.get();
         // WAL with FULL makes every commit durable when it returns, power loss included. The
         // page cache holds a book of some 100,000 bills whole, so that a report reads each
         // page once; SQLite takes the pages only as they are read.
-        if ((result = use_write_ahead_log(db)) != SQLITE_OK ||
+        if ((!fresh_ && (result = use_write_ahead_log(db)) != SQLITE_OK) ||
             (result = execute(db, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
             (result = execute(db, "PRAGMA cache_size=" + std::to_string(-PAGE_CACHE_KIB))) != SQLITE_OK ||
             (result = data_version_.prepare(db, "PRAGMA data_version")) != SQLITE_OK ||
@@ -341,6 +351,7 @@ public:
     int16_t end_batch(bool commit) override {
         int result = execute(db(), commit ? "COMMIT" : "ROLLBACK");
         if (result != SQLITE_OK && !sqlite3_get_autocommit(db())) execute(db(), "ROLLBACK");
+        if (result == SQLITE_OK && commit && fresh_) leave_rollback_journal();
         return status_from_sqlite(result);
     }
 
@@ -423,6 +434,16 @@ public:
 private:
     sqlite3* db() const { return connection_.get(); }
 
+    static bool is_missing_or_empty(const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) != 0 ? errno == ENOENT : info.st_size == 0;
+    }
+
+    // Tried again at the next batch, or as the books close, when it cannot be done now.
+    void leave_rollback_journal() {
+        if (use_write_ahead_log(db()) == SQLITE_OK) fresh_ = false;
+    }
+
     int16_t notice_other_writes(bool* others_wrote) {
         int64_t version = 0;
         if (int result = single_row(data_version_, &version)) return status_from_sqlite(result);
@@ -434,6 +455,7 @@ private:
     Connection connection_;  // declared first: the statements below go before it closes
     Statement data_version_, begin_reads_, end_reads_;
     int64_t seen_version_ = 0;
+    bool fresh_ = false;  // made by this opening and still in the rollback journal
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ bool canonical_database_path(const std::string& directory, std::string* path) {
 namespace {
 
 int busy_wait_ms = DEFAULT_BUSY_WAIT_MS;
+bool new_books_alone = false;
 
 bool file_of(const std::string& path, std::pair<dev_t, ino_t>* id) {
     struct stat info {};
@@ -71,6 +72,9 @@ std::unique_ptr<Backend> open_books(const Place& place, bool create, int16_t* st
 }  // namespace
 
 int busy_wait() { return busy_wait_ms; }
+
+bool new_books_made_alone() { return new_books_alone; }
+void set_new_books_alone() { new_books_alone = true; }
 
 void set_busy_wait(int milliseconds) { busy_wait_ms = milliseconds; }
 
