@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/pdf_libraries.h"
+
 namespace {
 
 constexpr const char* FONT_FAMILY = "DejaVu Sans Mono";
@@ -149,6 +151,11 @@ void describe(cairo_surface_t* surface, const PdfDescription& description) {
 
 bool make_pdf_document(const std::vector<PaperPage>& pages, PdfPaper paper, const PdfDescription& description,
                        std::string* pdf, std::string* problem) {
+    const std::string missing = pdf_libraries_problem();
+    if (!missing.empty()) {
+        *problem = "PDF NOT MADE: " + missing;
+        return false;
+    }
     cairo_font_face_t* face = font_face(problem);
     if (!face) return false;
     const PaperSize size = paper_size(paper);

@@ -13,6 +13,7 @@
 
 #include "platform/engine.h"
 #include "platform/engine/engine_state.h"
+#include "platform/engine/libpq_calls.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void engine_place_books(const std::string& connection) { run_place = connection;
 
 std::string engine_connection_problem(const std::string& connection, const std::string& from) {
     if (connection.empty()) return "the connection string in " + from + " is empty";
+    if (!libpq_problem().empty()) return "the connection string in " + from + " cannot be read: " + libpq_problem();
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
     // libpq's own message may quote the string, and so a password in it: it is not shown.
