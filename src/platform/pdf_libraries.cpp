@@ -37,11 +37,11 @@ std::string pdf_libraries_problem() {
     return "";
 }
 
-#define FORWARD(library, fallback, result, name, parameters, arguments)                   \
-    extern "C" result name parameters {                                                   \
-        static const auto real = loaded_function<decltype(&name)>(library(), #name);     \
-        if (!real) return fallback;                                                       \
-        return real arguments;                                                            \
+#define FORWARD(library, fallback, result, name, parameters, arguments)              \
+    extern "C" result name parameters {                                              \
+        static const auto real = loaded_function<decltype(&name)>(library(), #name); \
+        if (!real) return fallback;                                                  \
+        return real arguments;                                                       \
     }
 
 FORWARD(cairo, nullptr, cairo_t*, cairo_create, (cairo_surface_t * target), (target))
@@ -63,13 +63,12 @@ FORWARD(cairo, nullptr, cairo_surface_t*, cairo_pdf_surface_create_for_stream,
 FORWARD(cairo, void(), void, cairo_pdf_surface_set_metadata,
         (cairo_surface_t * surface, cairo_pdf_metadata_t metadata, const char* utf8), (surface, metadata, utf8))
 FORWARD(cairo, CAIRO_STATUS_NULL_POINTER, cairo_status_t, cairo_scaled_font_text_to_glyphs,
-        (cairo_scaled_font_t * scaled_font, double x, double y, const char* utf8, int utf8_len,
-         cairo_glyph_t** glyphs, int* num_glyphs, cairo_text_cluster_t** clusters, int* num_clusters,
+        (cairo_scaled_font_t * scaled_font, double x, double y, const char* utf8, int utf8_len, cairo_glyph_t** glyphs,
+         int* num_glyphs, cairo_text_cluster_t** clusters, int* num_clusters,
          cairo_text_cluster_flags_t* cluster_flags),
         (scaled_font, x, y, utf8, utf8_len, glyphs, num_glyphs, clusters, num_clusters, cluster_flags))
 FORWARD(cairo, void(), void, cairo_set_font_face, (cairo_t * cr, cairo_font_face_t* font_face), (cr, font_face))
-FORWARD(cairo, void(), void, cairo_set_font_options, (cairo_t * cr, const cairo_font_options_t* options),
-        (cr, options))
+FORWARD(cairo, void(), void, cairo_set_font_options, (cairo_t * cr, const cairo_font_options_t* options), (cr, options))
 FORWARD(cairo, void(), void, cairo_set_font_size, (cairo_t * cr, double size), (cr, size))
 FORWARD(cairo, void(), void, cairo_show_page, (cairo_t * cr), (cr))
 FORWARD(cairo, void(), void, cairo_show_text_glyphs,
@@ -80,8 +79,7 @@ FORWARD(cairo, CAIRO_STATUS_NULL_POINTER, cairo_status_t, cairo_status, (cairo_t
 FORWARD(cairo, "cairo is not there", const char*, cairo_status_to_string, (cairo_status_t status), (status))
 FORWARD(cairo, void(), void, cairo_surface_destroy, (cairo_surface_t * surface), (surface))
 FORWARD(cairo, void(), void, cairo_surface_finish, (cairo_surface_t * surface), (surface))
-FORWARD(cairo, CAIRO_STATUS_NULL_POINTER, cairo_status_t, cairo_surface_status, (cairo_surface_t * surface),
-        (surface))
+FORWARD(cairo, CAIRO_STATUS_NULL_POINTER, cairo_status_t, cairo_surface_status, (cairo_surface_t * surface), (surface))
 FORWARD(cairo, void(), void, cairo_text_cluster_free, (cairo_text_cluster_t * clusters), (clusters))
 
 FORWARD(fontconfig, FcFalse, FcBool, FcConfigSubstitute, (FcConfig * config, FcPattern* p, FcMatchKind kind),

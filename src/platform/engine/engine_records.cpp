@@ -25,6 +25,15 @@ void make_current(TableHandle& handle, const Row* row) {
     handle.loaded_generation = handle.table->generation;
 }
 
+// A record just written, known by its key: read again only when it is asked for, since a
+// run of writes seldom asks and a copy of every record written cost more than its write.
+void make_current(TableHandle& handle, const std::string& key) {
+    handle.current_key = key;
+    handle.loaded.clear();
+    handle.loaded_ahead = nullptr;
+    handle.loaded_generation = 0;
+}
+
 // Before the handle's block is read again, a current record that is a row of it is copied.
 void keep_loaded(TableHandle& handle) {
     if (handle.loaded_ahead && handle.loaded_generation == handle.table->generation)
@@ -257,7 +266,7 @@ int16_t engine_insert_record(int16_t table, int16_t record) {
     note_change(shared);
     index_insert(shared, *key);
     put_ahead(shared, buffer->values);
-    make_current(*handle, buffer->values);
+    make_current(*handle, *key);
     return ENGINE_OK;
 }
 
@@ -280,7 +289,7 @@ int16_t engine_update_record(int16_t table, int16_t record) {
         erase_ahead(shared, old_key);
     }
     put_ahead(shared, buffer->values);
-    make_current(*handle, buffer->values);
+    make_current(*handle, *key);
     return ENGINE_OK;
 }
 

@@ -16,11 +16,11 @@ LoadedLibrary& libpq() {
 
 const std::string& libpq_problem() { return libpq().problem(); }
 
-#define FORWARD(fallback, result, name, parameters, arguments)                          \
-    extern "C" result name parameters {                                                   \
-        static const auto real = loaded_function<decltype(&name)>(libpq(), #name);       \
-        if (!real) return fallback;                                                       \
-        return real arguments;                                                            \
+#define FORWARD(fallback, result, name, parameters, arguments)                     \
+    extern "C" result name parameters {                                            \
+        static const auto real = loaded_function<decltype(&name)>(libpq(), #name); \
+        if (!real) return fallback;                                                \
+        return real arguments;                                                     \
     }
 
 FORWARD(void(), void, PQclear, (PGresult * res), (res))
