@@ -60,7 +60,7 @@ int Statement::prepare(sqlite3* db, const std::string& sql) {
 
 StatementRun::~StatementRun() {
     sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
+    if (clear_bindings_) sqlite3_clear_bindings(statement_);
 }
 
 int execute(sqlite3* db, const std::string& sql) {

@@ -47,7 +47,10 @@ private:
 // left mid-step would keep its read transaction open between engine calls.
 class StatementRun {
 public:
-    explicit StatementRun(const Statement& statement) : statement_(statement.get()) {}
+    // bound_whole: every parameter is bound again before each step (a record's insert or
+    // update), so the bindings need not be cleared after it.
+    explicit StatementRun(const Statement& statement, bool bound_whole = false)
+        : statement_(statement.get()), clear_bindings_(!bound_whole) {}
     ~StatementRun();
     StatementRun(const StatementRun&) = delete;
     StatementRun& operator=(const StatementRun&) = delete;
@@ -57,6 +60,7 @@ public:
 
 private:
     sqlite3_stmt* statement_;
+    bool clear_bindings_;
 };
 
 // Runs a fixed statement text of the engine (no outside text in it).

@@ -96,14 +96,14 @@ public:
     int16_t count(int64_t* count) override { return status_from_sqlite(single_row(count_, count)); }
 
     int16_t insert(const Row& row) override {
-        StatementRun run(insert_);
+        StatementRun run(insert_, true);
         bind_row(run.get(), 1, row);
         return status_from_sqlite(run.step());
     }
 
     int16_t update(const Row& row, const std::string& old_key) override {
         const bool same_key = row_key(row) == old_key;
-        StatementRun run(same_key ? update_fields_ : update_);
+        StatementRun run(same_key ? update_fields_ : update_, true);
         bind_row(run.get(), 1, row);
         if (!same_key) bind_text(run.get(), int(row.size()) + 1, old_key);
         if (int16_t status = status_from_sqlite(run.step())) return status;
