@@ -22,44 +22,17 @@
 #include "bench_database.h"
 #include "bench_support.h"
 #include "platform/engine.h"
-#include "platform/script_console.h"
 #include "pty_program.h"
+#include "report_runs.h"
 #include "reports/aging.h"
 #include "reports/income_distribution.h"
 #include "reports/period_reports.h"
 #include "reports/statements.h"
-#include "store/company.h"
-#include "store/records.h"
-#include "store/tables.h"
-#include "ui/colours.h"
-#include "ui/screen.h"
 #include "values/dates.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the report in the book's directory on a key script, as the program would after its
-// start-up, printing where TALLYON_PRINTER says; the seconds it took.
-double run_report(const fs::path& dir, void (*report)(), const std::string& script) {
-    fs::path old = fs::current_path();
-    fs::current_path(dir);
-    static std::FILE* dumps = std::fopen("/dev/null", "w");
-    script_console_start(script, dumps);
-    init_screen(scheme.C_DSKTEXT, scheme.C_DSKTOP);
-    if (!db_start()) fail("the engine did not start");
-    fail_on_table_failures();
-    take_todays_date();
-    load_company();
-    close_table(SLOT_COMPANY);
-    Timer timer;
-    report();
-    double seconds = timer.seconds();
-    if (script_keys_left() != 0) fail("the report left keys unread");
-    db_stop();
-    fs::current_path(old);
-    return seconds;
-}
 
 // --- The limit: the bytes of the report as the printer gets them, from one query.
 
@@ -627,6 +600,7 @@ int main(int argc, char** argv) {
     const fs::path program = fs::absolute(fs::path(argv[0])).parent_path() / "tallyon";
 
     take_todays_date();
+    fail_on_table_failures();
     // Aged a year back, so that receipts after that day are added back; the period takes
     // every bill.
     const int32_t aging_date = today_date - 365;
@@ -662,7 +636,7 @@ int main(int argc, char** argv) {
                 std::string destination = through_command ? std::string("|cat > '") : std::string();
                 destination.append(program_file.string()).append(through_command ? "'" : "");
                 setenv("TALLYON_PRINTER", destination.c_str(), 1);
-                program_times[through_command].push_back(run_report(book, c.report, c.keys));
+                program_times[through_command].push_back(run_action(book, c.report, c.keys, true));
                 Timer timer;
                 write_out(c.limit(), limit_file, through_command);
                 limit_times[through_command].push_back(timer.seconds());

@@ -60,17 +60,6 @@ double number_of(const Value& value) {
     return number ? *number : 0.0;
 }
 
-ColumnKind kind_of(FieldType type) {
-    switch (type) {
-    case FieldType::alpha: return ColumnKind::text;
-    case FieldType::number: return ColumnKind::real;
-    case FieldType::short_int:
-    case FieldType::long_int:
-    case FieldType::date: break;
-    }
-    return ColumnKind::integer;
-}
-
 bool fits(const FieldPlace& place) {
     switch (place.type) {
     case FieldType::alpha: return place.size >= 1;
@@ -84,7 +73,7 @@ bool fits(const FieldPlace& place) {
 
 // One field into its place, blank when its column is of another kind.
 void get_into(const Value& value, ColumnKind kind, const FieldPlace& place, unsigned char* at) {
-    const bool readable = kind == kind_of(place.type);
+    const bool readable = kind == column_kind(place.type);
     switch (place.type) {
     case FieldType::alpha: text_of(readable ? value : Value{}, place.size, reinterpret_cast<char*>(at)); return;
     case FieldType::number: {
@@ -219,7 +208,7 @@ int16_t engine_put_fields(int16_t record, const std::vector<FieldPlace>& places,
     if (!base || places.size() != buffer->values.size() || !std::all_of(places.begin(), places.end(), fits))
         return ENGINE_BAD_FIELD;
     for (size_t i = 0; i < places.size(); ++i)
-        if (buffer->table->columns[i].kind != kind_of(places[i].type)) return ENGINE_BAD_FIELD;
+        if (buffer->table->columns[i].kind != column_kind(places[i].type)) return ENGINE_BAD_FIELD;
     const unsigned char* structure = static_cast<const unsigned char*>(base);
     for (size_t i = 0; i < places.size(); ++i) put_from(places[i], structure + places[i].offset, &buffer->values[i]);
     return ENGINE_OK;
