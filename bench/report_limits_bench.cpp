@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 constexpr int PAGE_WIDTH = 80;
 constexpr int PAGE_LIMIT = 59;
 
-std::string date_text(int32_t date) {
+// A date as the reports print it, MM/DD/YY.
+std::string printed_date(int32_t date) {
     int month, day, year;
     if (date == 0 || engine_decode_date(date, &month, &day, &year) != 0) return "";
     char text[16];
@@ -187,8 +188,8 @@ std::string company_of(const Database& books) {
 
 std::string aging_limit(const fs::path& dir, int32_t aging_date) {
     Database books(dir);
-    Pages pages(company_of(books), date_text(today_date),
-                {centred(std::string("AGING REPORT - AGING DATE: ").append(date_text(aging_date)).append("\n\n")),
+    Pages pages(company_of(books), printed_date(today_date),
+                {centred(std::string("AGING REPORT - AGING DATE: ").append(printed_date(aging_date)).append("\n\n")),
                  "CUSTOMER              CURRENT     30 - 60     60 - 90       90+       TOTAL\n",
                  "------------------- ----------- ----------- ----------- ----------- -----------\n"});
     pages.start();
@@ -250,9 +251,10 @@ void bill_totals(Pages& pages, const DetailBill& bill) {
 std::string period_detail_limit(const fs::path& dir, int32_t from, int32_t to) {
     Database books(dir);
     Pages pages(
-        company_of(books), date_text(today_date),
+        company_of(books), printed_date(today_date),
         {centred("PERIOD SPECIFIC BILLING\n"),
-         centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n")),
+         centred(
+             std::string("From  ").append(printed_date(from)).append("  to  ").append(printed_date(to)).append("\n\n")),
          "  DATE  BILL NO. CUSTOMER                   PRICE    TAX   EXTENSION   BILL AMT\n",
          std::string(79, '-').append("\n")});
     pages.start();
@@ -272,7 +274,7 @@ std::string period_detail_limit(const fs::path& dir, int32_t from, int32_t to) {
             }
             any = true;
             bill = DetailBill{std::move(number),
-                              date_text(sqlite3_column_int(rows, 1)),
+                              printed_date(sqlite3_column_int(rows, 1)),
                               column_text(rows, 2),
                               column_text(rows, 3),
                               sqlite3_column_double(rows, 4),
@@ -325,9 +327,10 @@ struct Service {
 std::string income_profit_limit(const fs::path& dir, int32_t from, int32_t to) {
     Database books(dir);
     Pages pages(
-        company_of(books), date_text(today_date),
+        company_of(books), printed_date(today_date),
         {centred("INCOME DISTRIBUTION REPORT (PROFIT)\n"),
-         centred(std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n")),
+         centred(
+             std::string("From  ").append(printed_date(from)).append("  to  ").append(printed_date(to)).append("\n\n")),
          "CODE DESCRIPTION                  QTY   UNIT    $INCOME       $COST     $PROFIT\n",
          std::string(79, '-').append("\n")});
     pages.start();
@@ -442,7 +445,7 @@ std::string statements_limit(const fs::path& dir, int32_t from, int32_t to) {
                           column_text(firm, 4)};
     sqlite3_finalize(firm);
     const std::string period =
-        std::string("From  ").append(date_text(from)).append("  to  ").append(date_text(to)).append("\n\n");
+        std::string("From  ").append(printed_date(from)).append("  to  ").append(printed_date(to)).append("\n\n");
     Pages pages;
     pages.start();
     sqlite3_stmt* rows = books.prepare(STATEMENT_ROWS);
@@ -487,7 +490,7 @@ std::string statements_limit(const fs::path& dir, int32_t from, int32_t to) {
             const double amount = sqlite3_column_double(rows, 3);
             balance = sqlite3_column_double(rows, 4);
             std::snprintf(text, sizeof text, "%8s    %-5s         %11.2f\n",
-                          date_text(sqlite3_column_int(rows, 2)).c_str(), bill.c_str(), amount);
+                          printed_date(sqlite3_column_int(rows, 2)).c_str(), bill.c_str(), amount);
             pages.line(text);
             totals.amounts += amount;
             totals.balances += balance;
@@ -495,7 +498,7 @@ std::string statements_limit(const fs::path& dir, int32_t from, int32_t to) {
         if (sqlite3_column_type(rows, 10) == SQLITE_NULL) continue;
         const double paid = sqlite3_column_double(rows, 12);
         std::snprintf(text, sizeof text, "%8s    %-5s                      %11.2f\n",
-                      date_text(sqlite3_column_int(rows, 11)).c_str(), " ", paid);
+                      printed_date(sqlite3_column_int(rows, 11)).c_str(), " ", paid);
         pages.line(text);
         totals.payments += paid;
     }
@@ -521,14 +524,6 @@ void write_out(const std::string& bytes, const fs::path& file, bool through_comm
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0 ||
         fdatasync(fileno(out)) != 0 || std::fclose(out) != 0)
         fail("the limit's file could not be written");
-}
-
-std::string key_date(int32_t date) {
-    int month, day, year;
-    engine_decode_date(date, &month, &day, &year);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year);
-    return text;
 }
 
 // A report run through its menu action on its keys, and its limit's bytes.
@@ -609,15 +604,15 @@ int main(int argc, char** argv) {
     engine_encode_date(12, 31, 2099, &last_day);
     const std::string period_keys = "01/01/1900{Enter}12/31/2099{Enter}";
     const Case cases[] = {
-        {"aging by customer", aging_report, std::string("p").append(key_date(aging_date)).append("{Enter}2"), "oa",
+        {"aging by customer", aging_report, std::string("p").append(date_text(aging_date)).append("{Enter}2"), "oa",
          [&] { return aging_limit(book, aging_date); }},
         {"period billing detail", period_billing_report, std::string("py").append(period_keys), "ob",
          [&] { return period_detail_limit(book, first_day, last_day); }},
         {"statements of every customer", statements,
          std::string("p{Enter}{Enter}")
-             .append(key_date(first_day))
+             .append(date_text(first_day))
              .append("{Enter}")
-             .append(key_date(today_date))
+             .append(date_text(today_date))
              .append("{Enter}"),
          "s", [&] { return statements_limit(book, first_day, today_date); }},
         {"income distribution (profit)", income_distribution_report, std::string("pp").append(period_keys), "oi",
