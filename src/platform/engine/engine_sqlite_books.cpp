@@ -173,6 +173,7 @@ public:
         }
         record_read_ = columns_read(query_.columns, read.fields, &status);
         if (status) return status;
+        order_column_ = selected_count(record_read_);
         std::string select = "SELECT " + selected_columns(query_.columns, record_read_, "p");
         std::string from = " FROM " + quote_identifier(query_.table) + " AS p";
         // The children come in the order of their records alone: ordering them too would
@@ -185,6 +186,8 @@ public:
             child_read_ = columns_read(query_.child_columns, read.child_fields, &status);
             if (status) return status;
             select += ", " + selected_columns(query_.child_columns, child_read_, "c");
+            child_first_ = order_column_;
+            order_column_ += selected_count(child_read_);
             from += " LEFT JOIN " + quote_identifier(query_.child_table) + " AS c ON " + child_key + " BETWEEN (" +
                     prefix + ") || ?3 AND (" + prefix + ") || ?4";
         }
@@ -235,15 +238,12 @@ public:
                     (length == 0 || (key && std::memcmp(key, same_as->data(), length) == 0));
         }
         if (!*same) read_selected_from(running_, 0, query_.columns, record_read_, record);
-        int column = selected_count(record_read_);
-        if (!query_.child_table.empty()) {
-            read_selected_from(running_, column, query_.child_columns, child_read_, child);
-            column += selected_count(child_read_);
-        }
+        if (!query_.child_table.empty())
+            read_selected_from(running_, child_first_, query_.child_columns, child_read_, child);
         if (*same) return ENGINE_OK;
         if (!query_.read->order.empty()) {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(running_, column));
-            order->assign(bytes ? bytes : "", size_t(sqlite3_column_bytes(running_, column)));
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(running_, order_column_));
+            order->assign(bytes ? bytes : "", size_t(sqlite3_column_bytes(running_, order_column_)));
         }
         return ENGINE_OK;
     }
@@ -268,6 +268,7 @@ private:
     sqlite3* db_;
     OrderedQuery query_;
     std::vector<bool> record_read_, child_read_;
+    int child_first_ = 0, order_column_ = 0;  // result columns of the first child field and of the order
     Statement first_, after_;
     sqlite3_stmt* running_ = nullptr;
 };
